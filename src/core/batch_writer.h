@@ -1,0 +1,62 @@
+#pragma once
+
+#include "record_text.h"
+#include "serial_number.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace veltora {
+
+// How a batch is cut into files and how far the progress bar stands after each.
+struct batch_plan {
+    int total_results = 1;  // instruments in the batch
+    int results_in_app = 1; // records per file
+
+    int parts() const;
+    int records_in_part(int part) const; // part counts from 1
+    // Accumulated 100 / (total / per file), capped at 100, half to even.
+    int progress_after(int part) const;
+};
+
+// Why a batch stopped: the file concerned (may be empty when nothing was
+// opened yet) and the reason in words.
+struct write_failure {
+    QString file;
+    QString reason;
+};
+
+class batch_writer final {
+public:
+    batch_writer(const record_text& text, const serial_number_run& first_number,
+                 const QString& mitypeNumber, const QString& signCipher);
+
+    // Called after every completed file with the progress bar's new value.
+    std::function<void(int progress)> after_file;
+    // Local time at which a file is started; replaceable in tests.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    // Writes every part into `directory`. Each file is written under a
+    // temporary name and renamed when complete, so a failure never leaves a
+    // truncated file under a final name; files completed before it stay.
+    std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
+
+    // One application file; returns the failure or nothing. Advances the run.
+    std::optional<write_failure> applic_constructor(const QString& directory, int result,
+                                                    int part);
+
+private:
+    QByteArray file_header;
+    QByteArray record_head; // body_part_1 and the number element's start tag with the prefix
+    QByteArray record_rest; // the tail, the end tag and body_part_3
+    QByteArray file_end;
+    serial_number_run run;
+    QString type_for_name;
+    QString cipher_for_name;
+};
+
+} // namespace veltora

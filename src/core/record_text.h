@@ -1,0 +1,23 @@
+#pragma once
+
+#include "verification_record.h"
+
+#include <QString>
+
+namespace veltora {
+
+// The invariant text around each record's number, built once per batch.
+// Lines end in "\n"; file_bytes() turns them into the file's CR LF.
+struct record_text {
+    QString body_part_1;    // from <kvel:result> to the type element
+    QString number_element; // "kvel:manufactureNum" or "kvel:inventoryNum"
+    QString body_part_3;    // from the year (or modification) to </kvel:result>
+};
+
+record_text collecting_data(const verification_record& record, const record_choices& choices);
+
+// One record's number element line, for tests and small callers; the writer
+// builds the same line from pre-encoded pieces.
+QString body_part_2(const record_text& text, const QString& serial_number);
+
+} // namespace veltora
