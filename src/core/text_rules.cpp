@@ -1,0 +1,105 @@
+#include "text_rules.h"
+
+namespace veltora {
+
+namespace {
+
+const QChar space(u' ');
+
+int leading_spaces(const QString& text) {
+    int count = 0;
+    while (count < text.size() && text.at(count) == space)
+        ++count;
+    return count;
+}
+
+int trailing_spaces(const QString& text) {
+    int count = 0;
+    while (count < text.size() && text.at(text.size() - 1 - count) == space)
+        ++count;
+    return count;
+}
+
+// Tab, line feed and carriage return are the only control characters XML 1.0 admits.
+bool forbidden_in_xml(char16_t unit) {
+    if (unit < 0x20)
+        return unit != u'\t' && unit != u'\n' && unit != u'\r';
+    return unit == 0xFFFE || unit == 0xFFFF;
+}
+
+} // namespace
+
+QString trimmed_spaces(const QString& text) {
+    const int front = leading_spaces(text);
+    if (front == text.size())
+        return QString();
+    return text.mid(front, text.size() - front - trailing_spaces(text));
+}
+
+QString without_leading_spaces(const QString& text) {
+    return text.mid(leading_spaces(text));
+}
+
+QString without_trailing_spaces(const QString& text) {
+    return text.left(text.size() - trailing_spaces(text));
+}
+
+bool is_blank(QStringView text) {
+    for (const QChar character : text) {
+        if (!character.isSpace())
+            return false;
+    }
+    return true;
+}
+
+QString xml_escaped(QStringView text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    const int size = static_cast<int>(text.size());
+    for (int index = 0; index < size; ++index) {
+        const char16_t unit = text.at(index).unicode();
+        if (QChar::isHighSurrogate(unit)) {
+            if (index + 1 < size && QChar::isLowSurrogate(text.at(index + 1).unicode())) {
+                escaped.append(text.at(index));
+                escaped.append(text.at(index + 1));
+                ++index;
+            }
+            continue;
+        }
+        if (QChar::isLowSurrogate(unit) || forbidden_in_xml(unit))
+            continue;
+        switch (unit) {
+        case u'&':
+            escaped.append(QLatin1String("&amp;"));
+            break;
+        case u'<':
+            escaped.append(QLatin1String("&lt;"));
+            break;
+        case u'>':
+            escaped.append(QLatin1String("&gt;"));
+            break;
+        default:
+            escaped.append(QChar(unit));
+        }
+    }
+    return escaped;
+}
+
+QStringList list_items(const QString& text) {
+    QStringList items;
+    const QStringList pieces = text.split(QLatin1Char(';'));
+    for (const QString& piece : pieces) {
+        if (!is_blank(piece))
+            items.append(trimmed_spaces(piece));
+    }
+    return items;
+}
+
+QByteArray file_bytes(const QString& text) {
+    // In UTF-8 the byte 0x0A only ever stands for a line feed, so replacing bytes is safe.
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\n', "\r\n");
+    return bytes;
+}
+
+} // namespace veltora
