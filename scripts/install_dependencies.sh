@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs, from Debian's packages, whatever the build, the tests and the
+# program need and is not installed yet. Run as root or as a user with sudo.
+set -eu
+
+packages="cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth \
+fonts-dejavu-core libxml2-utils"
+
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$as_root apt-get update
+# shellcheck disable=SC2086
+$as_root apt-get install -y --no-install-recommends $missing
