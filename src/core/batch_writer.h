@@ -54,6 +54,7 @@ private:
     QByteArray record_head; // body_part_1 and the number element's start tag with the prefix
     QByteArray record_rest; // the tail, the end tag and body_part_3
     QByteArray file_end;
+    QByteArray buffer; // reused by every file, so its capacity is allocated once
     serial_number_run run;
     QString type_for_name;
     QString cipher_for_name;
