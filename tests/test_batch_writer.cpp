@@ -1,0 +1,685 @@
+#include "batch_writer.h"
+#include "file_naming.h"
+#include "record_text.h"
+#include "serial_number.h"
+#include "text_rules.h"
+#include "verification_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace veltora;
+
+Q_DECLARE_METATYPE(QList<QStringList>)
+
+namespace {
+
+const QDateTime fixed_start(QDate(2020, 6, 1), QTime(12, 30));
+
+// A short hand-made record, so that these tests pin the writer and not the record text.
+record_text small_text(const QString& number_element = QStringLiteral("kvel:manufactureNum")) {
+    record_text text;
+    text.body_part_1 = QStringLiteral("<kvel:result>\n<kvel:miInfo>\n<kvel:singleMI>\n"
+                                      "<kvel:mitypeNumber>12345-67</kvel:mitypeNumber>\n");
+    text.number_element = number_element;
+    text.body_part_3 = QStringLiteral("<kvel:modification>М-1</kvel:modification>\n"
+                                      "</kvel:singleMI>\n</kvel:miInfo>\n"
+                                      "<kvel:signCipher>ГСЧ</kvel:signCipher>\n"
+                                      "<kvel:vrfDate>2020-06-01</kvel:vrfDate>\n"
+                                      "<kvel:structure>блок питания\nкабель</kvel:structure>\n"
+                                      "</kvel:result>\n");
+    return text;
+}
+
+serial_number_run number_run(const QString& prefix, long long counter, int width,
+                             const QString& tail) {
+    return serial_number_run(prefix, whole_number(counter), width, tail);
+}
+
+// Every entry of the directory, hidden ones included, so a left-over temporary file shows.
+QStringList entries(const QString& directory) {
+    return QDir(directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// The numbers as they stand in the file, still escaped.
+QStringList numbers_in(const QByteArray& bytes, const QString& element = "kvel:manufactureNum") {
+    QStringList numbers;
+    const QRegularExpression pattern(QStringLiteral("<%1>(.*?)</%1>\r\n").arg(element));
+    auto match = pattern.globalMatch(QString::fromUtf8(bytes));
+    while (match.hasNext())
+        numbers.append(match.next().captured(1));
+    return numbers;
+}
+
+QString xmllint_complaint(const QString& path) {
+    QProcess xmllint;
+    xmllint.start(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path});
+    if (!xmllint.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish on ") + path;
+    if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
+        return path + QStringLiteral(": ") + QString::fromLocal8Bit(xmllint.readAllStandardError());
+    return QString();
+}
+
+QString file_name(const QString& stamp, int part, int records) {
+    return QStringLiteral("%1_12345-67_part_%2_notes_%3_cifer_ГСЧ.xml")
+        .arg(stamp)
+        .arg(part)
+        .arg(records);
+}
+
+// A small file-size limit with SIGXFSZ ignored, so writing past it fails with EFBIG
+// as on a full disk; both are restored however the test ends.
+class file_size_limit final {
+public:
+    file_size_limit() {
+        getrlimit(RLIMIT_FSIZE, &saved_limit);
+        saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &saved_limit);
+        std::signal(SIGXFSZ, saved_handler);
+    }
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+
+    bool set(rlim_t bytes) {
+        rlimit limit = saved_limit;
+        limit.rlim_cur = bytes;
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+
+private:
+    rlimit saved_limit{};
+    void (*saved_handler)(int) = SIG_DFL;
+};
+
+} // namespace
+
+class test_batch_writer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void file_name_pieces_data();
+    void file_name_pieces();
+    void separator_in_name_data();
+    void separator_in_name();
+
+    void splits_data();
+    void splits();
+    void numbers_continue_across_files_data();
+    void numbers_continue_across_files();
+    void golden_bytes_data();
+    void golden_bytes();
+    void hostile_values_stay_well_formed();
+    void time_stamp_per_file_data();
+    void time_stamp_per_file();
+    void same_minute_replaces_earlier_minute_stays();
+    void longest_accepted_name_is_written();
+
+    void unwritable_target_data();
+    void unwritable_target();
+    void full_disk_data();
+    void full_disk();
+};
+
+void test_batch_writer::file_name_pieces_data() {
+    QTest::addColumn<QDateTime>("started");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("part");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("example of the form") << fixed_start << "ТИП-1" << 2 << 5000 << "ШФР"
+                                         << "202006011230_ТИП-1_part_2_notes_5000_cifer_ШФР.xml";
+    QTest::newRow("spaces trimmed, tab and inner space kept")
+        << fixed_start << "  \tТ 1  " << 1 << 3 << "  А Б "
+        << "202006011230_\tТ 1_part_1_notes_3_cifer_А Б.xml";
+    QTest::newRow("small hour and month zero-filled")
+        << QDateTime(QDate(2021, 1, 2), QTime(3, 4, 59)) << "X" << 10 << 1 << "C"
+        << "202101020304_X_part_10_notes_1_cifer_C.xml";
+    QTest::newRow("evening on the 24-hour clock")
+        << QDateTime(QDate(2020, 12, 31), QTime(23, 59)) << "X" << 100 << 4999 << "C"
+        << "202012312359_X_part_100_notes_4999_cifer_C.xml";
+    QTest::newRow("empty after trimming") << fixed_start << "   " << 1 << 1 << ""
+                                          << "202006011230__part_1_notes_1_cifer_.xml";
+}
+
+void test_batch_writer::file_name_pieces() {
+    QFETCH(QDateTime, started);
+    QFETCH(QString, type);
+    QFETCH(int, part);
+    QFETCH(int, records);
+    QFETCH(QString, cipher);
+    QFETCH(QString, expected);
+
+    QCOMPARE(application_file_name(started, type, part, records, cipher), expected);
+}
+
+void test_batch_writer::separator_in_name_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("slash in type") << "../ТИП"
+                                   << "ШФР"
+                                   << "Тип СИ содержит недопустимый в имени файла символ «/»";
+    QTest::newRow("backslash in type") << "ТИП\\1"
+                                       << "ШФР"
+                                       << "Тип СИ содержит недопустимый в имени файла символ «\\»";
+    QTest::newRow("slash in cipher")
+        << "ТИП"
+        << "Ш/Р"
+        << "Условный шифр знака поверки содержит недопустимый в имени файла символ «/»";
+    QTest::newRow("backslash in cipher")
+        << "ТИП"
+        << "\\"
+        << "Условный шифр знака поверки содержит недопустимый в имени файла символ «\\»";
+    QTest::newRow("both: the type is named")
+        << "A\\B"
+        << "/"
+        << "Тип СИ содержит недопустимый в имени файла символ «\\»";
+    QTest::newRow("dots, markup and quotes are allowed") << ".."
+                                                         << "<&>\"'"
+                                                         << "";
+}
+
+// A separator stops the batch before any file, temporary or final, is opened.
+void test_batch_writer::separator_in_name() {
+    QFETCH(QString, type);
+    QFETCH(QString, cipher);
+    QFETCH(QString, message);
+
+    const auto problem = file_name_problem(type, cipher);
+    QCOMPARE(problem.value_or(QString()), message);
+    if (message.isEmpty())
+        return;
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), type, cipher);
+    int clock_calls = 0;
+    int files_reported = 0;
+    writer.clock = [&] {
+        ++clock_calls;
+        return fixed_start;
+    };
+    writer.after_file = [&](int) { ++files_reported; };
+
+    const auto failure = writer.write(directory.path(), batch_plan{3, 2});
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, message);
+    QVERIFY(failure->file.isEmpty());
+
+    const auto direct = writer.applic_constructor(directory.path(), 2, 1);
+    QVERIFY(direct);
+    QCOMPARE(direct->reason, message);
+
+    QCOMPARE(entries(directory.path()), QStringList());
+    QCOMPARE(clock_calls, 0);
+    QCOMPARE(files_reported, 0);
+}
+
+void test_batch_writer::splits_data() {
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("per_file");
+    QTest::addColumn<QList<int>>("records");
+    QTest::addColumn<QList<int>>("progress");
+
+    QTest::newRow("10 by 3") << 10 << 3 << QList<int>{3, 3, 3, 1} << QList<int>{30, 60, 90, 100};
+    QTest::newRow("8 by 1: halves go to even") << 8 << 1 << QList<int>{1, 1, 1, 1, 1, 1, 1, 1}
+                                               << QList<int>{12, 25, 38, 50, 62, 75, 88, 100};
+    QTest::newRow("7 by 2") << 7 << 2 << QList<int>{2, 2, 2, 1} << QList<int>{29, 57, 86, 100};
+    QTest::newRow("1 by 5000") << 1 << 5000 << QList<int>{1} << QList<int>{100};
+    QTest::newRow("6 by 3: no remainder") << 6 << 3 << QList<int>{3, 3} << QList<int>{50, 100};
+    QTest::newRow("3 by 1: thirds") << 3 << 1 << QList<int>{1, 1, 1} << QList<int>{33, 67, 100};
+}
+
+void test_batch_writer::splits() {
+    QFETCH(int, total);
+    QFETCH(int, per_file);
+    QFETCH(QList<int>, records);
+    QFETCH(QList<int>, progress);
+
+    const batch_plan plan{total, per_file};
+    QCOMPARE(plan.parts(), records.size());
+    for (int part = 1; part <= plan.parts(); ++part) {
+        QCOMPARE(plan.records_in_part(part), records.at(part - 1));
+        QCOMPARE(plan.progress_after(part), progress.at(part - 1));
+    }
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run("", 1, 0, ""), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    QList<int> seen;
+    writer.after_file = [&](int value) { seen.append(value); };
+
+    const auto failure = writer.write(directory.path(), plan);
+    QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
+    QCOMPARE(seen, progress);
+
+    QStringList expected_names;
+    for (int part = 1; part <= records.size(); ++part)
+        expected_names.append(file_name("202006011230", part, records.at(part - 1)));
+    QStringList listed = entries(directory.path());
+    QStringList sorted_expected = expected_names;
+    listed.sort();
+    sorted_expected.sort();
+    QCOMPARE(listed, sorted_expected);
+
+    // Read in part order, the numbers run 1, 2, ... total without a gap or a repeat.
+    QStringList all_numbers;
+    for (int part = 1; part <= records.size(); ++part) {
+        const QString path = directory.filePath(expected_names.at(part - 1));
+        const QStringList numbers = numbers_in(contents(path));
+        QCOMPARE(numbers.size(), records.at(part - 1));
+        all_numbers += numbers;
+        const QString complaint = xmllint_complaint(path);
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+    }
+    QStringList expected_numbers;
+    for (int number = 1; number <= total; ++number)
+        expected_numbers.append(QString::number(number));
+    QCOMPARE(all_numbers, expected_numbers);
+}
+
+void test_batch_writer::numbers_continue_across_files_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<int>("per_file");
+    QTest::addColumn<QList<QStringList>>("files");
+
+    QTest::newRow("0098, 3 by 2") << "" << 98 << 4 << "" << 2
+                                  << QList<QStringList>{{"0098", "0099"}, {"0100"}};
+    QTest::newRow("negative crossing zero")
+        << "" << -2 << 2 << "" << 2 << QList<QStringList>{{"-2", "-1"}, {"00", "01"}};
+    QTest::newRow("outer spaces dropped, markup escaped")
+        << "  A&< " << 9 << 1 << " >B  " << 1
+        << QList<QStringList>{{"A&amp;&lt; 9 &gt;B"}, {"A&amp;&lt; 10 &gt;B"}};
+}
+
+void test_batch_writer::numbers_continue_across_files() {
+    QFETCH(QString, prefix);
+    QFETCH(int, counter);
+    QFETCH(int, width);
+    QFETCH(QString, tail);
+    QFETCH(int, per_file);
+    QFETCH(QList<QStringList>, files);
+
+    int total = 0;
+    for (const QStringList& file : files)
+        total += file.size();
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run(prefix, counter, width, tail), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    QVERIFY(!writer.write(directory.path(), batch_plan{total, per_file}));
+
+    QCOMPARE(entries(directory.path()).size(), files.size());
+    for (int part = 1; part <= files.size(); ++part) {
+        const QString name = file_name("202006011230", part, files.at(part - 1).size());
+        QCOMPARE(numbers_in(contents(directory.filePath(name))), files.at(part - 1));
+    }
+}
+
+void test_batch_writer::golden_bytes_data() {
+    QTest::addColumn<QString>("golden");
+    QTest::addColumn<QString>("number_element");
+    QTest::addColumn<QString>("body_part_1");
+    QTest::addColumn<QString>("body_part_3");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<int>("records");
+
+    const record_text text = small_text();
+    QTest::newRow("one record, two-line value")
+        << "writer_one_record.xml" << text.number_element << text.body_part_1 << text.body_part_3
+        << "SN-" << 7 << 3 << "" << 1;
+    QTest::newRow("two records, designations with markup and a control character")
+        << "writer_two_records.xml"
+        << "kvel:inventoryNum"
+        << "<kvel:result>\n<kvel:miInfo>\n<kvel:singleMI>\n"
+           "<kvel:crtmitypeTitle>Весы &amp; гири</kvel:crtmitypeTitle>\n"
+        << "<kvel:modification>ВК-&lt;3&gt;</kvel:modification>\n</kvel:singleMI>\n"
+           "</kvel:miInfo>\n</kvel:result>\n"
+        << QStringLiteral("  Б&\u0001< ") << 99 << 2 << " >\"  " << 2;
+}
+
+void test_batch_writer::golden_bytes() {
+    QFETCH(QString, golden);
+    QFETCH(QString, number_element);
+    QFETCH(QString, body_part_1);
+    QFETCH(QString, body_part_3);
+    QFETCH(QString, prefix);
+    QFETCH(int, counter);
+    QFETCH(int, width);
+    QFETCH(QString, tail);
+    QFETCH(int, records);
+
+    const QByteArray expected = contents(QStringLiteral(GOLDEN_DIR "/") + golden);
+    QVERIFY(!expected.isEmpty());
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const record_text text{body_part_1, number_element, body_part_3};
+    batch_writer writer(text, number_run(prefix, counter, width, tail), "T", "C");
+    writer.clock = [] { return fixed_start; };
+    QVERIFY(!writer.write(directory.path(), batch_plan{records, records}));
+
+    const QStringList written = entries(directory.path());
+    QCOMPARE(written.size(), 1);
+    const QByteArray actual = contents(directory.filePath(written.first()));
+    QCOMPARE(actual, expected);
+}
+
+// Values pasted with markup, quotes and control characters still give files that
+// parse, and the writer's pre-encoded pieces give the same bytes as the record text.
+void test_batch_writer::hostile_values_stay_well_formed() {
+    const QString nasty = QStringLiteral(" a&b<c>d\"e'f\u0001g\u0008h\u000Bi\u001Fj&amp;]]> ");
+    verification_record record;
+    record.mitypeNumber = nasty;
+    record.modification = nasty;
+    record.manufactureYear = 2020;
+    record.signCipher = nasty;
+    record.miOwner = nasty;
+    record.vrfDate = "2020-06-01";
+    record.validDate = "2021-05-31";
+    record.stickerNum = nasty;
+    record.method = nasty;
+    record.metrologist = nasty;
+    record.npe_number = nasty + ";" + nasty;
+    record.uve_number = nasty;
+    record.mieta_number = nasty;
+    record.reagent_number = nasty;
+    record.temperature = nasty;
+    record.pressure = nasty;
+    record.hymidity = nasty;
+    record.other = nasty;
+    record.structure = nasty + "\n" + nasty;
+    record.characteristics = nasty;
+    record.additional_info = nasty;
+    record_choices choices;
+    choices.reduced_scope = true;
+    choices.reference_materials = {{nasty, 2019, nasty, nasty}};
+    choices.measuring_instruments = {{nasty, nasty, nasty}};
+    const record_text text = collecting_data(record, choices);
+
+    const serial_number_run first(nasty, whole_number(-1), 3, nasty);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(text, first, "<&>\"'\u0001", "ШФР");
+    writer.clock = [] { return fixed_start; };
+    const auto failure = writer.write(directory.path(), batch_plan{3, 2});
+    QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
+
+    serial_number_run numbers = first;
+    const QStringList names = {
+        "202006011230_<&>\"'\u0001_part_1_notes_2_cifer_ШФР.xml",
+        "202006011230_<&>\"'\u0001_part_2_notes_1_cifer_ШФР.xml",
+    };
+    for (int part = 1; part <= 2; ++part) {
+        const QString path = directory.filePath(names.at(part - 1));
+        const QString complaint = xmllint_complaint(path);
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+
+        QString records;
+        for (int record_index = 0; record_index < 3 - part; ++record_index) {
+            records += text.body_part_1 + body_part_2(text, numbers.current()) + text.body_part_3;
+            numbers.advance();
+        }
+        QVERIFY(contents(path).endsWith(file_bytes(records + "</kvel:application>\n")));
+    }
+}
+
+void test_batch_writer::time_stamp_per_file_data() {
+    QTest::addColumn<QDateTime>("first");
+    QTest::addColumn<int>("seconds_between_files");
+    QTest::addColumn<QStringList>("stamps");
+
+    QTest::newRow("within one minute")
+        << QDateTime(QDate(2020, 6, 1), QTime(12, 30, 0)) << 20
+        << QStringList{"202006011230", "202006011230", "202006011230"};
+    QTest::newRow("crossing a minute")
+        << QDateTime(QDate(2020, 6, 1), QTime(12, 29, 40)) << 15
+        << QStringList{"202006011229", "202006011229", "202006011230"};
+    QTest::newRow("crossing a year") << QDateTime(QDate(2020, 12, 31), QTime(23, 59, 30)) << 30
+                                     << QStringList{"202012312359", "202101010000", "202101010000"};
+}
+
+// The clock is read once as each file is started, never per record or once per batch.
+void test_batch_writer::time_stamp_per_file() {
+    QFETCH(QDateTime, first);
+    QFETCH(int, seconds_between_files);
+    QFETCH(QStringList, stamps);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+    int calls = 0;
+    writer.clock = [&] { return first.addSecs(qint64(seconds_between_files) * calls++); };
+    QVERIFY(!writer.write(directory.path(), batch_plan{6, 2}));
+    QCOMPARE(calls, 3);
+
+    for (int part = 1; part <= 3; ++part) {
+        const QString name = file_name(stamps.at(part - 1), part, 2);
+        QVERIFY2(QFile::exists(directory.filePath(name)), qPrintable(name));
+    }
+    QCOMPARE(entries(directory.path()).size(), 3);
+}
+
+void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const auto run_batch = [&](const QString& prefix, const QDateTime& started) {
+        batch_writer writer(small_text(), number_run(prefix, 1, 1, ""), "12345-67", "ГСЧ");
+        writer.clock = [started] { return started; };
+        return !writer.write(directory.path(), batch_plan{3, 2});
+    };
+    const QString part_1 = directory.filePath(file_name("202006011230", 1, 2));
+    const QString part_2 = directory.filePath(file_name("202006011230", 2, 1));
+
+    // The longer first batch also shows that a replaced file holds no stale tail.
+    QVERIFY(run_batch("ПЕРВАЯ-ПАРТИЯ-", fixed_start.addSecs(10)));
+    QVERIFY(run_batch("B", fixed_start.addSecs(50)));
+    QCOMPARE(entries(directory.path()),
+             (QStringList{file_name("202006011230", 1, 2), file_name("202006011230", 2, 1)}));
+    QCOMPARE(numbers_in(contents(part_1)), (QStringList{"B1", "B2"}));
+    const QByteArray second = contents(part_2);
+    QCOMPARE(numbers_in(second), QStringList{"B3"});
+    QVERIFY(!second.contains("ПЕРВАЯ"));
+    QVERIFY(xmllint_complaint(part_2).isEmpty());
+
+    QVERIFY(run_batch("C", fixed_start.addSecs(60)));
+    QCOMPARE(entries(directory.path()).size(), 4);
+    QCOMPARE(numbers_in(contents(part_1)), (QStringList{"B1", "B2"}));
+    QCOMPARE(contents(part_2), second);
+}
+
+// A final name at the file system's limit is legal; only a name built by adding to
+// it would be refused, so the writer must not depend on one.
+void test_batch_writer::longest_accepted_name_is_written() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString frame = file_name("202006011230", 1, 1);
+    const QString type = QString(255 - QFile::encodeName(frame).size() + 8, QLatin1Char('T'));
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), type, "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    const auto failure = writer.write(directory.path(), batch_plan{1, 1});
+    QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
+
+    const QStringList written = entries(directory.path());
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(QFile::encodeName(written.first()).size(), 255);
+    QVERIFY(xmllint_complaint(directory.filePath(written.first())).isEmpty());
+}
+
+enum class obstacle {
+    parent_is_file,
+    missing_directory,
+    read_only,
+    directory_in_the_way,
+    name_too_long
+};
+Q_DECLARE_METATYPE(obstacle)
+
+void test_batch_writer::unwritable_target_data() {
+    QTest::addColumn<obstacle>("kind");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("path through a regular file") << obstacle::parent_is_file << ENOTDIR;
+    QTest::newRow("directory does not exist") << obstacle::missing_directory << ENOENT;
+    QTest::newRow("directory without write access") << obstacle::read_only << EACCES;
+    QTest::newRow("a directory holds the final name") << obstacle::directory_in_the_way << EISDIR;
+    QTest::newRow("name longer than the file system allows")
+        << obstacle::name_too_long << ENAMETOOLONG;
+}
+
+// Each obstacle stops the batch at its first file with the file's path and the
+// system's reason, and leaves nothing behind, temporary files included.
+void test_batch_writer::unwritable_target() {
+    QFETCH(obstacle, kind);
+    QFETCH(int, error);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QString directory = root.path();
+    QString type = "12345-67";
+    QStringList before;
+
+    switch (kind) {
+    case obstacle::parent_is_file: {
+        QFile plain(root.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        directory = plain.fileName();
+        break;
+    }
+    case obstacle::missing_directory:
+        directory = root.filePath("absent/deeper");
+        break;
+    case obstacle::read_only: {
+        directory = root.filePath("locked");
+        QVERIFY(QDir(root.path()).mkdir("locked"));
+        QVERIFY(QFile::setPermissions(directory, QFile::ReadOwner | QFile::ExeOwner));
+        // Permission bits do not stop a privileged user; then this way cannot be provoked.
+        QFile probe(directory + "/probe");
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.close();
+            probe.remove();
+            QSKIP("permission bits do not stop writes for this user");
+        }
+        break;
+    }
+    case obstacle::directory_in_the_way:
+        QVERIFY(QDir(root.path()).mkpath(file_name("202006011230", 1, 2) + "/kept"));
+        break;
+    case obstacle::name_too_long:
+        type = QString(300, QLatin1Char('T'));
+        break;
+    }
+    before = entries(directory);
+
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), type, "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    int files_reported = 0;
+    writer.after_file = [&](int) { ++files_reported; };
+    const auto failure = writer.write(directory, batch_plan{3, 2});
+
+    QVERIFY(failure);
+    const QString name = QStringLiteral("202006011230_%1_part_1_notes_2_cifer_ГСЧ.xml").arg(type);
+    QCOMPARE(failure->file, QDir::toNativeSeparators(directory + "/" + name));
+    QCOMPARE(failure->reason, qt_error_string(error));
+    QCOMPARE(files_reported, 0);
+    QCOMPARE(entries(directory), before);
+    if (kind == obstacle::directory_in_the_way)
+        QVERIFY(QFile::exists(root.filePath(name + "/kept")));
+    if (kind == obstacle::read_only)
+        QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void test_batch_writer::full_disk_data() {
+    QTest::addColumn<int>("records_per_file");
+    QTest::addColumn<int>("failing_part");
+    QTest::addColumn<int>("limit");
+
+    QTest::newRow("first file, at its first write") << 2 << 1 << 100;
+    QTest::newRow("third file, at its first write") << 2 << 3 << 100;
+    // About 5 MiB per file: the limit falls after whole chunks already went out.
+    QTest::newRow("second file, after several chunks") << 12000 << 2 << (3 << 20);
+}
+
+void test_batch_writer::full_disk() {
+    QFETCH(int, records_per_file);
+    QFETCH(int, failing_part);
+    QFETCH(int, limit);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run("", 1, 0, ""), "12345-67", "ГСЧ");
+    int clock_calls = 0;
+    writer.clock = [&] {
+        ++clock_calls;
+        return fixed_start;
+    };
+
+    std::optional<write_failure> failure;
+    bool limited = false;
+    {
+        file_size_limit guard;
+        const auto limit_now = [&] { limited = guard.set(rlim_t(limit)); };
+        int files_done = 0;
+        writer.after_file = [&](int) {
+            if (++files_done == failing_part - 1)
+                limit_now();
+        };
+        if (failing_part == 1)
+            limit_now();
+        failure =
+            writer.write(directory.path(), batch_plan{records_per_file * 5, records_per_file});
+    }
+    QVERIFY(limited);
+    QVERIFY(failure);
+    QCOMPARE(failure->file, QDir::toNativeSeparators(directory.filePath(
+                                file_name("202006011230", failing_part, records_per_file))));
+    QCOMPARE(failure->reason, qt_error_string(EFBIG));
+    QCOMPARE(clock_calls, failing_part);
+
+    // The files before the failing one are complete; the failing one left no trace.
+    QStringList expected;
+    for (int part = 1; part < failing_part; ++part)
+        expected.append(file_name("202006011230", part, records_per_file));
+    QCOMPARE(entries(directory.path()), expected);
+    for (const QString& name : expected) {
+        const QString path = directory.filePath(name);
+        QCOMPARE(numbers_in(contents(path)).size(), records_per_file);
+        const QString complaint = xmllint_complaint(path);
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+    }
+}
+
+QTEST_GUILESS_MAIN(test_batch_writer)
+#include "test_batch_writer.moc"
