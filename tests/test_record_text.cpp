@@ -1,0 +1,471 @@
+#include "record_text.h"
+#include "text_rules.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace veltora;
+
+Q_DECLARE_METATYPE(veltora::verification_record)
+Q_DECLARE_METATYPE(veltora::record_choices)
+
+namespace {
+
+// An ordinary complete record; each fixture below changes what it is about.
+verification_record plain_record() {
+    verification_record record;
+    record.mitypeNumber = QStringLiteral("12345-67");
+    record.modification = QStringLiteral("ИМ-2");
+    record.signCipher = QStringLiteral("ГСЧ");
+    record.miOwner = QStringLiteral("ООО Поверка");
+    record.vrfDate = QStringLiteral("2024-03-15");
+    record.signPass = true;
+    record.signMi = true;
+    record.method = QStringLiteral("МП 207-001-2020");
+    record.temperature = QStringLiteral("20 °C");
+    record.pressure = QStringLiteral("101 кПа");
+    record.hymidity = QStringLiteral("50 %");
+    return record;
+}
+
+QString whole_record(const record_text& text, const QString& serial_number) {
+    return text.body_part_1 + body_part_2(text, serial_number) + text.body_part_3;
+}
+
+QByteArray read_golden(const QString& name) {
+    QFile file(QStringLiteral(GOLDEN_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// Built from a length, so that an embedded U+0000 does not end the text.
+template <int size> QString utf16(const char16_t (&units)[size]) {
+    return QString(reinterpret_cast<const QChar*>(units), size - 1);
+}
+
+QStringList lines_of(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+class test_record_text final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void trimming_data();
+    void trimming();
+    void is_blank_data();
+    void is_blank();
+    void xml_escaped_data();
+    void xml_escaped();
+    void list_items_data();
+    void list_items();
+    void file_bytes_data();
+    void file_bytes();
+
+    void golden_records_data();
+    void golden_records();
+    void pieces_meet_at_the_number_data();
+    void pieces_meet_at_the_number();
+    void hostile_values_stay_well_formed();
+};
+
+void test_record_text::trimming_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trimmed");
+    QTest::addColumn<QString>("no_leading");
+    QTest::addColumn<QString>("no_trailing");
+
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "";
+    QTest::newRow("only spaces") << "   "
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("spaces both ends") << "  a b  "
+                                      << "a b"
+                                      << "a b  "
+                                      << "  a b";
+    QTest::newRow("inner spaces stay") << "a  b"
+                                       << "a  b"
+                                       << "a  b"
+                                       << "a  b";
+    QTest::newRow("tabs stay at the ends") << "\t a \t"
+                                           << "\t a \t"
+                                           << "\t a \t"
+                                           << "\t a \t";
+    QTest::newRow("space outside a tab goes") << " \ta\t "
+                                              << "\ta\t"
+                                              << "\ta\t "
+                                              << " \ta\t";
+    QTest::newRow("no-break space stays")
+        << QString(QChar(0x00A0)) + "a " << QString(QChar(0x00A0)) + "a"
+        << QString(QChar(0x00A0)) + "a " << QString(QChar(0x00A0)) + "a";
+    QTest::newRow("line breaks stay") << " \na\n "
+                                      << "\na\n"
+                                      << "\na\n "
+                                      << " \na\n";
+}
+
+void test_record_text::trimming() {
+    QFETCH(QString, text);
+    QFETCH(QString, trimmed);
+    QFETCH(QString, no_leading);
+    QFETCH(QString, no_trailing);
+
+    QCOMPARE(trimmed_spaces(text), trimmed);
+    QCOMPARE(without_leading_spaces(text), no_leading);
+    QCOMPARE(without_trailing_spaces(text), no_trailing);
+}
+
+void test_record_text::is_blank_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("blank");
+
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("spaces") << "   " << true;
+    QTest::newRow("tab and line breaks") << "\t\r\n" << true;
+    QTest::newRow("no-break space") << QString(QChar(0x00A0)) << true;
+    QTest::newRow("ideographic space") << QString(QChar(0x3000)) << true;
+    QTest::newRow("one letter among spaces") << " \tя\n " << false;
+    QTest::newRow("separator is not white space") << " ; " << false;
+    QTest::newRow("zero") << "0" << false;
+}
+
+void test_record_text::is_blank() {
+    QFETCH(QString, text);
+    QFETCH(bool, blank);
+
+    QCOMPARE(veltora::is_blank(text), blank);
+}
+
+void test_record_text::xml_escaped_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QChar high(char16_t(0xD83D));
+    const QChar low(char16_t(0xDE00));
+
+    QTest::newRow("plain") << "ГЭТ 1-2018"
+                           << "ГЭТ 1-2018";
+    QTest::newRow("three entities") << "a&b<c>d"
+                                    << "a&amp;b&lt;c&gt;d";
+    QTest::newRow("entity text is escaped again") << "&amp;"
+                                                  << "&amp;amp;";
+    QTest::newRow("quotes and apostrophes stay") << "\"x\" 'y'"
+                                                 << "\"x\" 'y'";
+    QTest::newRow("tab and line breaks stay") << "a\tb\nc\rd"
+                                              << "a\tb\nc\rd";
+    QTest::newRow("forbidden controls dropped")
+        << utf16(u"a\u0000b\u0001\u0008c\u000B\u000Cd\u000E\u001Fe") << "abcde";
+    QTest::newRow("delete and C1 controls stay")
+        << utf16(u"a\u007F\u0085b") << utf16(u"a\u007F\u0085b");
+    QTest::newRow("U+FFFE and U+FFFF dropped") << utf16(u"a\uFFFE\uFFFFb") << "ab";
+    QTest::newRow("U+FFFD stays") << utf16(u"\uFFFD") << utf16(u"\uFFFD");
+    QTest::newRow("surrogate pair stays") << "<" + emoji + ">"
+                                          << "&lt;" + emoji + "&gt;";
+    QTest::newRow("lone high surrogate dropped") << "a" + QString(high) + "b"
+                                                 << "ab";
+    QTest::newRow("lone low surrogate dropped") << "a" + QString(low) + "b"
+                                                << "ab";
+    QTest::newRow("high surrogate at the end dropped") << "a" + QString(high) << "a";
+    QTest::newRow("reversed pair dropped") << QString(low) + QString(high) << "";
+    QTest::newRow("lone high before a pair") << QString(high) + emoji << emoji;
+}
+
+void test_record_text::xml_escaped() {
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+
+    QCOMPARE(veltora::xml_escaped(text), escaped);
+}
+
+void test_record_text::list_items_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("empty") << "" << QStringList();
+    QTest::newRow("one value") << "ГЭТ 4-91" << QStringList{"ГЭТ 4-91"};
+    QTest::newRow("blank item and trailing separator")
+        << " ГЭТ 1 ; \t ;ГЭТ 2;" << QStringList{"ГЭТ 1", "ГЭТ 2"};
+    QTest::newRow("leading separators") << ";;a" << QStringList{"a"};
+    QTest::newRow("only spaces") << "   " << QStringList();
+    QTest::newRow("only separators") << ";;" << QStringList();
+    QTest::newRow("tab kept inside an item") << " \ta\t ;b" << QStringList{"\ta\t", "b"};
+    QTest::newRow("order kept, duplicates kept") << "b;a;b" << QStringList{"b", "a", "b"};
+}
+
+void test_record_text::list_items() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, items);
+
+    QCOMPARE(veltora::list_items(text), items);
+}
+
+void test_record_text::file_bytes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("every line feed") << "a\n\nb\n" << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("utf-8 without byte-order mark") << "Я\n" << QByteArray("\xD0\xAF\r\n");
+    QTest::newRow("multi-byte characters around line feeds")
+        << utf16(u"\u20AC\n\u0100") << QByteArray("\xE2\x82\xAC\r\n\xC4\x80");
+}
+
+void test_record_text::file_bytes() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(veltora::file_bytes(text), bytes);
+}
+
+void test_record_text::golden_records_data() {
+    QTest::addColumn<verification_record>("record");
+    QTest::addColumn<record_choices>("choices");
+    QTest::addColumn<QString>("serial_number");
+    QTest::addColumn<QString>("golden");
+
+    {
+        verification_record record;
+        record.mitypeNumber = QStringLiteral("  12345-67  ");
+        record.modification = QStringLiteral(" ИМ-2 исп. 1 ");
+        record.manufactureYear = 2021;
+        record.signCipher = QStringLiteral("ГСЧ");
+        record.miOwner = QStringLiteral("ООО \"Рога & Копыта\" <филиал>");
+        record.vrfDate = QStringLiteral("2024-03-15");
+        record.validDate = QStringLiteral("2025-03-14");
+        record.stickerNum = QStringLiteral(" 77-А ");
+        record.signPass = true;
+        record.reasons = QStringLiteral("не пишется при годном");
+        record.method = QStringLiteral("МП 207-001-2020");
+        record.metrologist = QStringLiteral("Иванов И. И.");
+        record.npe_number = QStringLiteral("ГЭТ 4-91");
+        record.uve_number = QStringLiteral("3.1.ZZT.0001.2019; 3.1.ZZT.0002.2019");
+        record.mieta_number = QStringLiteral("1234.56.ОР.00012345");
+        record.reagent_number = QStringLiteral("ГСО 10234-2013");
+        record.temperature = QStringLiteral("20,5 °C");
+        record.pressure = QStringLiteral("101,2 кПа");
+        record.hymidity = QStringLiteral("55 %");
+        record.other = QStringLiteral("вибрация отсутствует");
+        record.structure = QStringLiteral("Основной блок");
+        record.characteristics = QStringLiteral("Только диапазон 0–10 В");
+        record.additional_info = QStringLiteral("Примечание: 'кавычки' остаются");
+        record_choices choices;
+        choices.reduced_scope = true;
+        choices.reference_materials = {{QStringLiteral("ГСО 1234-90"), 2019, QStringLiteral("П-15"),
+                                        QStringLiteral("0,5 % ± 0,01")}};
+        choices.measuring_instruments = {
+            {QStringLiteral("54321-13"), QStringLiteral("  0042 "), QString()},
+            {QStringLiteral("11111-11"), QString(), QStringLiteral(" ИНВ-9 ")}};
+        QTest::newRow("every optional element") << record << choices << "SN-0001&<x>"
+                                                << "full_record.golden";
+    }
+    {
+        verification_record record;
+        record.mitypeNumber = QStringLiteral("Манометр МП-100");
+        record.signCipher = QStringLiteral("АБВ");
+        record.miOwner = QStringLiteral("Иванов");
+        record.vrfDate = QStringLiteral("2024-01-09");
+        record.method = QStringLiteral("МИ 2124-90");
+        record_choices choices;
+        choices.type = type_variant::type_title;
+        choices.serial_numbers = false;
+        choices.primary = false;
+        QTest::newRow("minimal") << record << choices << "ЦЕХ-7"
+                                 << "minimal_record.golden";
+    }
+    {
+        verification_record record;
+        record.mitypeNumber = QStringLiteral("\tВольтметр Э59 ");
+        record.modification = QStringLiteral("М1");
+        record.manufactureYear = 1985;
+        record.signCipher = QStringLiteral("ВЖЦ");
+        record.miOwner = QStringLiteral("ЗАО Завод");
+        record.vrfDate = QStringLiteral("2023-12-31");
+        record.calibration = true;
+        record.stickerNum = QStringLiteral("12");
+        record.signPass = true;
+        record.signMi = true;
+        record.reasons = QStringLiteral("  Погрешность превышает допустимую  ");
+        record.method = QStringLiteral("ГОСТ 8.497-83");
+        record.metrologist = QStringLiteral("   ");
+        record.npe_number = QStringLiteral("ГЭТ 13-2001");
+        record.temperature = QStringLiteral("21 °C");
+        record.pressure = QStringLiteral("99 кПа");
+        record.hymidity = QStringLiteral("60 %");
+        record.other = QStringLiteral("   ");
+        record.characteristics = QStringLiteral("не пишется без сокращённого объёма");
+        record_choices choices;
+        choices.type = type_variant::legacy_title;
+        choices.primary = false;
+        choices.fit = false;
+        QTest::newRow("unfit verdict") << record << choices << "000123"
+                                       << "unfit_record.golden";
+    }
+    {
+        verification_record record = plain_record();
+        record.oMethod = 2;
+        record.npe_number = QStringLiteral("ГЭТ 1");
+        record.uve_number = QStringLiteral("У 2");
+        record.mieta_number = QStringLiteral("М 3");
+        record.reagent_number = QStringLiteral("Р 4");
+        record_choices choices;
+        choices.reference_materials = {
+            {QStringLiteral("ГСО 1"), 2020, QStringLiteral("1"), QStringLiteral("х")}};
+        choices.measuring_instruments = {{QStringLiteral("1-1"), QStringLiteral("2"), QString()}};
+        QTest::newRow("method without means") << record << choices << "7"
+                                              << "method_without_means.golden";
+    }
+    {
+        verification_record record = plain_record();
+        record.npe_number = QStringLiteral(" ГЭТ 1-2018 ; \t ;ГЭТ 2-2010;");
+        record.uve_number = QStringLiteral("   ");
+        record.mieta_number = QStringLiteral(";;");
+        record_choices choices;
+        choices.reference_materials = {
+            {QStringLiteral(" ГСО 5-90 "), 2020, QStringLiteral("   "), QStringLiteral("  ")},
+            {QStringLiteral("ГСО 6-91"), 2015, QString(), QStringLiteral(" ± 1 % ")}};
+        choices.measuring_instruments = {
+            {QStringLiteral("54321-13"), QStringLiteral("0042"), QStringLiteral("ИНВ-1")},
+            {QStringLiteral("54321-14"), QStringLiteral("   "), QStringLiteral("ИНВ-2")},
+            {QStringLiteral("54321-15"), QString(), QStringLiteral(" ИНВ-3 ")},
+            {QStringLiteral(" 54321-16 "), QString(), QString()}};
+        QTest::newRow("list and page rules") << record << choices << "8"
+                                             << "list_and_page_rules.golden";
+    }
+    {
+        verification_record record = plain_record();
+        record.structure = QStringLiteral("  Блок измерительный\nДатчик ДД-1  ");
+        record.characteristics = QStringLiteral("Канал 1\nКанал 2");
+        record.additional_info = QStringLiteral("Строка\n");
+        record_choices choices;
+        choices.reduced_scope = true;
+        QTest::newRow("values of several lines") << record << choices << "9"
+                                                 << "multiline_structure.golden";
+    }
+    {
+        // Not empty is not the same as not blank: these elements are written, empty.
+        verification_record record = plain_record();
+        record.stickerNum = QStringLiteral("  ");
+        record.metrologist = QStringLiteral("   ");
+        record.other = QStringLiteral(" ");
+        record.structure = QStringLiteral("   ");
+        record.characteristics = QStringLiteral(" ");
+        record.additional_info = QStringLiteral("    ");
+        record_choices choices;
+        choices.reduced_scope = true;
+        QTest::newRow("optional values of only spaces") << record << choices << "10"
+                                                        << "spaces_only_optionals.golden";
+    }
+}
+
+void test_record_text::golden_records() {
+    QFETCH(verification_record, record);
+    QFETCH(record_choices, choices);
+    QFETCH(QString, serial_number);
+    QFETCH(QString, golden);
+
+    const QByteArray expected = read_golden(golden);
+    QVERIFY2(!expected.isEmpty(), qPrintable("cannot read golden file " + golden));
+
+    const QByteArray actual =
+        veltora::file_bytes(whole_record(collecting_data(record, choices), serial_number));
+    // Lines first, so a mismatch names the line; then the bytes, CR LF included.
+    QCOMPARE(lines_of(actual), lines_of(expected));
+    QCOMPARE(actual, expected);
+}
+
+void test_record_text::pieces_meet_at_the_number_data() {
+    QTest::addColumn<bool>("with_year");
+    QTest::addColumn<bool>("serial_numbers");
+    QTest::addColumn<QString>("number_line");
+    QTest::addColumn<QString>("first_line_after");
+
+    QTest::newRow("serial number, year")
+        << true << true << "<kvel:manufactureNum>A&amp;1</kvel:manufactureNum>\n"
+        << "<kvel:manufactureYear>2001</kvel:manufactureYear>";
+    QTest::newRow("designation, no year")
+        << false << false << "<kvel:inventoryNum>A&amp;1</kvel:inventoryNum>\n"
+        << "<kvel:modification>ИМ-2</kvel:modification>";
+}
+
+// The writer joins the pieces around a number it builds itself, so every line
+// must sit in the right piece, not merely in the right order.
+void test_record_text::pieces_meet_at_the_number() {
+    QFETCH(bool, with_year);
+    QFETCH(bool, serial_numbers);
+    QFETCH(QString, number_line);
+    QFETCH(QString, first_line_after);
+
+    verification_record record = plain_record();
+    if (with_year)
+        record.manufactureYear = 2001;
+    record_choices choices;
+    choices.serial_numbers = serial_numbers;
+    const record_text text = collecting_data(record, choices);
+
+    QCOMPARE(text.body_part_1, QStringLiteral("<kvel:result>\n<kvel:miInfo>\n<kvel:singleMI>\n"
+                                              "<kvel:mitypeNumber>12345-67</kvel:mitypeNumber>\n"));
+    QCOMPARE(body_part_2(text, QStringLiteral("A&1")), number_line);
+    QCOMPARE(text.body_part_3.section(QLatin1Char('\n'), 0, 0), first_line_after);
+    QVERIFY(text.body_part_3.endsWith(QLatin1String("\n</kvel:result>\n")));
+}
+
+// Whatever the operator pastes, one record inside a root element must parse.
+void test_record_text::hostile_values_stay_well_formed() {
+    const QString hostile = utf16(u"\"x\" & 'y' <z/> ]]> &amp; \u0001\u0008\u000B"
+                                  u"\u000C\u001B\uFFFE\uFFFF \xD800 \xDC00 ") +
+                            QString::fromUcs4(U"\U0001F600");
+
+    verification_record record;
+    for (QString* field :
+         {&record.mitypeNumber, &record.modification, &record.signCipher, &record.miOwner,
+          &record.vrfDate, &record.validDate, &record.stickerNum, &record.reasons, &record.method,
+          &record.metrologist, &record.temperature, &record.pressure, &record.hymidity,
+          &record.other, &record.structure, &record.characteristics, &record.additional_info})
+        *field = hostile + QStringLiteral("\n") + hostile;
+    const QString list = hostile + QStringLiteral(";") + hostile;
+    record.npe_number = list;
+    record.uve_number = list;
+    record.mieta_number = list;
+    record.reagent_number = list;
+    record_choices choices;
+    choices.reduced_scope = true;
+    choices.reference_materials = {{hostile, 2000, hostile, hostile}};
+    choices.measuring_instruments = {{hostile, hostile, hostile}, {hostile, QString(), hostile}};
+
+    QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                                      "<kvel:application xmlns:kvel=\"urn://test/module\">\n");
+    for (const bool fit : {true, false}) {
+        choices.fit = fit;
+        document += whole_record(collecting_data(record, choices), hostile);
+    }
+    document += QStringLiteral("</kvel:application>\n");
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("record.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(veltora::file_bytes(document));
+    file.close();
+
+    QProcess xmllint;
+    xmllint.start(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path});
+    QVERIFY(xmllint.waitForFinished(30000));
+    const QByteArray complaints = xmllint.readAllStandardError();
+    QVERIFY2(xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0,
+             complaints.constData());
+    QVERIFY2(complaints.isEmpty(), complaints.constData());
+}
+
+QTEST_GUILESS_MAIN(test_record_text)
+#include "test_record_text.moc"
