@@ -138,6 +138,7 @@ private slots:
     void unwritable_target();
     void full_disk_data();
     void full_disk();
+    void failed_replacement_keeps_earlier_file();
 };
 
 void test_batch_writer::file_name_pieces_data() {
@@ -679,6 +680,34 @@ void test_batch_writer::full_disk() {
         const QString complaint = xmllint_complaint(path);
         QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
     }
+}
+
+// A file is only ever replaced whole: when the second batch of a minute fails, the
+// first batch's file of that name is still there, complete.
+void test_batch_writer::failed_replacement_keeps_earlier_file() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(file_name("202006011230", 1, 2));
+    {
+        batch_writer earlier(small_text(), number_run("A", 1, 1, ""), "12345-67", "ГСЧ");
+        earlier.clock = [] { return fixed_start; };
+        QVERIFY(!earlier.write(directory.path(), batch_plan{2, 2}));
+    }
+    const QByteArray complete = contents(path);
+
+    std::optional<write_failure> failure;
+    {
+        file_size_limit guard;
+        QVERIFY(guard.set(100));
+        batch_writer later(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
+        later.clock = [] { return fixed_start.addSecs(30); };
+        failure = later.write(directory.path(), batch_plan{2, 2});
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->file, QDir::toNativeSeparators(path));
+    QCOMPARE(entries(directory.path()), QStringList{file_name("202006011230", 1, 2)});
+    QCOMPARE(contents(path), complete);
+    QCOMPARE(numbers_in(complete), (QStringList{"A1", "A2"}));
 }
 
 QTEST_GUILESS_MAIN(test_batch_writer)
