@@ -1,4 +1,6 @@
-// Run from the repository root: g++ -std=c++17 -fPIC resources/make_images.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_images && /tmp/make_images resources
+// clang-format off
+// Run from the repository root: g++ -fPIC resources/make_images.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_images && /tmp/make_images resources
+// clang-format on
 
 // Draws the five embedded images with plain geometry (no fonts), so that the
 // output depends only on Qt's rasteriser and image writers, not on the fonts
@@ -16,8 +18,8 @@
 
 namespace {
 
-bool write_image(const QImage &image, const QString &path, const QByteArray &format, int quality = -1)
-{
+bool write_image(const QImage& image, const QString& path, const QByteArray& format,
+                 int quality = -1) {
     QImageWriter writer(path, format);
     if (quality >= 0)
         writer.setQuality(quality);
@@ -29,8 +31,7 @@ bool write_image(const QImage &image, const QString &path, const QByteArray &for
 
 // One 224 x 256 page with a folded corner and "XML" on a dark band; the
 // transparent surroundings give the icon writer an alpha channel and a mask.
-QImage window_icon()
-{
+QImage window_icon() {
     QImage image(224, 256, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -72,8 +73,7 @@ QImage window_icon()
 
 // A red cross in a rounded square on white; every pixel stays opaque because
 // drawing starts from an opaque ground and only opaque colours are blended in.
-QImage close_image(const QColor &ink, const QColor &fill)
-{
+QImage close_image(const QColor& ink, const QColor& fill) {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -88,8 +88,7 @@ QImage close_image(const QColor &ink, const QColor &fill)
 }
 
 // The organisation's emblem: a ring holding a tick over a bar, on dark teal.
-QImage logo()
-{
+QImage logo() {
     QImage image(476, 476, QImage::Format_RGB32);
     image.fill(QColor(14, 74, 78));
     QPainter painter(&image);
@@ -117,8 +116,7 @@ QImage logo()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char* argv[]) {
     // The image writers for "ico" and "jpeg" are plugins, found through the
     // application's library paths.
     QCoreApplication application(argc, argv);
