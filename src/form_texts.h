@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+// Texts the window sets at run time, in the form's translation context.
+namespace form_text {
+
+inline QString tr(const char* source)
+{
+    return QCoreApplication::translate("MainWindow", source);
+}
+
+constexpr const char* create_button = "Создать xml-файл";
+constexpr const char* fill_the_form = "Заполните форму";
+constexpr const char* preparing = "Подготовка данных";
+constexpr const char* file_created = "Файл создан";
+constexpr const char* files_done = "Формирование файлов завершено!";
+constexpr const char* directory_caption = "Каталог сохранения файлов";
+constexpr const char* write_failed_title = "Файлы не сформированы";
+constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2\n\n"
+                                     "Файлы, записанные до него, сохранены.";
+constexpr const char* counter_not_whole =
+    "Изменяемая часть номера не является целым числом.";
+
+constexpr const char* dates_equal = "Даты не могут быть одинаковыми";
+constexpr const char* valid_before_verification =
+    "Окончание действия поверки не может наступать раньше ее проведения";
+constexpr const char* fill_at_least_one = "Необходимо заполнить хотя бы одно поле";
+constexpr const char* check_reference_materials =
+    "Необходимо проверить вкладку Стандартные образцы, применяемые при поверке";
+constexpr const char* check_measuring_instruments =
+    "Необходимо проверить вкладку СИ, применяемые при поверке";
+constexpr const char* serial_or_designation =
+    "Необходимо заполнить либо буквенно-цифровое обозначение, либо заводской номер";
+constexpr const char* reference_material_tab = "Образец";
+constexpr const char* reference_material_tab_incomplete = "!Образец!";
+constexpr const char* measuring_instrument_tab = "СИ";
+constexpr const char* measuring_instrument_tab_incomplete = "!СИ!";
+
+} // namespace form_text

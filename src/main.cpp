@@ -1,0 +1,18 @@
+#include "main_window.h"
+#include "style.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+// The embedded images are registered by the resource unit's static
+// initialiser, before the application object exists.
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyleSheet(veltora::qss);
+
+    main_window window;
+    window.show();
+    return application.exec();
+}

@@ -1,0 +1,200 @@
+#include "main_window.h"
+
+#include "batch_writer.h"
+#include "form_texts.h"
+#include "serial_number.h"
+#include "style.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QToolButton>
+
+void mark(QWidget* field) { field->setStyleSheet(veltora::style_line); }
+void unmark(QWidget* field) { field->setStyleSheet(QString()); }
+bool is_marked(const QWidget* field) { return field->styleSheet() == veltora::style_line; }
+
+main_window::main_window(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setupUi(this);
+
+    // The form carries one sample page per means strip; the strips start empty.
+    delete tabWidget_2->widget(0);
+    delete tabWidget_3->widget(0);
+
+    record.vrfDate = lineEdit_9->text();
+    record.validDate = lineEdit_10->text();
+
+    for (QWidget* hidden : {static_cast<QWidget*>(line), static_cast<QWidget*>(line_2),
+                            static_cast<QWidget*>(line_3), static_cast<QWidget*>(line_4),
+                            static_cast<QWidget*>(label_43), static_cast<QWidget*>(label_24)})
+        hidden->hide();
+    pushButton->setEnabled(false);
+
+    choose_directory = [this] {
+        return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption));
+    };
+    timer.setSingleShot(true);
+    timer.setInterval(2500);
+    connect(&timer, &QTimer::timeout, this, [this] {
+        clearStatusBar();
+        showButtonStatus();
+    });
+
+    connect(pushButton, &QPushButton::clicked, this, &main_window::create);
+    connect(action_4, &QAction::triggered, this, &QWidget::close);
+    connect(radioButton_8, &QRadioButton::toggled, this, &main_window::onClicked_applic_inapplic);
+    for (QRadioButton* variant : {radioButton, radioButton_2, radioButton_3})
+        connect(variant, &QRadioButton::toggled, this, &main_window::onClicked_type_SI);
+    for (QRadioButton* mode : {radioButton_4, radioButton_5})
+        connect(mode, &QRadioButton::toggled, this, &main_window::onClicked_zavNumber);
+    connect(checkBox_4, &QCheckBox::toggled, this, &main_window::onClicked_checkBox_4);
+    connect(comboBox, QOverload<int>::of(&QComboBox::activated), this,
+            &main_window::onClicked_comboBox);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &main_window::test_filled_tabs);
+
+    tabCurrIndex = tabWidget->currentIndex();
+    tabWidget->installEventFilter(this);
+    tabWidget->tabBar()->installEventFilter(this);
+
+    // The checks are connected only now, so that setting up the form runs none.
+    connect_fields();
+
+    indicator_1 = indicator_2 = indicator_4 = false;
+    count_1 = count_2 = count_3 = count_4 = 0;
+}
+
+void main_window::connect_fields()
+{
+    for (QLineEdit* field : {lineEdit, lineEdit_2, lineEdit_3, lineEdit_4, lineEdit_27, lineEdit_29})
+        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_1);
+    connect(spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &main_window::check_tab_1);
+    for (QLineEdit* field : {lineEdit_7, lineEdit_8})
+        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_2);
+    for (QLineEdit* field : {lineEdit_9, lineEdit_10})
+        connect(field, &QLineEdit::editingFinished, this, &main_window::dateValidator);
+    for (QLineEdit* field : {lineEdit_11, lineEdit_13})
+        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_2);
+    for (QLineEdit* field : {lineEdit_15, lineEdit_16, lineEdit_17, lineEdit_18})
+        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_3);
+    connect(comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &main_window::check_tab_3);
+    for (QLineEdit* field : {lineEdit_19, lineEdit_20, lineEdit_21})
+        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_4);
+    connect(textEdit_3, &QTextEdit::textChanged, this, &main_window::check_tab_4);
+}
+
+void main_window::resizeEvent(QResizeEvent* event)
+{
+    emit resized();
+    QMainWindow::resizeEvent(event);
+}
+
+bool main_window::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool tabs_moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (tabs_moved && (watched == tabWidget || watched == tabWidget->tabBar()))
+        place_alert_lines();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The alert lines were drawn for the designed font's tab widths; placing each
+// from its tab's title keeps it over the right tab whatever font is installed.
+void main_window::place_alert_lines()
+{
+    const QTabBar* bar = tabWidget->tabBar();
+    QFrame* const lines[] = {line, line_2, line_3, line_4};
+    for (int tab = 0; tab < 4; ++tab) {
+        QFrame* const alert = lines[tab];
+        const QRect title = bar->tabRect(tab);
+        const QPoint centre = bar->mapTo(centralwidget, title.center());
+        const QPoint top = bar->mapTo(centralwidget, title.topLeft());
+        // The 4 px mark is drawn mid-frame; this puts it just above the tab row.
+        alert->move(centre.x() - alert->width() / 2, top.y() - alert->height() + 6);
+    }
+}
+
+// --- Generation ---------------------------------------------------------
+
+void main_window::create()
+{
+    tabWidget->setEnabled(false);
+    pushButton->setText(form_text::tr(form_text::preparing));
+    update_data();
+    collecting_data();
+    const veltora::batch_plan plan{spinBox_3->value(), spinBox_4->value()};
+
+    const QString directory = choose_directory();
+    if (directory.isEmpty()) {
+        showButtonStatus();
+        return;
+    }
+    if (!record.counter_zav_number) {
+        report_failure(form_text::tr(form_text::counter_not_whole));
+        return;
+    }
+    hidePushButtonShowProgressBar();
+
+    veltora::batch_writer writer(record_text,
+                                 veltora::serial_number_run(record.prefix_zav_number,
+                                                            *record.counter_zav_number,
+                                                            record.zav_len, record.tail_zav_number),
+                                 record.mitypeNumber, record.signCipher);
+    writer.after_file = [this](int progress) {
+        QApplication::processEvents();
+        progressBar->setValue(progress);
+    };
+    if (const auto failure = writer.write(directory, plan)) {
+        progressBar->close();
+        progressBar->deleteLater();
+        report_failure(form_text::tr(form_text::write_failed).arg(failure->file, failure->reason));
+        return;
+    }
+
+    statusbar->showMessage(form_text::tr(form_text::files_done));
+    pushButton->setEnabled(false);
+    pushButton->setText(form_text::tr(form_text::file_created));
+    pushButton->show();
+    progressBar->close();
+    progressBar->deleteLater();
+    statusTimer();
+}
+
+// The window is usable again before the operator reads why nothing or only
+// part of the batch was written.
+void main_window::report_failure(const QString& message)
+{
+    showButtonStatus();
+    QMessageBox::critical(this, form_text::tr(form_text::write_failed_title), message);
+}
+
+void main_window::hidePushButtonShowProgressBar()
+{
+    pushButton->hide();
+    progressBar = new QProgressBar(widget_header);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    QSizePolicy policy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    policy.setHorizontalStretch(0);
+    policy.setVerticalStretch(0);
+    progressBar->setSizePolicy(policy);
+    progressBar->setMaximumSize(QWIDGETSIZE_MAX, 30);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    gridLayout_2->addWidget(progressBar, 1, 2, 1, 1);
+}
+
+void main_window::statusTimer() { timer.start(); }
+
+void main_window::clearStatusBar() { statusbar->clearMessage(); }
+
+void main_window::showButtonStatus()
+{
+    tabWidget->setEnabled(true);
+    pushButton->setEnabled(true);
+    pushButton->setText(form_text::tr(form_text::create_button));
+    pushButton->show();
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// The main window is the whole program: the form (built by uic into
+// Ui_MainWindow), the verification record it captures, the live checks that mark
+// fields and open the generation gate, and the hand-over to the core writer.
+//
+// Every edit of a checked field runs its tab's check: capture the tab into
+// `record`, mark fields, set the tab's counter and alert line, then re-evaluate
+// the gate. The create button captures everything again, builds the invariant
+// record text once in the core, asks for a directory and lets the core's batch
+// writer write the files, advancing the progress bar after each one.
+
+#include "ui_xml_generator_front.h"
+
+#include "record_text.h"
+#include "verification_record.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QFrame;
+class QLineEdit;
+class QProgressBar;
+
+class main_window : public QMainWindow, public Ui_MainWindow {
+    Q_OBJECT
+public:
+    explicit main_window(QWidget* parent = nullptr);
+
+    // Asks the operator for the directory of a batch; an empty path means
+    // cancelled. Replaceable, so that tests need no modal chooser.
+    std::function<QString()> choose_directory;
+
+    veltora::verification_record record;
+    veltora::record_text record_text;
+    QPointer<QProgressBar> progressBar;
+    QTimer timer;
+
+    int tabCurrIndex = 0;
+    bool indicator_1 = false;
+    bool indicator_2 = false;
+    bool indicator_4 = false;
+    int count_1 = 0;
+    int count_2 = 0;
+    int count_3 = 0;
+    int count_4 = 0;
+    bool count_3_1 = false;
+    bool count_3_2 = false;
+
+    // Capture.
+    void capture_tab_1();
+    void capture_tab_2();
+    void capture_tab_3();
+    void capture_tab_4();
+    void update_data();
+    void check_zav_number_is_int(QLineEdit* counter_field);
+    veltora::record_choices record_choices() const;
+    void collecting_data();
+
+    // Checks and the generation gate.
+    void check_tab_1();
+    void check_tab_2();
+    void check_tab_3();
+    void check_tab_4();
+    void test_filled_tabs();
+    void start_to_create_application();
+
+    // Mode switches.
+    void onClicked_type_SI();
+    void onClicked_zavNumber();
+    void onClicked_applic_inapplic();
+    void onClicked_comboBox();
+    void onClicked_checkBox_4();
+
+    // Typed dates.
+    void dateValidator();
+
+    // Generation.
+    void create();
+    void hidePushButtonShowProgressBar();
+    void statusTimer();
+    void clearStatusBar();
+    void showButtonStatus();
+
+signals:
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // Keeps the alert lines over their tab titles wherever the font puts them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // One required field of a full-tab check. A field of an alternative is
+    // judged only while `judged_while` is checked; a counter field is missing
+    // also when its text does not convert.
+    struct field_check {
+        QString key;
+        QString value;
+        QWidget* field;
+        QFrame* alert_line;
+        const QAbstractButton* judged_while = nullptr;
+        bool is_counter = false;
+    };
+    using field_table = std::vector<field_check>;
+
+    bool is_missing(const field_check& entry) const;
+    void universal_fields_checker(const field_table& table);
+    void universal_fields_checker_with_sender();
+    field_table tab_1_fields() const;
+    field_table tab_2_fields() const;
+    field_table tab_4_fields() const;
+
+    bool tab_1_complete() const;
+    bool tab_2_filled() const;
+    bool tab_4_complete() const;
+    void apply_date_rule();
+    bool any_means_entered() const;
+    bool check_reference_materials();
+    bool check_measuring_instruments();
+    void show_tab_3_problem(const QString& message);
+
+    QLineEdit* chosen_counter_field() const;
+    void place_alert_lines();
+    void connect_fields();
+    void write_batch(const QString& directory);
+    void report_failure(const QString& message);
+};
+
+// Marking a field is setting the red style on it; nothing else records it.
+void mark(QWidget* field);
+void unmark(QWidget* field);
+bool is_marked(const QWidget* field);

@@ -1,0 +1,27 @@
+#include "style.h"
+
+namespace veltora {
+
+const QString style_line = QStringLiteral(
+    "QLineEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
+    "selection-background-color: darkgray;}"
+    "QTextEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
+    "selection-background-color: darkgray;}");
+
+const QString qss = QStringLiteral(
+    "QToolBox::tab{background: #e6e6e6; border-radius: 3px; border: 1px solid #d8d8d8; "
+    "color: #5f5f5f;}"
+    "QToolBox::tab:selected{font: bold; color: black;}"
+    "QTabBar::close-button{image: url(:/icons/close_red_3.png); subcontrol-position: right;}"
+    "QTabBar::close-button:hover{image: url(:/icons/close_red_hover.png);}"
+    "QTabBar::close-button:pressed{image: url(:/icons/close_red_clicked.png);}"
+    "QWidget#page, QWidget#page_2, QWidget#page_3, QWidget#page_4, QWidget#page_5, "
+    "QWidget#page_6{background: white;}"
+    "QWidget#widget_header{background: white; border-radius: 1px; border: 1px solid #b1b1b1;}"
+    "QCalendarWidget QWidget#qt_calendar_navigationbar{background-color: rgb(245, 245, 245);}"
+    "QCalendarWidget QAbstractItemView:enabled{font-size:12px; color:rgb(0, 0, 0); "
+    "background-color:rgb(255, 255, 255); selection-background-color:rgb(0, 85, 255); "
+    "selection-color: rgb(255, 255, 255);}"
+    "QCalendarWidget QToolButton{color:rgb(0, 0, 0);}");
+
+} // namespace veltora

@@ -1,0 +1,82 @@
+#include "tab_pages.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+QFont page_font()
+{
+    QFont font(QStringLiteral("Segoe UI"), 10);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QLabel* page_label(const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QCoreApplication::translate("MainWindow", text), parent);
+    label->setFont(page_font());
+    return label;
+}
+
+template <typename Input> Input* page_input(QWidget* parent)
+{
+    auto* input = new Input(parent);
+    input->setFont(page_font());
+    input->setMinimumHeight(30);
+    input->setFocusPolicy(Qt::ClickFocus);
+    return input;
+}
+
+// The year of a new reference material starts at this year, within the box's range.
+constexpr int earliest_issue_year = 1917;
+constexpr int latest_issue_year = 2060;
+
+} // namespace
+
+TabPage_SO::TabPage_SO(QWidget* parent)
+    : QWidget(parent)
+    , labelType(page_label("№ типа СО по реестру *", this))
+    , labelYearOfIssue(page_label("Год выпуска *", this))
+    , labelSerialNumber(page_label("Заводской №/№ партии", this))
+    , labelSpecifications(page_label("Метрологические характеристики СО", this))
+    , lineEditType(page_input<QLineEdit>(this))
+    , spinBoxManufYear(page_input<QSpinBox>(this))
+    , lineEditSerialNumber(page_input<QLineEdit>(this))
+    , lineEditSpecifications(page_input<QLineEdit>(this))
+{
+    spinBoxManufYear->setRange(earliest_issue_year, latest_issue_year);
+    spinBoxManufYear->setValue(qMin(QDate::currentDate().year(), latest_issue_year));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(labelType, 0, 0);
+    grid->addWidget(labelYearOfIssue, 0, 1);
+    grid->addWidget(labelSerialNumber, 0, 2);
+    grid->addWidget(lineEditType, 1, 0);
+    grid->addWidget(spinBoxManufYear, 1, 1);
+    grid->addWidget(lineEditSerialNumber, 1, 2);
+    grid->addWidget(labelSpecifications, 2, 0);
+    grid->addWidget(lineEditSpecifications, 3, 0, 1, 3);
+}
+
+TabPage_SI::TabPage_SI(QWidget* parent)
+    : QWidget(parent)
+    , labelTypeSI(page_label("Регистрационный № типа СИ *", this))
+    , labelZavNumber(page_label("Заводской номер *", this))
+    , labelInventory(page_label("Буквенно-цифровое обозначение *", this))
+    , lineEditTypeSI(page_input<QLineEdit>(this))
+    , lineEditZavNumber(page_input<QLineEdit>(this))
+    , lineEditInventory(page_input<QLineEdit>(this))
+{
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(labelTypeSI, 0, 0);
+    grid->addWidget(lineEditTypeSI, 1, 0, 1, 2);
+    grid->addWidget(labelZavNumber, 2, 0);
+    grid->addWidget(labelInventory, 2, 1);
+    grid->addWidget(lineEditZavNumber, 3, 0);
+    grid->addWidget(lineEditInventory, 3, 1);
+}
