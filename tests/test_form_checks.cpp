@@ -1,0 +1,452 @@
+// Live validation: the tab checks, the marks, the alert lines, the mode
+// switches, typed dates and the generation gate, driven through real widgets.
+
+#include "window_fixture.h"
+
+#include "tab_pages.h"
+
+#include <QDir>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+class test_form_checks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void typedDates_data();
+    void typedDates();
+    void firstKeystrokeClosesTheGate();
+    void senderOnlyUntilTheTabIsLeft();
+    void malformedCounterKeepsTabIncomplete_data();
+    void malformedCounterKeepsTabIncomplete();
+    void spacesCountAsFilledButAreMarked();
+    void dateConflicts_data();
+    void dateConflicts();
+    void incompleteTabKeepsDateMessage();
+    void verdictSwitch();
+    void methodWithoutMeans();
+    void reducedScope();
+    void switchingToEmptyAlternativeClosesGate_data();
+    void switchingToEmptyAlternativeClosesGate();
+    void serialModeSwitchMovesTheMark();
+    void referenceMaterialTabs();
+    void measuringInstrumentTabs();
+    void completeFormOpensGateAndWrites();
+
+private:
+    main_window* window = nullptr;
+
+    void leave_tab(int tab);
+    template <typename Page> Page* add_means_tab(QTabWidget* strip);
+};
+
+void test_form_checks::init()
+{
+    window = new main_window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void test_form_checks::cleanup()
+{
+    delete window;
+    window = nullptr;
+}
+
+// Switches away from `tab` as the operator does, so that it is checked whole.
+void test_form_checks::leave_tab(int tab)
+{
+    window->tabWidget->setCurrentIndex(tab);
+    window->tabWidget->setCurrentIndex(tab == 0 ? 1 : 0);
+}
+
+// Puts a strip into its populated shape: data tabs followed by the add tab
+// that carries the add button.
+template <typename Page> Page* test_form_checks::add_means_tab(QTabWidget* strip)
+{
+    if (strip->count() == 0) {
+        strip->addTab(new QWidget, QString());
+        strip->tabBar()->setTabButton(0, QTabBar::RightSide, new QToolButton);
+    }
+    auto* page = new Page(window);
+    strip->insertTab(strip->count() - 1, page, QStringLiteral("new"));
+    return page;
+}
+
+void test_form_checks::typedDates_data()
+{
+    QTest::addColumn<QString>("stored_before"); // typed and accepted first, empty for none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("one-digit day and month") << "" << "1.2.2021" << "01.02.2021" << "2021-02-01";
+    QTest::newRow("31 February, a date kept")
+        << "15.01.2021" << "31.02.2021" << "15.01.2021" << "2021-01-15";
+    QTest::newRow("31 February, nothing kept") << "" << "31.02.2021" << "" << "";
+    QTest::newRow("two-digit year") << "" << "01.01.21" << "" << "";
+    QTest::newRow("leap day") << "" << "29.02.2020" << "29.02.2020" << "2020-02-29";
+    QTest::newRow("no leap day") << "" << "29.02.2021" << "" << "";
+    QTest::newRow("trailing space") << "" << "1.2.2021 " << "" << "";
+    QTest::newRow("space before a one-digit day") << "" << " 1.2.2021" << "01.02.2021"
+                                                  << "2021-02-01";
+    QTest::newRow("empty clears the date") << "01.03.2021" << "" << "" << "";
+    QTest::newRow("before the year 1000") << "" << "5.3.0999" << "05.03.0999" << "0999-03-05";
+}
+
+void test_form_checks::typedDates()
+{
+    QFETCH(QString, stored_before);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+
+    for (QLineEdit* field : {window->lineEdit_9, window->lineEdit_10}) {
+        QString& date = field == window->lineEdit_9 ? window->record.vrfDate
+                                                    : window->record.validDate;
+        if (!stored_before.isEmpty())
+            type_date(field, stored_before);
+        window->pushButton->setText(QString());
+        type_date(field, typed);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(date, stored);
+        // Every outcome re-checks tab 2, which runs the gate.
+        QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
+    }
+    // A verification date left empty is marked by the check; the other never.
+    QCOMPARE(is_marked(window->lineEdit_9), shown.isEmpty());
+    QVERIFY(!is_marked(window->lineEdit_10));
+}
+
+void test_form_checks::firstKeystrokeClosesTheGate()
+{
+    QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QTest::keyClicks(window->lineEdit_4, QStringLiteral("x"));
+    QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
+    QVERIFY(!window->pushButton->isEnabled());
+}
+
+void test_form_checks::senderOnlyUntilTheTabIsLeft()
+{
+    QTest::keyClicks(window->lineEdit_4, QStringLiteral("x"));
+    QTest::keyClick(window->lineEdit_4, Qt::Key_Backspace);
+    QVERIFY(is_marked(window->lineEdit_4));
+    QVERIFY(!is_marked(window->lineEdit)); // never touched, so not judged yet
+    QVERIFY(window->line->isHidden());
+
+    leave_tab(0);
+    QVERIFY(is_marked(window->lineEdit));
+    QVERIFY(is_marked(window->lineEdit_27));
+    QVERIFY(!window->line->isHidden());
+    window->tabWidget->setCurrentIndex(0);
+
+    type_into(window->lineEdit, QStringLiteral("T"));
+    type_into(window->lineEdit_4, QStringLiteral("M"));
+    QVERIFY(!window->line->isHidden()); // the counter is still missing
+    type_into(window->lineEdit_27, QStringLiteral("1"));
+    QVERIFY(window->line->isHidden());
+    QCOMPARE(window->count_1, 1);
+    QVERIFY(!is_marked(window->lineEdit) && !is_marked(window->lineEdit_27));
+}
+
+void test_form_checks::malformedCounterKeepsTabIncomplete_data()
+{
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("letter") << "12a";
+    QTest::newRow("spaces") << "   ";
+}
+
+void test_form_checks::malformedCounterKeepsTabIncomplete()
+{
+    QFETCH(QString, counter);
+    type_into(window->lineEdit, QStringLiteral("T"));
+    type_into(window->lineEdit_4, QStringLiteral("M"));
+    type_into(window->lineEdit_27, counter);
+    QCOMPARE(window->count_1, 0);
+    QVERIFY(is_marked(window->lineEdit_27));
+
+    // Editing another field keeps the mark and the verdict.
+    type_into(window->lineEdit_4, QStringLiteral("M2"));
+    QVERIFY(is_marked(window->lineEdit_27));
+    QCOMPARE(window->count_1, 0);
+}
+
+void test_form_checks::spacesCountAsFilledButAreMarked()
+{
+    type_into(window->lineEdit, QStringLiteral("   "));
+    type_into(window->lineEdit_4, QStringLiteral("M"));
+    type_into(window->lineEdit_27, QStringLiteral("007"));
+    QCOMPARE(window->count_1, 1);
+    QVERIFY(is_marked(window->lineEdit));
+
+    leave_tab(0);
+    QCOMPARE(window->count_1, 1);
+    QVERIFY(is_marked(window->lineEdit));
+    QVERIFY(!is_marked(window->lineEdit_27));
+    QVERIFY(window->line->isHidden());
+}
+
+void test_form_checks::dateConflicts_data()
+{
+    QTest::addColumn<QString>("valid_until");
+    QTest::addColumn<QString>("message"); // empty: no conflict
+
+    QTest::newRow("equal dates") << "01.06.2020" << "Даты не могут быть одинаковыми";
+    QTest::newRow("valid-until a day earlier")
+        << "31.05.2020" << "Окончание действия поверки не может наступать раньше ее проведения";
+    QTest::newRow("valid-until later") << "02.06.2020" << "";
+    QTest::newRow("no valid-until date") << "" << "";
+}
+
+void test_form_checks::dateConflicts()
+{
+    QFETCH(QString, valid_until);
+    QFETCH(QString, message);
+
+    fill_complete_form(*window);
+    window->tabWidget->setCurrentIndex(1); // entering tab 2 does not leave it
+    type_date(window->lineEdit_10, valid_until);
+
+    QCOMPARE(window->count_2, message.isEmpty() ? 1 : 0);
+    QCOMPARE(!window->label_43->isHidden(), !message.isEmpty());
+    QCOMPARE(!window->line_2->isHidden(), !message.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(window->label_43->text(), message);
+    QCOMPARE(window->pushButton->isEnabled(), message.isEmpty());
+    QVERIFY(!is_marked(window->lineEdit_10));
+}
+
+void test_form_checks::incompleteTabKeepsDateMessage()
+{
+    fill_complete_form(*window);
+    type_date(window->lineEdit_10, QStringLiteral("01.06.2020"));
+    QVERIFY(!window->label_43->isHidden());
+
+    window->lineEdit_11->clear();
+    QVERIFY(!window->label_43->isHidden());
+    QCOMPARE(window->count_2, 0);
+
+    leave_tab(1);
+    QVERIFY(!window->line_2->isHidden());
+    QVERIFY(!window->label_43->isHidden());
+    QVERIFY(is_marked(window->lineEdit_11));
+}
+
+void test_form_checks::verdictSwitch()
+{
+    fill_complete_form(*window);
+    window->checkBox_2->setChecked(true);
+    leave_tab(1);
+    QVERIFY(window->pushButton->isEnabled());
+
+    window->radioButton_9->setChecked(true);
+    QVERIFY(is_marked(window->lineEdit_13));
+    QVERIFY(!window->line_2->isHidden());
+    QVERIFY(!window->pushButton->isEnabled());
+    QVERIFY(window->lineEdit_13->isEnabled() && window->label_10->isEnabled());
+    QVERIFY(!window->checkBox_2->isEnabled() && !window->lineEdit_12->isEnabled());
+    QVERIFY(window->checkBox_2->isChecked());
+
+    type_into(window->lineEdit_13, QStringLiteral("сломан"));
+    QVERIFY(window->pushButton->isEnabled());
+    window->lineEdit_13->clear();
+    QVERIFY(!window->pushButton->isEnabled());
+
+    window->radioButton_8->setChecked(true);
+    QVERIFY(!is_marked(window->lineEdit_13));
+    QVERIFY(!window->lineEdit_13->isEnabled());
+    QVERIFY(window->line_2->isHidden());
+    QVERIFY(window->pushButton->isEnabled());
+}
+
+void test_form_checks::methodWithoutMeans()
+{
+    fill_complete_form(*window);
+    window->lineEdit_15->clear();
+    QCOMPARE(window->count_3, 0);
+    QVERIFY(!window->label_24->isHidden());
+    QCOMPARE(window->label_24->text(), QStringLiteral("Необходимо заполнить хотя бы одно поле"));
+    QVERIFY(window->comboBox->isEnabled());
+
+    for (int item = 1; item <= 4; ++item) {
+        window->comboBox->setCurrentIndex(item);
+        emit window->comboBox->activated(item);
+        QCOMPARE(window->count_3, 1);
+        QVERIFY(!window->toolBox->isEnabled());
+        QVERIFY(window->label_24->isHidden() && window->line_3->isHidden());
+        QVERIFY(window->pushButton->isEnabled());
+    }
+
+    window->comboBox->setCurrentIndex(0);
+    emit window->comboBox->activated(0);
+    QVERIFY(window->toolBox->isEnabled());
+    QCOMPARE(window->count_3, 0);
+    QVERIFY(!window->line_3->isHidden());
+    QCOMPARE(window->label_24->text(), QStringLiteral("Необходимо заполнить хотя бы одно поле"));
+    QVERIFY(!window->pushButton->isEnabled());
+
+    // A means entered disables the choice of a method.
+    type_into(window->lineEdit_18, QStringLiteral("ДРГ.1"));
+    QVERIFY(!window->comboBox->isEnabled());
+    QVERIFY(window->pushButton->isEnabled());
+}
+
+void test_form_checks::reducedScope()
+{
+    fill_complete_form(*window);
+    leave_tab(3);
+    window->tabWidget->setCurrentIndex(3);
+    QVERIFY(window->pushButton->isEnabled());
+
+    click_choice(window->checkBox_4);
+    QVERIFY(window->textEdit_3->isEnabled() && window->label_30->isEnabled());
+    QVERIFY(is_marked(window->textEdit_3));
+    QVERIFY(!window->line_4->isHidden());
+    QVERIFY(!window->pushButton->isEnabled());
+
+    window->textEdit_3->setPlainText(QStringLiteral("\n\n"));
+    QVERIFY(is_marked(window->textEdit_3)); // line breaks only are blank
+    QVERIFY(window->pushButton->isEnabled()); // but filled for the tab rule
+    window->textEdit_3->setPlainText(QStringLiteral("только давление"));
+    QVERIFY(!is_marked(window->textEdit_3));
+
+    click_choice(window->checkBox_4);
+    QVERIFY(window->textEdit_3->toPlainText().isEmpty());
+    QVERIFY(!window->textEdit_3->isEnabled() && !window->label_30->isEnabled());
+    QVERIFY(!is_marked(window->textEdit_3));
+    QVERIFY(window->line_4->isHidden());
+    QVERIFY(window->pushButton->isEnabled());
+}
+
+void test_form_checks::switchingToEmptyAlternativeClosesGate_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("other_field");
+    QTest::newRow("type name") << "radioButton_2" << "lineEdit_2";
+    QTest::newRow("type before 1993") << "radioButton_3" << "lineEdit_3";
+    QTest::newRow("designations") << "radioButton_5" << "lineEdit_29";
+}
+
+void test_form_checks::switchingToEmptyAlternativeClosesGate()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, other_field);
+    fill_complete_form(*window);
+    QVERIFY(window->pushButton->isEnabled());
+
+    auto* choice = window->findChild<QRadioButton*>(button);
+    click_choice(choice);
+    QVERIFY(choice->isChecked());
+    QVERIFY(window->findChild<QLineEdit*>(other_field)->isEnabled());
+    QCOMPARE(window->count_1, 0);
+    QVERIFY(!window->pushButton->isEnabled());
+    QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
+
+    click_choice(button == QLatin1String("radioButton_5") ? window->radioButton_4
+                                                          : window->radioButton);
+    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(!window->findChild<QLineEdit*>(other_field)->isEnabled());
+}
+
+void test_form_checks::serialModeSwitchMovesTheMark()
+{
+    type_into(window->lineEdit_27, QStringLiteral("12a"));
+    window->lineEdit_29->setText(QStringLiteral("x"));
+    QVERIFY(is_marked(window->lineEdit_27));
+
+    window->radioButton_5->setChecked(true);
+    QVERIFY(!is_marked(window->lineEdit_27));
+    QVERIFY(!window->lineEdit_27->isEnabled());
+    QVERIFY(is_marked(window->lineEdit_29));
+
+    window->radioButton_4->setChecked(true);
+    QVERIFY(!is_marked(window->lineEdit_29));
+    QVERIFY(is_marked(window->lineEdit_27));
+}
+
+void test_form_checks::referenceMaterialTabs()
+{
+    fill_complete_form(*window);
+    window->lineEdit_15->clear();
+    auto* first = add_means_tab<TabPage_SO>(window->tabWidget_2);
+    auto* second = add_means_tab<TabPage_SO>(window->tabWidget_2);
+    connect(first->lineEditType, &QLineEdit::textChanged, window, &main_window::check_tab_3);
+    connect(second->lineEditType, &QLineEdit::textChanged, window, &main_window::check_tab_3);
+    window->check_tab_3();
+
+    QTabWidget* strip = window->tabWidget_2;
+    auto* add_button = strip->tabBar()->tabButton(2, QTabBar::RightSide);
+    QCOMPARE(strip->tabText(0), QStringLiteral("!Образец!"));
+    QCOMPARE(strip->tabText(1), QStringLiteral("new")); // not visited after the first failure
+    QVERIFY(is_marked(first->lineEditType) && !is_marked(second->lineEditType));
+    QVERIFY(!add_button->isEnabled());
+    QCOMPARE(window->label_24->text(),
+             QStringLiteral("Необходимо проверить вкладку Стандартные образцы, применяемые при поверке"));
+    QVERIFY(!window->comboBox->isEnabled());
+    QVERIFY(!window->pushButton->isEnabled());
+
+    type_into(first->lineEditType, QStringLiteral("ГСО 1"));
+    QCOMPARE(strip->tabText(0), QStringLiteral("Образец"));
+    QCOMPARE(strip->tabText(1), QStringLiteral("!Образец!"));
+    type_into(second->lineEditType, QStringLiteral("ГСО 2"));
+    QVERIFY(add_button->isEnabled());
+    QVERIFY(window->label_24->isHidden() && window->line_3->isHidden());
+    QVERIFY(window->pushButton->isEnabled());
+}
+
+void test_form_checks::measuringInstrumentTabs()
+{
+    fill_complete_form(*window);
+    auto* page = add_means_tab<TabPage_SI>(window->tabWidget_3);
+    for (QLineEdit* field : {page->lineEditTypeSI, page->lineEditZavNumber, page->lineEditInventory})
+        connect(field, &QLineEdit::textChanged, window, &main_window::check_tab_3);
+    type_into(page->lineEditTypeSI, QStringLiteral("12345-01"));
+
+    QVERIFY(is_marked(page->lineEditZavNumber) && is_marked(page->lineEditInventory));
+    QCOMPARE(window->tabWidget_3->tabText(0), QStringLiteral("!СИ!"));
+    QCOMPARE(window->label_24->text(),
+             QStringLiteral("Необходимо заполнить либо буквенно-цифровое обозначение, либо заводской номер"));
+    QVERIFY(!window->pushButton->isEnabled());
+
+    type_into(page->lineEditZavNumber, QStringLiteral(" "));
+    QVERIFY(!page->lineEditInventory->isEnabled());
+    QVERIFY(window->pushButton->isEnabled());
+    page->lineEditZavNumber->clear();
+    QVERIFY(page->lineEditInventory->isEnabled());
+    QVERIFY(is_marked(page->lineEditZavNumber) && is_marked(page->lineEditInventory));
+
+    // With both sections failing, the instruments' message is the one shown.
+    auto* material = add_means_tab<TabPage_SO>(window->tabWidget_2);
+    Q_UNUSED(material);
+    page->lineEditTypeSI->clear();
+    QCOMPARE(window->label_24->text(),
+             QStringLiteral("Необходимо проверить вкладку СИ, применяемые при поверке"));
+    QCOMPARE(window->count_3, 0);
+}
+
+void test_form_checks::completeFormOpensGateAndWrites()
+{
+    QTemporaryDir directory;
+    fill_complete_form(*window);
+    for (int tab : {0, 1, 2, 3})
+        window->tabWidget->setCurrentIndex(tab);
+    window->tabWidget->setCurrentIndex(0);
+    QVERIFY(window->line->isHidden() && window->line_2->isHidden() && window->line_3->isHidden() &&
+            window->line_4->isHidden());
+    QVERIFY(window->pushButton->isEnabled());
+    QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+
+    window->choose_directory = [&] { return directory.path(); };
+    window->spinBox_3->setValue(5);
+    window->spinBox_4->setValue(5);
+    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QCOMPARE(QDir(directory.path()).entryList({QStringLiteral("*.xml")}).size(), 1);
+}
+
+QTEST_MAIN(test_form_checks)
+#include "test_form_checks.moc"
