@@ -121,8 +121,9 @@ private:
     bool tab_4_complete() const;
     void apply_date_rule();
     bool any_means_entered() const;
-    bool check_reference_materials();
-    bool check_measuring_instruments();
+    void check_reference_materials();
+    void check_measuring_instruments();
+    void report_means_tab(QTabWidget* strip, int index, const char* title, const char* message);
     void show_tab_3_problem(const QString& message);
 
     QLineEdit* chosen_counter_field() const;

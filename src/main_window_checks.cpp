@@ -226,66 +226,78 @@ void main_window::check_tab_3()
     start_to_create_application();
 }
 
+namespace {
+
+// The add button rides on the strip's last tab, the add tab.
+QToolButton* add_button_of(const QTabWidget* strip)
+{
+    return qobject_cast<QToolButton*>(
+        strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
+}
+
+void set_add_button_enabled(const QTabWidget* strip, bool enabled)
+{
+    if (QToolButton* const add_button = add_button_of(strip))
+        add_button->setEnabled(enabled);
+}
+
+} // namespace
+
+// A failing tab of a means strip: reported, titled, and the add button held
+// back until the tab is filled.
+void main_window::report_means_tab(QTabWidget* strip, int index, const char* title,
+                                   const char* message)
+{
+    set_add_button_enabled(strip, false);
+    show_tab_3_problem(form_text::tr(message));
+    strip->setTabText(index, form_text::tr(title));
+}
+
 // Visits the reference-material tabs up to the first one without a type.
-bool main_window::check_reference_materials()
+void main_window::check_reference_materials()
 {
     for (int index = 0; index + 1 < tabWidget_2->count(); ++index) {
-        auto* page = qobject_cast<TabPage_SO*>(tabWidget_2->widget(index));
+        auto* const page = qobject_cast<TabPage_SO*>(tabWidget_2->widget(index));
         if (!page)
             continue;
-        QToolButton* const add_button = qobject_cast<QToolButton*>(
-            tabWidget_2->tabBar()->tabButton(tabWidget_2->count() - 1, QTabBar::RightSide));
         if (veltora::is_blank(page->lineEditType->text())) {
             mark(page->lineEditType);
-            if (add_button)
-                add_button->setEnabled(false);
-            show_tab_3_problem(form_text::tr(form_text::check_reference_materials));
-            tabWidget_2->setTabText(index, form_text::tr(form_text::reference_material_tab_incomplete));
+            report_means_tab(tabWidget_2, index, form_text::reference_material_tab_incomplete,
+                             form_text::check_reference_materials);
             count_3_1 = false;
             start_to_create_application();
-            return false;
+            return;
         }
         unmark(page->lineEditType);
         tabWidget_2->setTabText(index, form_text::tr(form_text::reference_material_tab));
-        if (add_button)
-            add_button->setEnabled(true);
+        set_add_button_enabled(tabWidget_2, true);
         line_3->hide();
         label_24->hide();
         count_3_1 = true;
         start_to_create_application();
     }
-    return true;
 }
 
 // Visits the measuring-instrument tabs up to the first incomplete one; of a
 // serial number and a designation, the one filled disables the other.
-bool main_window::check_measuring_instruments()
+void main_window::check_measuring_instruments()
 {
     for (int index = 0; index + 1 < tabWidget_3->count(); ++index) {
-        auto* page = qobject_cast<TabPage_SI*>(tabWidget_3->widget(index));
+        auto* const page = qobject_cast<TabPage_SI*>(tabWidget_3->widget(index));
         if (!page)
             continue;
-        QToolButton* const add_button = qobject_cast<QToolButton*>(
-            tabWidget_3->tabBar()->tabButton(tabWidget_3->count() - 1, QTabBar::RightSide));
-        const auto fail = [&](const char* message) {
-            if (add_button)
-                add_button->setEnabled(false);
-            show_tab_3_problem(form_text::tr(message));
-            tabWidget_3->setTabText(index,
-                                    form_text::tr(form_text::measuring_instrument_tab_incomplete));
-            count_3_2 = false;
-            start_to_create_application();
-            return false;
-        };
         if (veltora::is_blank(page->lineEditTypeSI->text())) {
             mark(page->lineEditTypeSI);
-            return fail(form_text::check_measuring_instruments);
+            report_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
+                             form_text::check_measuring_instruments);
+            count_3_2 = false;
+            start_to_create_application();
+            return;
         }
         unmark(page->lineEditZavNumber);
         unmark(page->lineEditInventory);
         unmark(page->lineEditTypeSI);
-        if (add_button)
-            add_button->setEnabled(true);
+        set_add_button_enabled(tabWidget_3, true);
         line_3->hide();
         label_24->hide();
         tabWidget_3->setTabText(index, form_text::tr(form_text::measuring_instrument_tab));
@@ -299,14 +311,17 @@ bool main_window::check_measuring_instruments()
             page->lineEditInventory->setEnabled(true);
             mark(page->lineEditZavNumber);
             mark(page->lineEditInventory);
-            return fail(form_text::serial_or_designation);
+            report_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
+                             form_text::serial_or_designation);
+            count_3_2 = false;
+            start_to_create_application();
+            return;
         }
         if (has_serial)
             page->lineEditInventory->setEnabled(false);
         else
             page->lineEditZavNumber->setEnabled(false);
     }
-    return true;
 }
 
 void main_window::test_filled_tabs()
