@@ -6,8 +6,7 @@
 // Texts the window sets at run time, in the form's translation context.
 namespace form_text {
 
-inline QString tr(const char* source)
-{
+inline QString tr(const char* source) {
     return QCoreApplication::translate("MainWindow", source);
 }
 
@@ -20,8 +19,7 @@ constexpr const char* directory_caption = "Каталог сохранения �
 constexpr const char* write_failed_title = "Файлы не сформированы";
 constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2\n\n"
                                      "Файлы, записанные до него, сохранены.";
-constexpr const char* counter_not_whole =
-    "Изменяемая часть номера не является целым числом.";
+constexpr const char* counter_not_whole = "Изменяемая часть номера не является целым числом.";
 
 constexpr const char* dates_equal = "Даты не могут быть одинаковыми";
 constexpr const char* valid_before_verification =

@@ -6,8 +6,7 @@
 
 // The embedded images are registered by the resource unit's static
 // initialiser, before the application object exists.
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     application.setStyleSheet(veltora::qss);

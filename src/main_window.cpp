@@ -12,13 +12,18 @@
 #include <QTabBar>
 #include <QToolButton>
 
-void mark(QWidget* field) { field->setStyleSheet(veltora::style_line); }
-void unmark(QWidget* field) { field->setStyleSheet(QString()); }
-bool is_marked(const QWidget* field) { return field->styleSheet() == veltora::style_line; }
+void mark(QWidget* field) {
+    field->setStyleSheet(veltora::style_line);
+}
+void unmark(QWidget* field) {
+    field->setStyleSheet(QString());
+}
+bool is_marked(const QWidget* field) {
+    return field->styleSheet() == veltora::style_line;
+}
 
 main_window::main_window(QWidget* parent)
-    : QMainWindow(parent)
-{
+    : QMainWindow(parent) {
     setupUi(this);
 
     // The form carries one sample page per means strip; the strips start empty.
@@ -67,9 +72,9 @@ main_window::main_window(QWidget* parent)
     count_1 = count_2 = count_3 = count_4 = 0;
 }
 
-void main_window::connect_fields()
-{
-    for (QLineEdit* field : {lineEdit, lineEdit_2, lineEdit_3, lineEdit_4, lineEdit_27, lineEdit_29})
+void main_window::connect_fields() {
+    for (QLineEdit* field :
+         {lineEdit, lineEdit_2, lineEdit_3, lineEdit_4, lineEdit_27, lineEdit_29})
         connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_1);
     connect(spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &main_window::check_tab_1);
     for (QLineEdit* field : {lineEdit_7, lineEdit_8})
@@ -87,14 +92,12 @@ void main_window::connect_fields()
     connect(textEdit_3, &QTextEdit::textChanged, this, &main_window::check_tab_4);
 }
 
-void main_window::resizeEvent(QResizeEvent* event)
-{
+void main_window::resizeEvent(QResizeEvent* event) {
     emit resized();
     QMainWindow::resizeEvent(event);
 }
 
-bool main_window::eventFilter(QObject* watched, QEvent* event)
-{
+bool main_window::eventFilter(QObject* watched, QEvent* event) {
     const bool tabs_moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
     if (tabs_moved && (watched == tabWidget || watched == tabWidget->tabBar()))
         place_alert_lines();
@@ -103,8 +106,7 @@ bool main_window::eventFilter(QObject* watched, QEvent* event)
 
 // The alert lines were drawn for the designed font's tab widths; placing each
 // from its tab's title keeps it over the right tab whatever font is installed.
-void main_window::place_alert_lines()
-{
+void main_window::place_alert_lines() {
     const QTabBar* bar = tabWidget->tabBar();
     QFrame* const lines[] = {line, line_2, line_3, line_4};
     for (int tab = 0; tab < 4; ++tab) {
@@ -119,8 +121,7 @@ void main_window::place_alert_lines()
 
 // --- Generation ---------------------------------------------------------
 
-void main_window::create()
-{
+void main_window::create() {
     tabWidget->setEnabled(false);
     pushButton->setText(form_text::tr(form_text::preparing));
     update_data();
@@ -165,14 +166,12 @@ void main_window::create()
 
 // The window is usable again before the operator reads why nothing or only
 // part of the batch was written.
-void main_window::report_failure(const QString& message)
-{
+void main_window::report_failure(const QString& message) {
     showButtonStatus();
     QMessageBox::critical(this, form_text::tr(form_text::write_failed_title), message);
 }
 
-void main_window::hidePushButtonShowProgressBar()
-{
+void main_window::hidePushButtonShowProgressBar() {
     pushButton->hide();
     progressBar = new QProgressBar(widget_header);
     progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -187,12 +186,15 @@ void main_window::hidePushButtonShowProgressBar()
     gridLayout_2->addWidget(progressBar, 1, 2, 1, 1);
 }
 
-void main_window::statusTimer() { timer.start(); }
+void main_window::statusTimer() {
+    timer.start();
+}
 
-void main_window::clearStatusBar() { statusbar->clearMessage(); }
+void main_window::clearStatusBar() {
+    statusbar->clearMessage();
+}
 
-void main_window::showButtonStatus()
-{
+void main_window::showButtonStatus() {
     tabWidget->setEnabled(true);
     pushButton->setEnabled(true);
     pushButton->setText(form_text::tr(form_text::create_button));

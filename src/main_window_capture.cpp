@@ -12,13 +12,11 @@ const QString no_year = QStringLiteral("-");
 
 } // namespace
 
-QLineEdit* main_window::chosen_counter_field() const
-{
+QLineEdit* main_window::chosen_counter_field() const {
     return radioButton_4->isChecked() ? lineEdit_27 : lineEdit_29;
 }
 
-void main_window::capture_tab_1()
-{
+void main_window::capture_tab_1() {
     if (radioButton->isChecked())
         record.mitypeNumber = lineEdit->text();
     else if (radioButton_2->isChecked())
@@ -41,15 +39,13 @@ void main_window::capture_tab_1()
     record.tail_zav_number = (serial_numbers ? lineEdit_25 : lineEdit_26)->text();
 }
 
-void main_window::check_zav_number_is_int(QLineEdit* counter_field)
-{
+void main_window::check_zav_number_is_int(QLineEdit* counter_field) {
     record.counter_zav_number = veltora::whole_number::from_text(record.counter_text);
     if (!record.counter_zav_number)
         mark(counter_field);
 }
 
-void main_window::capture_tab_2()
-{
+void main_window::capture_tab_2() {
     record.signCipher = lineEdit_7->text().toUpper();
     record.miOwner = lineEdit_8->text();
     record.method = lineEdit_11->text();
@@ -61,8 +57,7 @@ void main_window::capture_tab_2()
     record.reasons = lineEdit_13->text();
 }
 
-void main_window::capture_tab_3()
-{
+void main_window::capture_tab_3() {
     record.npe_number = lineEdit_15->text();
     record.uve_number = lineEdit_16->text();
     record.mieta_number = lineEdit_17->text();
@@ -70,8 +65,7 @@ void main_window::capture_tab_3()
     record.oMethod = comboBox->currentIndex();
 }
 
-void main_window::capture_tab_4()
-{
+void main_window::capture_tab_4() {
     record.temperature = lineEdit_19->text();
     record.pressure = lineEdit_20->text();
     record.hymidity = lineEdit_21->text();
@@ -81,8 +75,7 @@ void main_window::capture_tab_4()
     record.additional_info = textEdit_4->toPlainText();
 }
 
-void main_window::update_data()
-{
+void main_window::update_data() {
     capture_tab_1();
     capture_tab_2();
     capture_tab_3();
@@ -92,8 +85,7 @@ void main_window::update_data()
 namespace {
 
 // Every tab of a means strip but the last, which is the add tab.
-template <typename Page> std::vector<const Page*> data_tabs(const QTabWidget* strip)
-{
+template <typename Page> std::vector<const Page*> data_tabs(const QTabWidget* strip) {
     std::vector<const Page*> pages;
     for (int index = 0; index + 1 < strip->count(); ++index)
         if (const auto* page = qobject_cast<const Page*>(strip->widget(index)))
@@ -103,8 +95,7 @@ template <typename Page> std::vector<const Page*> data_tabs(const QTabWidget* st
 
 } // namespace
 
-veltora::record_choices main_window::record_choices() const
-{
+veltora::record_choices main_window::record_choices() const {
     veltora::record_choices choices;
     choices.type = radioButton->isChecked()     ? veltora::type_variant::registry_number
                    : radioButton_2->isChecked() ? veltora::type_variant::type_title
@@ -114,10 +105,9 @@ veltora::record_choices main_window::record_choices() const
     choices.fit = radioButton_8->isChecked();
     choices.reduced_scope = checkBox_4->isChecked();
     for (const TabPage_SO* page : data_tabs<TabPage_SO>(tabWidget_2))
-        choices.reference_materials.push_back({page->lineEditType->text(),
-                                               page->spinBoxManufYear->value(),
-                                               page->lineEditSerialNumber->text(),
-                                               page->lineEditSpecifications->text()});
+        choices.reference_materials.push_back(
+            {page->lineEditType->text(), page->spinBoxManufYear->value(),
+             page->lineEditSerialNumber->text(), page->lineEditSpecifications->text()});
     for (const TabPage_SI* page : data_tabs<TabPage_SI>(tabWidget_3))
         choices.measuring_instruments.push_back({page->lineEditTypeSI->text(),
                                                  page->lineEditZavNumber->text(),
@@ -125,4 +115,6 @@ veltora::record_choices main_window::record_choices() const
     return choices;
 }
 
-void main_window::collecting_data() { record_text = veltora::collecting_data(record, record_choices()); }
+void main_window::collecting_data() {
+    record_text = veltora::collecting_data(record, record_choices());
+}

@@ -12,15 +12,13 @@
 
 // --- Field highlighting ---------------------------------------------------
 
-bool main_window::is_missing(const field_check& entry) const
-{
+bool main_window::is_missing(const field_check& entry) const {
     if (entry.judged_while && !entry.judged_while->isChecked())
         return false;
     return veltora::is_blank(entry.value) || (entry.is_counter && !record.counter_zav_number);
 }
 
-void main_window::universal_fields_checker(const field_table& table)
-{
+void main_window::universal_fields_checker(const field_table& table) {
     for (const field_check& entry : table) {
         const bool missing = is_missing(entry);
         if (missing)
@@ -31,8 +29,7 @@ void main_window::universal_fields_checker(const field_table& table)
     }
 }
 
-void main_window::universal_fields_checker_with_sender()
-{
+void main_window::universal_fields_checker_with_sender() {
     QObject* const source = sender();
     auto* const field = qobject_cast<QWidget*>(source);
     if (!field)
@@ -54,10 +51,9 @@ void main_window::universal_fields_checker_with_sender()
         unmark(field);
 }
 
-main_window::field_table main_window::tab_1_fields() const
-{
-    const QString counter = record.counter_zav_number ? record.counter_zav_number->decimal()
-                                                      : record.counter_text;
+main_window::field_table main_window::tab_1_fields() const {
+    const QString counter =
+        record.counter_zav_number ? record.counter_zav_number->decimal() : record.counter_text;
     return {
         {QStringLiteral("mitypeNumber"), record.mitypeNumber, lineEdit, line, radioButton},
         {QStringLiteral("crtmitypeTitle"), record.mitypeNumber, lineEdit_2, line, radioButton_2},
@@ -68,8 +64,7 @@ main_window::field_table main_window::tab_1_fields() const
     };
 }
 
-main_window::field_table main_window::tab_2_fields() const
-{
+main_window::field_table main_window::tab_2_fields() const {
     return {
         {QStringLiteral("method"), record.method, lineEdit_11, line_2},
         {QStringLiteral("vrfDate"), record.vrfDate, lineEdit_9, line_2},
@@ -79,8 +74,7 @@ main_window::field_table main_window::tab_2_fields() const
     };
 }
 
-main_window::field_table main_window::tab_4_fields() const
-{
+main_window::field_table main_window::tab_4_fields() const {
     return {
         {QStringLiteral("temperature"), record.temperature, lineEdit_19, line_4},
         {QStringLiteral("pressure"), record.pressure, lineEdit_20, line_4},
@@ -91,29 +85,25 @@ main_window::field_table main_window::tab_4_fields() const
 
 // --- Completeness rules (filled = not the empty text) -----------------------
 
-bool main_window::tab_1_complete() const
-{
+bool main_window::tab_1_complete() const {
     return !record.mitypeNumber.isEmpty() && !record.modification.isEmpty() &&
            record.counter_zav_number.has_value();
 }
 
-bool main_window::tab_2_filled() const
-{
+bool main_window::tab_2_filled() const {
     const bool common = !record.method.isEmpty() && !record.signCipher.isEmpty() &&
                         !record.miOwner.isEmpty() && !record.vrfDate.isEmpty();
     return common && (radioButton_8->isChecked() || !record.reasons.isEmpty());
 }
 
-bool main_window::tab_4_complete() const
-{
-    const bool conditions = !record.temperature.isEmpty() && !record.pressure.isEmpty() &&
-                            !record.hymidity.isEmpty();
+bool main_window::tab_4_complete() const {
+    const bool conditions =
+        !record.temperature.isEmpty() && !record.pressure.isEmpty() && !record.hymidity.isEmpty();
     return conditions && (!checkBox_4->isChecked() || !record.characteristics.isEmpty());
 }
 
 // Dates are stored as yyyy-MM-dd, so comparing the texts compares the days.
-void main_window::apply_date_rule()
-{
+void main_window::apply_date_rule() {
     const QString& valid = record.validDate;
     const char* problem = nullptr;
     if (!valid.isEmpty() && valid == record.vrfDate)
@@ -130,8 +120,7 @@ void main_window::apply_date_rule()
 
 // --- Tab checks -------------------------------------------------------------
 
-void main_window::check_tab_1()
-{
+void main_window::check_tab_1() {
     capture_tab_1();
     if (!indicator_1) {
         universal_fields_checker_with_sender();
@@ -146,8 +135,7 @@ void main_window::check_tab_1()
     start_to_create_application();
 }
 
-void main_window::check_tab_2()
-{
+void main_window::check_tab_2() {
     capture_tab_2();
     if (!indicator_2) {
         universal_fields_checker_with_sender();
@@ -168,8 +156,7 @@ void main_window::check_tab_2()
     start_to_create_application();
 }
 
-void main_window::check_tab_4()
-{
+void main_window::check_tab_4() {
     capture_tab_4();
     if (!indicator_4) {
         universal_fields_checker_with_sender();
@@ -181,22 +168,19 @@ void main_window::check_tab_4()
     start_to_create_application();
 }
 
-bool main_window::any_means_entered() const
-{
+bool main_window::any_means_entered() const {
     return !record.npe_number.isEmpty() || !record.uve_number.isEmpty() ||
            !record.mieta_number.isEmpty() || !record.reagent_number.isEmpty() ||
            tabWidget_2->count() > 0 || tabWidget_3->count() > 0;
 }
 
-void main_window::show_tab_3_problem(const QString& message)
-{
+void main_window::show_tab_3_problem(const QString& message) {
     label_24->setText(message);
     label_24->show();
     line_3->show();
 }
 
-void main_window::check_tab_3()
-{
+void main_window::check_tab_3() {
     capture_tab_3();
     if (comboBox->currentIndex() != 0) {
         line_3->hide();
@@ -229,14 +213,12 @@ void main_window::check_tab_3()
 namespace {
 
 // The add button rides on the strip's last tab, the add tab.
-QToolButton* add_button_of(const QTabWidget* strip)
-{
+QToolButton* add_button_of(const QTabWidget* strip) {
     return qobject_cast<QToolButton*>(
         strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
 }
 
-void set_add_button_enabled(const QTabWidget* strip, bool enabled)
-{
+void set_add_button_enabled(const QTabWidget* strip, bool enabled) {
     if (QToolButton* const add_button = add_button_of(strip))
         add_button->setEnabled(enabled);
 }
@@ -246,16 +228,14 @@ void set_add_button_enabled(const QTabWidget* strip, bool enabled)
 // A failing tab of a means strip: reported, titled, and the add button held
 // back until the tab is filled.
 void main_window::report_means_tab(QTabWidget* strip, int index, const char* title,
-                                   const char* message)
-{
+                                   const char* message) {
     set_add_button_enabled(strip, false);
     show_tab_3_problem(form_text::tr(message));
     strip->setTabText(index, form_text::tr(title));
 }
 
 // Visits the reference-material tabs up to the first one without a type.
-void main_window::check_reference_materials()
-{
+void main_window::check_reference_materials() {
     for (int index = 0; index + 1 < tabWidget_2->count(); ++index) {
         auto* const page = qobject_cast<TabPage_SO*>(tabWidget_2->widget(index));
         if (!page)
@@ -280,8 +260,7 @@ void main_window::check_reference_materials()
 
 // Visits the measuring-instrument tabs up to the first incomplete one; of a
 // serial number and a designation, the one filled disables the other.
-void main_window::check_measuring_instruments()
-{
+void main_window::check_measuring_instruments() {
     for (int index = 0; index + 1 < tabWidget_3->count(); ++index) {
         auto* const page = qobject_cast<TabPage_SI*>(tabWidget_3->widget(index));
         if (!page)
@@ -324,8 +303,7 @@ void main_window::check_measuring_instruments()
     }
 }
 
-void main_window::test_filled_tabs()
-{
+void main_window::test_filled_tabs() {
     switch (tabCurrIndex) {
     case 0:
         indicator_1 = true;
@@ -346,9 +324,9 @@ void main_window::test_filled_tabs()
     tabCurrIndex = tabWidget->currentIndex();
 }
 
-void main_window::start_to_create_application()
-{
+void main_window::start_to_create_application() {
     const bool complete = count_1 + count_2 + count_3 + count_4 == 4;
-    pushButton->setText(form_text::tr(complete ? form_text::create_button : form_text::fill_the_form));
+    pushButton->setText(
+        form_text::tr(complete ? form_text::create_button : form_text::fill_the_form));
     pushButton->setEnabled(complete);
 }

@@ -7,16 +7,14 @@
 
 namespace {
 
-void set_enabled(std::initializer_list<QWidget*> widgets, bool enabled)
-{
+void set_enabled(std::initializer_list<QWidget*> widgets, bool enabled) {
     for (QWidget* widget : widgets)
         widget->setEnabled(enabled);
 }
 
 } // namespace
 
-void main_window::onClicked_type_SI()
-{
+void main_window::onClicked_type_SI() {
     QLineEdit* const fields[] = {lineEdit, lineEdit_2, lineEdit_3};
     const int chosen = radioButton->isChecked() ? 0 : radioButton_2->isChecked() ? 1 : 2;
     for (int index = 0; index < 3; ++index) {
@@ -27,8 +25,7 @@ void main_window::onClicked_type_SI()
     check_tab_1();
 }
 
-void main_window::onClicked_zavNumber()
-{
+void main_window::onClicked_zavNumber() {
     const bool serial_numbers = radioButton_4->isChecked();
     set_enabled({lineEdit_5, lineEdit_25, lineEdit_27}, serial_numbers);
     set_enabled({lineEdit_6, lineEdit_26, lineEdit_29}, !serial_numbers);
@@ -36,8 +33,7 @@ void main_window::onClicked_zavNumber()
     check_tab_1();
 }
 
-void main_window::onClicked_applic_inapplic()
-{
+void main_window::onClicked_applic_inapplic() {
     if (radioButton_8->isChecked()) {
         set_enabled({label_9, lineEdit_12, checkBox_2, checkBox_3}, true);
         lineEdit_13->setEnabled(false);
@@ -51,8 +47,7 @@ void main_window::onClicked_applic_inapplic()
     }
 }
 
-void main_window::onClicked_comboBox()
-{
+void main_window::onClicked_comboBox() {
     if (comboBox->currentIndex() != 0) {
         toolBox->setEnabled(false);
         label_24->hide();
@@ -65,8 +60,7 @@ void main_window::onClicked_comboBox()
 
 // Unchecking loses the description on purpose; clearing the field re-checks
 // tab 4 through its change notification.
-void main_window::onClicked_checkBox_4()
-{
+void main_window::onClicked_checkBox_4() {
     if (checkBox_4->isChecked()) {
         label_30->setEnabled(true);
         textEdit_3->setEnabled(true);
@@ -81,8 +75,7 @@ void main_window::onClicked_checkBox_4()
 
 // --- Typed dates ------------------------------------------------------------
 
-void main_window::dateValidator()
-{
+void main_window::dateValidator() {
     auto* const field = qobject_cast<QLineEdit*>(sender());
     if (field != lineEdit_9 && field != lineEdit_10)
         return;

@@ -2,11 +2,11 @@
 
 namespace veltora {
 
-const QString style_line = QStringLiteral(
-    "QLineEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
-    "selection-background-color: darkgray;}"
-    "QTextEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
-    "selection-background-color: darkgray;}");
+const QString style_line =
+    QStringLiteral("QLineEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
+                   "selection-background-color: darkgray;}"
+                   "QTextEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
+                   "selection-background-color: darkgray;}");
 
 const QString qss = QStringLiteral(
     "QToolBox::tab{background: #e6e6e6; border-radius: 3px; border: 1px solid #d8d8d8; "

@@ -9,22 +9,19 @@
 
 namespace {
 
-QFont page_font()
-{
+QFont page_font() {
     QFont font(QStringLiteral("Segoe UI"), 10);
     font.setWeight(QFont::Normal);
     return font;
 }
 
-QLabel* page_label(const char* text, QWidget* parent)
-{
+QLabel* page_label(const char* text, QWidget* parent) {
     auto* label = new QLabel(QCoreApplication::translate("MainWindow", text), parent);
     label->setFont(page_font());
     return label;
 }
 
-template <typename Input> Input* page_input(QWidget* parent)
-{
+template <typename Input> Input* page_input(QWidget* parent) {
     auto* input = new Input(parent);
     input->setFont(page_font());
     input->setMinimumHeight(30);
@@ -47,8 +44,7 @@ TabPage_SO::TabPage_SO(QWidget* parent)
     , lineEditType(page_input<QLineEdit>(this))
     , spinBoxManufYear(page_input<QSpinBox>(this))
     , lineEditSerialNumber(page_input<QLineEdit>(this))
-    , lineEditSpecifications(page_input<QLineEdit>(this))
-{
+    , lineEditSpecifications(page_input<QLineEdit>(this)) {
     spinBoxManufYear->setRange(earliest_issue_year, latest_issue_year);
     spinBoxManufYear->setValue(qMin(QDate::currentDate().year(), latest_issue_year));
 
@@ -70,8 +66,7 @@ TabPage_SI::TabPage_SI(QWidget* parent)
     , labelInventory(page_label("Буквенно-цифровое обозначение *", this))
     , lineEditTypeSI(page_input<QLineEdit>(this))
     , lineEditZavNumber(page_input<QLineEdit>(this))
-    , lineEditInventory(page_input<QLineEdit>(this))
-{
+    , lineEditInventory(page_input<QLineEdit>(this)) {
     auto* grid = new QGridLayout(this);
     grid->addWidget(labelTypeSI, 0, 0);
     grid->addWidget(lineEditTypeSI, 1, 0, 1, 2);

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -132,7 +133,8 @@ private slots:
     void time_stamp_per_file_data();
     void time_stamp_per_file();
     void same_minute_replaces_earlier_minute_stays();
-    void longest_accepted_name_is_written();
+    void longest_name_is_written_and_replaced();
+    void default_clock_is_local_time();
 
     void unwritable_target_data();
     void unwritable_target();
@@ -520,22 +522,56 @@ void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
     QCOMPARE(contents(part_2), second);
 }
 
-// A final name at the file system's limit is legal; only a name built by adding to
-// it would be refused, so the writer must not depend on one.
-void test_batch_writer::longest_accepted_name_is_written() {
+// A final name at the file system's limit is legal, also when it replaces a file of
+// that name; only a name built by adding to it would be refused.
+void test_batch_writer::longest_name_is_written_and_replaced() {
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString frame = file_name("202006011230", 1, 1);
     const QString type = QString(255 - QFile::encodeName(frame).size() + 8, QLatin1Char('T'));
-    batch_writer writer(small_text(), number_run("", 1, 1, ""), type, "ГСЧ");
-    writer.clock = [] { return fixed_start; };
-    const auto failure = writer.write(directory.path(), batch_plan{1, 1});
-    QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
+    for (const QString prefix : {"A", "B"}) {
+        batch_writer writer(small_text(), number_run(prefix, 1, 1, ""), type, "ГСЧ");
+        writer.clock = [] { return fixed_start; };
+        const auto failure = writer.write(directory.path(), batch_plan{1, 1});
+        QVERIFY2(!failure,
+                 qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
+    }
 
     const QStringList written = entries(directory.path());
     QCOMPARE(written.size(), 1);
     QCOMPARE(QFile::encodeName(written.first()).size(), 255);
-    QVERIFY(xmllint_complaint(directory.filePath(written.first())).isEmpty());
+    const QString path = directory.filePath(written.first());
+    QCOMPARE(numbers_in(contents(path)), QStringList{"B1"});
+    QVERIFY(xmllint_complaint(path).isEmpty());
+}
+
+// Without a clock of its own the writer stamps files with the local wall time,
+// offset included; a zone far from UTC shows a lost offset.
+void test_batch_writer::default_clock_is_local_time() {
+    // Local date-times work out their offset when asked, so every check runs in the zone.
+    const QByteArray saved_zone = qgetenv("TZ");
+    const bool had_zone = qEnvironmentVariableIsSet("TZ");
+    const auto restore_zone = qScopeGuard([&] {
+        if (had_zone)
+            qputenv("TZ", saved_zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", "XYZ-05:30");
+    tzset();
+
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime stamped = writer.clock();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QCOMPARE(before.offsetFromUtc(), 5 * 3600 + 30 * 60);
+    QCOMPARE(stamped.offsetFromUtc(), before.offsetFromUtc());
+    QVERIFY(before <= stamped && stamped <= after);
+    const QDateTime wall(stamped.date(), stamped.time());
+    QVERIFY(QDateTime(before.date(), before.time()) <= wall);
+    QVERIFY(wall <= QDateTime(after.date(), after.time()));
 }
 
 enum class obstacle {

@@ -45,30 +45,26 @@ private:
     template <typename Page> Page* add_means_tab(QTabWidget* strip);
 };
 
-void test_form_checks::init()
-{
+void test_form_checks::init() {
     window = new main_window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }
 
-void test_form_checks::cleanup()
-{
+void test_form_checks::cleanup() {
     delete window;
     window = nullptr;
 }
 
 // Switches away from `tab` as the operator does, so that it is checked whole.
-void test_form_checks::leave_tab(int tab)
-{
+void test_form_checks::leave_tab(int tab) {
     window->tabWidget->setCurrentIndex(tab);
     window->tabWidget->setCurrentIndex(tab == 0 ? 1 : 0);
 }
 
 // Puts a strip into its populated shape: data tabs followed by the add tab
 // that carries the add button.
-template <typename Page> Page* test_form_checks::add_means_tab(QTabWidget* strip)
-{
+template <typename Page> Page* test_form_checks::add_means_tab(QTabWidget* strip) {
     if (strip->count() == 0) {
         strip->addTab(new QWidget, QString());
         strip->tabBar()->setTabButton(0, QTabBar::RightSide, new QToolButton);
@@ -78,37 +74,63 @@ template <typename Page> Page* test_form_checks::add_means_tab(QTabWidget* strip
     return page;
 }
 
-void test_form_checks::typedDates_data()
-{
+void test_form_checks::typedDates_data() {
     QTest::addColumn<QString>("stored_before"); // typed and accepted first, empty for none
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("one-digit day and month") << "" << "1.2.2021" << "01.02.2021" << "2021-02-01";
-    QTest::newRow("31 February, a date kept")
-        << "15.01.2021" << "31.02.2021" << "15.01.2021" << "2021-01-15";
-    QTest::newRow("31 February, nothing kept") << "" << "31.02.2021" << "" << "";
-    QTest::newRow("two-digit year") << "" << "01.01.21" << "" << "";
-    QTest::newRow("leap day") << "" << "29.02.2020" << "29.02.2020" << "2020-02-29";
-    QTest::newRow("no leap day") << "" << "29.02.2021" << "" << "";
-    QTest::newRow("trailing space") << "" << "1.2.2021 " << "" << "";
-    QTest::newRow("space before a one-digit day") << "" << " 1.2.2021" << "01.02.2021"
+    QTest::newRow("one-digit day and month") << ""
+                                             << "1.2.2021"
+                                             << "01.02.2021"
+                                             << "2021-02-01";
+    QTest::newRow("31 February, a date kept") << "15.01.2021"
+                                              << "31.02.2021"
+                                              << "15.01.2021"
+                                              << "2021-01-15";
+    QTest::newRow("31 February, nothing kept") << ""
+                                               << "31.02.2021"
+                                               << ""
+                                               << "";
+    QTest::newRow("two-digit year") << ""
+                                    << "01.01.21"
+                                    << ""
+                                    << "";
+    QTest::newRow("leap day") << ""
+                              << "29.02.2020"
+                              << "29.02.2020"
+                              << "2020-02-29";
+    QTest::newRow("no leap day") << ""
+                                 << "29.02.2021"
+                                 << ""
+                                 << "";
+    QTest::newRow("trailing space") << ""
+                                    << "1.2.2021 "
+                                    << ""
+                                    << "";
+    QTest::newRow("space before a one-digit day") << ""
+                                                  << " 1.2.2021"
+                                                  << "01.02.2021"
                                                   << "2021-02-01";
-    QTest::newRow("empty clears the date") << "01.03.2021" << "" << "" << "";
-    QTest::newRow("before the year 1000") << "" << "5.3.0999" << "05.03.0999" << "0999-03-05";
+    QTest::newRow("empty clears the date") << "01.03.2021"
+                                           << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("before the year 1000") << ""
+                                          << "5.3.0999"
+                                          << "05.03.0999"
+                                          << "0999-03-05";
 }
 
-void test_form_checks::typedDates()
-{
+void test_form_checks::typedDates() {
     QFETCH(QString, stored_before);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, stored);
 
     for (QLineEdit* field : {window->lineEdit_9, window->lineEdit_10}) {
-        QString& date = field == window->lineEdit_9 ? window->record.vrfDate
-                                                    : window->record.validDate;
+        QString& date =
+            field == window->lineEdit_9 ? window->record.vrfDate : window->record.validDate;
         if (!stored_before.isEmpty())
             type_date(field, stored_before);
         window->pushButton->setText(QString());
@@ -123,16 +145,14 @@ void test_form_checks::typedDates()
     QVERIFY(!is_marked(window->lineEdit_10));
 }
 
-void test_form_checks::firstKeystrokeClosesTheGate()
-{
+void test_form_checks::firstKeystrokeClosesTheGate() {
     QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
     QTest::keyClicks(window->lineEdit_4, QStringLiteral("x"));
     QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
     QVERIFY(!window->pushButton->isEnabled());
 }
 
-void test_form_checks::senderOnlyUntilTheTabIsLeft()
-{
+void test_form_checks::senderOnlyUntilTheTabIsLeft() {
     QTest::keyClicks(window->lineEdit_4, QStringLiteral("x"));
     QTest::keyClick(window->lineEdit_4, Qt::Key_Backspace);
     QVERIFY(is_marked(window->lineEdit_4));
@@ -154,15 +174,13 @@ void test_form_checks::senderOnlyUntilTheTabIsLeft()
     QVERIFY(!is_marked(window->lineEdit) && !is_marked(window->lineEdit_27));
 }
 
-void test_form_checks::malformedCounterKeepsTabIncomplete_data()
-{
+void test_form_checks::malformedCounterKeepsTabIncomplete_data() {
     QTest::addColumn<QString>("counter");
     QTest::newRow("letter") << "12a";
     QTest::newRow("spaces") << "   ";
 }
 
-void test_form_checks::malformedCounterKeepsTabIncomplete()
-{
+void test_form_checks::malformedCounterKeepsTabIncomplete() {
     QFETCH(QString, counter);
     type_into(window->lineEdit, QStringLiteral("T"));
     type_into(window->lineEdit_4, QStringLiteral("M"));
@@ -176,8 +194,7 @@ void test_form_checks::malformedCounterKeepsTabIncomplete()
     QCOMPARE(window->count_1, 0);
 }
 
-void test_form_checks::spacesCountAsFilledButAreMarked()
-{
+void test_form_checks::spacesCountAsFilledButAreMarked() {
     type_into(window->lineEdit, QStringLiteral("   "));
     type_into(window->lineEdit_4, QStringLiteral("M"));
     type_into(window->lineEdit_27, QStringLiteral("007"));
@@ -191,20 +208,22 @@ void test_form_checks::spacesCountAsFilledButAreMarked()
     QVERIFY(window->line->isHidden());
 }
 
-void test_form_checks::dateConflicts_data()
-{
+void test_form_checks::dateConflicts_data() {
     QTest::addColumn<QString>("valid_until");
     QTest::addColumn<QString>("message"); // empty: no conflict
 
-    QTest::newRow("equal dates") << "01.06.2020" << "Даты не могут быть одинаковыми";
+    QTest::newRow("equal dates") << "01.06.2020"
+                                 << "Даты не могут быть одинаковыми";
     QTest::newRow("valid-until a day earlier")
-        << "31.05.2020" << "Окончание действия поверки не может наступать раньше ее проведения";
-    QTest::newRow("valid-until later") << "02.06.2020" << "";
-    QTest::newRow("no valid-until date") << "" << "";
+        << "31.05.2020"
+        << "Окончание действия поверки не может наступать раньше ее проведения";
+    QTest::newRow("valid-until later") << "02.06.2020"
+                                       << "";
+    QTest::newRow("no valid-until date") << ""
+                                         << "";
 }
 
-void test_form_checks::dateConflicts()
-{
+void test_form_checks::dateConflicts() {
     QFETCH(QString, valid_until);
     QFETCH(QString, message);
 
@@ -221,8 +240,7 @@ void test_form_checks::dateConflicts()
     QVERIFY(!is_marked(window->lineEdit_10));
 }
 
-void test_form_checks::incompleteTabKeepsDateMessage()
-{
+void test_form_checks::incompleteTabKeepsDateMessage() {
     fill_complete_form(*window);
     type_date(window->lineEdit_10, QStringLiteral("01.06.2020"));
     QVERIFY(!window->label_43->isHidden());
@@ -237,8 +255,7 @@ void test_form_checks::incompleteTabKeepsDateMessage()
     QVERIFY(is_marked(window->lineEdit_11));
 }
 
-void test_form_checks::verdictSwitch()
-{
+void test_form_checks::verdictSwitch() {
     fill_complete_form(*window);
     window->checkBox_2->setChecked(true);
     leave_tab(1);
@@ -264,8 +281,7 @@ void test_form_checks::verdictSwitch()
     QVERIFY(window->pushButton->isEnabled());
 }
 
-void test_form_checks::methodWithoutMeans()
-{
+void test_form_checks::methodWithoutMeans() {
     fill_complete_form(*window);
     window->lineEdit_15->clear();
     QCOMPARE(window->count_3, 0);
@@ -296,8 +312,7 @@ void test_form_checks::methodWithoutMeans()
     QVERIFY(window->pushButton->isEnabled());
 }
 
-void test_form_checks::reducedScope()
-{
+void test_form_checks::reducedScope() {
     fill_complete_form(*window);
     leave_tab(3);
     window->tabWidget->setCurrentIndex(3);
@@ -310,7 +325,7 @@ void test_form_checks::reducedScope()
     QVERIFY(!window->pushButton->isEnabled());
 
     window->textEdit_3->setPlainText(QStringLiteral("\n\n"));
-    QVERIFY(is_marked(window->textEdit_3)); // line breaks only are blank
+    QVERIFY(is_marked(window->textEdit_3));   // line breaks only are blank
     QVERIFY(window->pushButton->isEnabled()); // but filled for the tab rule
     window->textEdit_3->setPlainText(QStringLiteral("только давление"));
     QVERIFY(!is_marked(window->textEdit_3));
@@ -323,17 +338,18 @@ void test_form_checks::reducedScope()
     QVERIFY(window->pushButton->isEnabled());
 }
 
-void test_form_checks::switchingToEmptyAlternativeClosesGate_data()
-{
+void test_form_checks::switchingToEmptyAlternativeClosesGate_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("other_field");
-    QTest::newRow("type name") << "radioButton_2" << "lineEdit_2";
-    QTest::newRow("type before 1993") << "radioButton_3" << "lineEdit_3";
-    QTest::newRow("designations") << "radioButton_5" << "lineEdit_29";
+    QTest::newRow("type name") << "radioButton_2"
+                               << "lineEdit_2";
+    QTest::newRow("type before 1993") << "radioButton_3"
+                                      << "lineEdit_3";
+    QTest::newRow("designations") << "radioButton_5"
+                                  << "lineEdit_29";
 }
 
-void test_form_checks::switchingToEmptyAlternativeClosesGate()
-{
+void test_form_checks::switchingToEmptyAlternativeClosesGate() {
     QFETCH(QString, button);
     QFETCH(QString, other_field);
     fill_complete_form(*window);
@@ -353,8 +369,7 @@ void test_form_checks::switchingToEmptyAlternativeClosesGate()
     QVERIFY(!window->findChild<QLineEdit*>(other_field)->isEnabled());
 }
 
-void test_form_checks::serialModeSwitchMovesTheMark()
-{
+void test_form_checks::serialModeSwitchMovesTheMark() {
     type_into(window->lineEdit_27, QStringLiteral("12a"));
     window->lineEdit_29->setText(QStringLiteral("x"));
     QVERIFY(is_marked(window->lineEdit_27));
@@ -369,8 +384,7 @@ void test_form_checks::serialModeSwitchMovesTheMark()
     QVERIFY(is_marked(window->lineEdit_27));
 }
 
-void test_form_checks::referenceMaterialTabs()
-{
+void test_form_checks::referenceMaterialTabs() {
     fill_complete_form(*window);
     window->lineEdit_15->clear();
     auto* first = add_means_tab<TabPage_SO>(window->tabWidget_2);
@@ -386,7 +400,8 @@ void test_form_checks::referenceMaterialTabs()
     QVERIFY(is_marked(first->lineEditType) && !is_marked(second->lineEditType));
     QVERIFY(!add_button->isEnabled());
     QCOMPARE(window->label_24->text(),
-             QStringLiteral("Необходимо проверить вкладку Стандартные образцы, применяемые при поверке"));
+             QStringLiteral(
+                 "Необходимо проверить вкладку Стандартные образцы, применяемые при поверке"));
     QVERIFY(!window->comboBox->isEnabled());
     QVERIFY(!window->pushButton->isEnabled());
 
@@ -399,18 +414,19 @@ void test_form_checks::referenceMaterialTabs()
     QVERIFY(window->pushButton->isEnabled());
 }
 
-void test_form_checks::measuringInstrumentTabs()
-{
+void test_form_checks::measuringInstrumentTabs() {
     fill_complete_form(*window);
     auto* page = add_means_tab<TabPage_SI>(window->tabWidget_3);
-    for (QLineEdit* field : {page->lineEditTypeSI, page->lineEditZavNumber, page->lineEditInventory})
+    for (QLineEdit* field :
+         {page->lineEditTypeSI, page->lineEditZavNumber, page->lineEditInventory})
         connect(field, &QLineEdit::textChanged, window, &main_window::check_tab_3);
     type_into(page->lineEditTypeSI, QStringLiteral("12345-01"));
 
     QVERIFY(is_marked(page->lineEditZavNumber) && is_marked(page->lineEditInventory));
     QCOMPARE(window->tabWidget_3->tabText(0), QStringLiteral("!СИ!"));
     QCOMPARE(window->label_24->text(),
-             QStringLiteral("Необходимо заполнить либо буквенно-цифровое обозначение, либо заводской номер"));
+             QStringLiteral(
+                 "Необходимо заполнить либо буквенно-цифровое обозначение, либо заводской номер"));
     QVERIFY(!window->pushButton->isEnabled());
 
     type_into(page->lineEditZavNumber, QStringLiteral(" "));
@@ -429,8 +445,7 @@ void test_form_checks::measuringInstrumentTabs()
     QCOMPARE(window->count_3, 0);
 }
 
-void test_form_checks::completeFormOpensGateAndWrites()
-{
+void test_form_checks::completeFormOpensGateAndWrites() {
     QTemporaryDir directory;
     fill_complete_form(*window);
     for (int tab : {0, 1, 2, 3})

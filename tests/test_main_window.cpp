@@ -29,8 +29,7 @@ private slots:
     void alertLinesStandOverTheirTabs();
 };
 
-void test_main_window::startState()
-{
+void test_main_window::startState() {
     main_window window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -42,9 +41,9 @@ void test_main_window::startState()
     QCOMPARE(window.spinBox_4->value(), 1);
     QVERIFY(!window.pushButton->isEnabled());
     QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{window.line, window.line_2,
-                                                           window.line_3, window.line_4,
-                                                           window.label_43, window.label_24})
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{window.line, window.line_2, window.line_3, window.line_4,
+                                         window.label_43, window.label_24})
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
     for (QLineEdit* field : window.findChildren<QLineEdit*>())
         QVERIFY2(!is_marked(field), qPrintable(field->objectName()));
@@ -60,8 +59,7 @@ void test_main_window::startState()
     QVERIFY(window.tabWidget->isEnabled());
 }
 
-void test_main_window::headerLimits()
-{
+void test_main_window::headerLimits() {
     main_window window;
     window.spinBox_3->setValue(600000);
     QCOMPARE(window.spinBox_3->value(), 500000);
@@ -75,27 +73,34 @@ void test_main_window::headerLimits()
     QCOMPARE(window.spinBox->value(), 2200);
 }
 
-void test_main_window::counterCapture_data()
-{
+void test_main_window::counterCapture_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("number"); // empty: does not convert
     QTest::addColumn<int>("width");
 
-    QTest::newRow("zeros and a space on each side") << " 0012 " << "12" << 4;
-    QTest::newRow("plus sign counts in the width") << "+0012" << "12" << 5;
-    QTest::newRow("negative") << "-5" << "-5" << 2;
-    QTest::newRow("underscore between digits") << "1_000" << "1000" << 5;
-    QTest::newRow("pasted tab counts in the width") << "12\t" << "12" << 3;
-    QTest::newRow("letter") << "12a" << "" << 3;
-    QTest::newRow("decimal point") << "1.0" << "" << 3;
-    QTest::newRow("space after the sign") << "- 5" << "" << 3;
-    QTest::newRow("only spaces") << "   " << "" << 0;
-    QTest::newRow("64 digits") << QString(64, QLatin1Char('9'))
-                               << QString(64, QLatin1Char('9')) << 64;
+    QTest::newRow("zeros and a space on each side") << " 0012 "
+                                                    << "12" << 4;
+    QTest::newRow("plus sign counts in the width") << "+0012"
+                                                   << "12" << 5;
+    QTest::newRow("negative") << "-5"
+                              << "-5" << 2;
+    QTest::newRow("underscore between digits") << "1_000"
+                                               << "1000" << 5;
+    QTest::newRow("pasted tab counts in the width") << "12\t"
+                                                    << "12" << 3;
+    QTest::newRow("letter") << "12a"
+                            << "" << 3;
+    QTest::newRow("decimal point") << "1.0"
+                                   << "" << 3;
+    QTest::newRow("space after the sign") << "- 5"
+                                          << "" << 3;
+    QTest::newRow("only spaces") << "   "
+                                 << "" << 0;
+    QTest::newRow("64 digits") << QString(64, QLatin1Char('9')) << QString(64, QLatin1Char('9'))
+                               << 64;
 }
 
-void test_main_window::counterCapture()
-{
+void test_main_window::counterCapture() {
     QFETCH(QString, typed);
     QFETCH(QString, number);
     QFETCH(int, width);
@@ -113,8 +118,7 @@ void test_main_window::counterCapture()
     QVERIFY(!is_marked(window.lineEdit_29));
 }
 
-void test_main_window::captureFollowsChoicesNotEnabledState()
-{
+void test_main_window::captureFollowsChoicesNotEnabledState() {
     main_window window;
     window.lineEdit->setText(QStringLiteral("registry"));
     window.lineEdit_2->setText(QStringLiteral("title"));
@@ -137,8 +141,7 @@ void test_main_window::captureFollowsChoicesNotEnabledState()
     QVERIFY(!is_marked(window.lineEdit_27)); // the unchosen counter is not read
 }
 
-void test_main_window::captureValues()
-{
+void test_main_window::captureValues() {
     main_window window;
     window.spinBox->setValue(1901);
     window.lineEdit_7->setText(QStringLiteral("ab12 шфр"));
@@ -164,26 +167,22 @@ void test_main_window::captureValues()
 
 namespace {
 
-QStringList application_files(const QString& directory)
-{
+QStringList application_files(const QString& directory) {
     return QDir(directory).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
 }
 
-QByteArray read_all(const QString& path)
-{
+QByteArray read_all(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool well_formed(const QString& path)
-{
+bool well_formed(const QString& path) {
     return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
 
 } // namespace
 
-void test_main_window::generationWritesTypedValues()
-{
+void test_main_window::generationWritesTypedValues() {
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     main_window window;
@@ -216,8 +215,7 @@ void test_main_window::generationWritesTypedValues()
     QCOMPARE(window.lineEdit_27->text(), QStringLiteral("0098"));
 }
 
-void test_main_window::progressShowsEachFinishedFile()
-{
+void test_main_window::progressShowsEachFinishedFile() {
     QTemporaryDir directory;
     main_window window;
     window.show();
@@ -241,8 +239,7 @@ void test_main_window::progressShowsEachFinishedFile()
     QCOMPARE(application_files(directory.path()).size(), 4);
 }
 
-void test_main_window::cancelWritesNothing()
-{
+void test_main_window::cancelWritesNothing() {
     QTemporaryDir directory;
     main_window window;
     window.show();
@@ -267,8 +264,7 @@ void test_main_window::cancelWritesNothing()
     QVERIFY(window.statusbar->currentMessage().isEmpty());
 }
 
-void test_main_window::doneReturnsToReadyAfterTimer()
-{
+void test_main_window::doneReturnsToReadyAfterTimer() {
     QTemporaryDir directory;
     main_window window;
     window.show();
@@ -290,8 +286,7 @@ void test_main_window::doneReturnsToReadyAfterTimer()
     QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
 }
 
-void test_main_window::failingDirectoryReportsAndStaysUsable()
-{
+void test_main_window::failingDirectoryReportsAndStaysUsable() {
     QTemporaryDir directory;
     // A path below a regular file cannot hold files, whatever the user's rights.
     QFile blocker(directory.filePath(QStringLiteral("not-a-directory")));
@@ -316,8 +311,7 @@ void test_main_window::failingDirectoryReportsAndStaysUsable()
     QVERIFY(window.statusbar->currentMessage().isEmpty());
 }
 
-void test_main_window::alertLinesStandOverTheirTabs()
-{
+void test_main_window::alertLinesStandOverTheirTabs() {
     main_window window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

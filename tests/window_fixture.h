@@ -16,39 +16,36 @@
 
 // Key presses carrying each character, Cyrillic included (QTest::keyClicks
 // knows Latin-1 keys only).
-inline void type_text(QWidget* widget, const QString& text)
-{
+inline void type_text(QWidget* widget, const QString& text) {
     for (const QChar character : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(character),
                             Qt::NoModifier);
 }
 
-inline void type_into(QLineEdit* field, const QString& text)
-{
+inline void type_into(QLineEdit* field, const QString& text) {
     field->clear();
     type_text(field, text);
 }
 
 // Clicks a check box or radio button on its indicator: a wide button reacts
 // only to clicks on its indicator and text, not anywhere in its cell.
-inline void click_choice(QAbstractButton* button)
-{
+inline void click_choice(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
 }
 
 // Ends the editing of a field the way a pressed Return does.
-inline void finish_editing(QLineEdit* field) { QTest::keyClick(field, Qt::Key_Return); }
+inline void finish_editing(QLineEdit* field) {
+    QTest::keyClick(field, Qt::Key_Return);
+}
 
-inline void type_date(QLineEdit* field, const QString& text)
-{
+inline void type_date(QLineEdit* field, const QString& text) {
     field->clear();
     type_text(field, text);
     finish_editing(field);
 }
 
 // Every required value of the four tabs, typed into the real widgets.
-inline void fill_complete_form(main_window& window)
-{
+inline void fill_complete_form(main_window& window) {
     type_into(window.lineEdit, QStringLiteral("12345-67"));
     type_into(window.lineEdit_4, QStringLiteral("М-1"));
     type_into(window.lineEdit_27, QStringLiteral("0098"));
@@ -64,8 +61,7 @@ inline void fill_complete_form(main_window& window)
 
 // Runs `answer` on the modal box that the next action opens; returns the box's
 // text through `seen`. The timer keeps polling until the box is there.
-inline void answer_next_modal(QString* seen, std::function<void(QWidget*)> answer = {})
-{
+inline void answer_next_modal(QString* seen, std::function<void(QWidget*)> answer = {}) {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, seen, answer] {
         QWidget* modal = QApplication::activeModalWidget();

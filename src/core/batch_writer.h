@@ -38,7 +38,7 @@ public:
     // Called after every completed file with the progress bar's new value.
     std::function<void(int progress)> after_file;
     // Local time at which a file is started; replaceable in tests.
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> clock = [] { return current_local_time(); };
 
     // Writes every part into `directory`. Each file is written under a
     // temporary name and renamed when complete, so a failure never leaves a
@@ -50,6 +50,9 @@ public:
                                                     int part);
 
 private:
+    // The local time with its offset from UTC, cheap enough to read once per file.
+    static QDateTime current_local_time();
+
     QByteArray file_header;
     QByteArray record_head; // body_part_1 and the number element's start tag with the prefix
     QByteArray record_rest; // the tail, the end tag and body_part_3
