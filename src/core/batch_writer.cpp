@@ -10,6 +10,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace veltora {
 
@@ -53,6 +58,110 @@ QString temporary_name(const QString& final_name, int part) {
         return decorated;
     return QStringLiteral(".veltora_part_%1.part").arg(part);
 }
+
+// A file that appears under its final name only once it is complete. Where the
+// file system allows it, the data goes into an unnamed file that is then linked in
+// (nothing is left behind even if the process dies); otherwise, and to replace an
+// existing file, into a hidden named file that is renamed over the final name.
+// Every failing call leaves errno set; whatever was not published is removed.
+class pending_file final {
+public:
+    pending_file(QByteArray directory, QByteArray temporary)
+        : directory(std::move(directory))
+        , temporary(std::move(temporary)) {}
+    ~pending_file() { discard(); }
+    pending_file(const pending_file&) = delete;
+    pending_file& operator=(const pending_file&) = delete;
+
+    bool open() {
+#ifdef O_TMPFILE
+        static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
+        if (can_link) {
+            descriptor = ::open(directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (descriptor >= 0)
+                return true;
+            // Only a file system without unnamed files falls back; other errors stand.
+            if (errno != EOPNOTSUPP && errno != EISDIR)
+                return false;
+        }
+#endif
+        named = true;
+        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        return descriptor >= 0;
+    }
+
+    bool write(const QByteArray& bytes) {
+        const char* data = bytes.constData();
+        std::size_t left = std::size_t(bytes.size());
+        while (left > 0) {
+            const ssize_t written = ::write(descriptor, data, left);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            // A write cut short by a full disk: the next one says why.
+            data += written;
+            left -= std::size_t(written);
+        }
+        return true;
+    }
+
+    bool publish(const QByteArray& final_name) {
+        if (!named) {
+            if (link_to(final_name)) {
+                if (close_descriptor())
+                    return true;
+                const int error = errno;
+                ::unlink(final_name.constData());
+                errno = error;
+                return false;
+            }
+            if (errno != EEXIST)
+                return false;
+            // A file of that name is replaced by renaming, which only a named file can do.
+            ::unlink(temporary.constData());
+            if (!link_to(temporary))
+                return false;
+            named = true;
+        }
+        if (!close_descriptor())
+            return false;
+        if (::rename(temporary.constData(), final_name.constData()) != 0)
+            return false;
+        named = false;
+        return true;
+    }
+
+private:
+    bool link_to(const QByteArray& name) const {
+        char own_path[32];
+        std::snprintf(own_path, sizeof own_path, "/proc/self/fd/%d", descriptor);
+        return ::linkat(AT_FDCWD, own_path, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    bool close_descriptor() {
+        const int closed = ::close(descriptor);
+        descriptor = -1;
+        return closed == 0 || errno == EINTR;
+    }
+
+    void discard() {
+        const int error = errno;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = -1;
+        if (named)
+            ::unlink(temporary.constData());
+        named = false;
+        errno = error;
+    }
+
+    QByteArray directory;
+    QByteArray temporary;
+    int descriptor = -1;
+    bool named = false;
+};
 
 } // namespace
 
@@ -122,33 +231,15 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         application_file_name(clock(), type_for_name, part, result, cipher_for_name);
     const QDir target(directory);
     const QString final_path = target.filePath(name);
-    const QString temporary_path = target.filePath(temporary_name(name, part));
-    const auto failure = [&final_path](const QString& reason) {
-        return write_failure{QDir::toNativeSeparators(final_path), reason};
+    const QByteArray final_native = QFile::encodeName(final_path);
+    const auto failure = [&final_path](int error) {
+        return write_failure{QDir::toNativeSeparators(final_path), qt_error_string(error)};
     };
 
-    // The data is complete only at the rename, so a stopped batch never leaves a
-    // truncated file under a final name, and a file of that name is replaced whole.
-    QFile file(temporary_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return failure(file.errorString());
-    const auto abandon = [&](const QString& reason) {
-        file.close();
-        file.remove();
-        return failure(reason);
-    };
-    // A write cut short by a full disk reports no error; writing the rest makes
-    // the system say why.
-    const auto write_out = [&file](const QByteArray& bytes) {
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-            if (written <= 0)
-                return false;
-            done += written;
-        }
-        return true;
-    };
+    pending_file file(QFile::encodeName(target.path()),
+                      QFile::encodeName(target.filePath(temporary_name(name, part))));
+    if (!file.open())
+        return failure(errno);
 
     if (buffer.capacity() < chunk_size)
         buffer.reserve(chunk_size + chunk_size / 4);
@@ -160,28 +251,32 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         buffer.append(record_rest);
         run.advance();
         if (buffer.size() >= chunk_size) {
-            if (!write_out(buffer))
-                return abandon(file.errorString());
+            if (!file.write(buffer))
+                return failure(errno);
             buffer.resize(0);
         }
     }
     buffer.append(file_end);
-    const bool written = write_out(buffer);
+    const bool written = file.write(buffer);
     buffer.resize(0);
-    if (!written)
-        return abandon(file.errorString());
-
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return abandon(file.errorString());
-
-    if (std::rename(QFile::encodeName(temporary_path).constData(),
-                    QFile::encodeName(final_path).constData()) != 0) {
-        const QString reason = qt_error_string(errno);
-        QFile::remove(temporary_path);
-        return failure(reason);
-    }
+    if (!written || !file.publish(final_native))
+        return failure(errno);
     return std::nullopt;
+}
+
+QDateTime batch_writer::current_local_time() {
+    // The system's local-time conversion reads the zone file on every call, which
+    // costs as much as creating a small file; a zone's offset only changes on a
+    // minute boundary, so it is looked up once per minute.
+    thread_local qint64 cached_minute = std::numeric_limits<qint64>::min();
+    thread_local int cached_offset = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = now >= 0 ? now / 60000 : (now - 59999) / 60000;
+    if (minute != cached_minute) {
+        cached_offset = QDateTime::fromMSecsSinceEpoch(now, Qt::LocalTime).offsetFromUtc();
+        cached_minute = minute;
+    }
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, cached_offset);
 }
 
 } // namespace veltora
