@@ -507,6 +507,10 @@ void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
 
     // The longer first batch also shows that a replaced file holds no stale tail.
     QVERIFY(run_batch("ПЕРВАЯ-ПАРТИЯ-", fixed_start.addSecs(10)));
+    // What a run killed while replacing part 1 would have left behind.
+    QFile stale(directory.filePath("." + file_name("202006011230", 1, 2) + ".part"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
     QVERIFY(run_batch("B", fixed_start.addSecs(50)));
     QCOMPARE(entries(directory.path()),
              (QStringList{file_name("202006011230", 1, 2), file_name("202006011230", 2, 1)}));
