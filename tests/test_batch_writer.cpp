@@ -254,6 +254,9 @@ void test_batch_writer::splits_data() {
     QTest::newRow("1 by 5000") << 1 << 5000 << QList<int>{1} << QList<int>{100};
     QTest::newRow("6 by 3: no remainder") << 6 << 3 << QList<int>{3, 3} << QList<int>{50, 100};
     QTest::newRow("3 by 1: thirds") << 3 << 1 << QList<int>{1, 1, 1} << QList<int>{33, 67, 100};
+    // Files bigger than one write, with counters gaining digits inside a file.
+    QTest::newRow("12000 by 5000")
+        << 12000 << 5000 << QList<int>{5000, 5000, 2000} << QList<int>{42, 83, 100};
 }
 
 void test_batch_writer::splits() {
@@ -317,6 +320,15 @@ void test_batch_writer::numbers_continue_across_files_data() {
                                   << QList<QStringList>{{"0098", "0099"}, {"0100"}};
     QTest::newRow("negative crossing zero")
         << "" << -2 << 2 << "" << 2 << QList<QStringList>{{"-2", "-1"}, {"00", "01"}};
+    // The first file's counters run 3, 2, 1 and 2 characters long, the second's all 3.
+    QStringList shrinking;
+    QStringList growing;
+    for (int number = -10; number < 100; ++number)
+        shrinking.append(QString::number(number));
+    for (int number = 100; number < 210; ++number)
+        growing.append(QString::number(number));
+    QTest::newRow("counters shrink, then grow back to their first length")
+        << "" << -10 << 0 << "" << 110 << QList<QStringList>{shrinking, growing};
     QTest::newRow("outer spaces dropped, markup escaped")
         << "  A&< " << 9 << 1 << " >B  " << 1
         << QList<QStringList>{{"A&amp;&lt; 9 &gt;B"}, {"A&amp;&lt; 10 &gt;B"}};

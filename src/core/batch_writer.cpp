@@ -7,13 +7,18 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace veltora {
@@ -23,9 +28,11 @@ namespace {
 // The receiving registry's host: the one variable piece of the namespace name.
 constexpr char registry_host[] = "fgis.gost.ru";
 
-// Records are gathered into writes of about this size; the buffer is reused from
-// file to file, so memory stays flat however large the batch is.
-constexpr int chunk_size = 1 << 20;
+// Records are written in groups of about this many bytes, one system call each.
+// The group is laid out once; as long as the counters keep their length, only the
+// counters' bytes are written into it again for the next group. Memory stays flat
+// whatever the batch size.
+constexpr qsizetype bytes_per_call = 1 << 20;
 
 // The longest file name, in bytes, that the usual Linux file systems accept.
 constexpr int longest_name = 255;
@@ -75,6 +82,7 @@ public:
 
     bool open() {
 #ifdef O_TMPFILE
+        // /proc is the way to link an unnamed file that works for every user.
         static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
         if (can_link) {
             descriptor = ::open(directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -90,19 +98,26 @@ public:
         return descriptor >= 0;
     }
 
-    bool write(const QByteArray& bytes) {
-        const char* data = bytes.constData();
-        std::size_t left = std::size_t(bytes.size());
-        while (left > 0) {
-            const ssize_t written = ::write(descriptor, data, left);
+    // The pieces are consumed: a write cut short by a full disk goes on from where
+    // it stopped, so that the next call says why.
+    bool write(iovec* pieces, int count) {
+        while (count > 0) {
+            const ssize_t written = ::writev(descriptor, pieces, count);
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
                 return false;
             }
-            // A write cut short by a full disk: the next one says why.
-            data += written;
-            left -= std::size_t(written);
+            std::size_t done = std::size_t(written);
+            while (count > 0 && done >= pieces->iov_len) {
+                done -= pieces->iov_len;
+                ++pieces;
+                --count;
+            }
+            if (count > 0) {
+                pieces->iov_base = static_cast<char*>(pieces->iov_base) + done;
+                pieces->iov_len -= done;
+            }
         }
         return true;
     }
@@ -119,7 +134,8 @@ public:
             }
             if (errno != EEXIST)
                 return false;
-            // A file of that name is replaced by renaming, which only a named file can do.
+            // A file of that name is replaced by renaming, which only a named file
+            // can do; a hidden file left by an interrupted run is cleared first.
             ::unlink(temporary.constData());
             if (!link_to(temporary))
                 return false;
@@ -135,9 +151,26 @@ public:
 
 private:
     bool link_to(const QByteArray& name) const {
+#ifdef AT_EMPTY_PATH
+        // Linking the descriptor itself saves a walk through /proc, but older
+        // kernels allow it only to privileged users; the answer is remembered.
+        static std::atomic<bool> empty_path_links{true};
+        if (empty_path_links.load(std::memory_order_relaxed)) {
+            if (::linkat(descriptor, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+                return true;
+            if (errno != ENOENT && errno != EPERM)
+                return false;
+        }
+#endif
         char own_path[32];
         std::snprintf(own_path, sizeof own_path, "/proc/self/fd/%d", descriptor);
-        return ::linkat(AT_FDCWD, own_path, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        const bool linked =
+            ::linkat(AT_FDCWD, own_path, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+#ifdef AT_EMPTY_PATH
+        if (linked)
+            empty_path_links.store(false, std::memory_order_relaxed);
+#endif
+        return linked;
     }
 
     bool close_descriptor() {
@@ -162,6 +195,10 @@ private:
     int descriptor = -1;
     bool named = false;
 };
+
+iovec piece(const QByteArray& bytes) {
+    return {const_cast<char*>(bytes.constData()), std::size_t(bytes.size())};
+}
 
 } // namespace
 
@@ -241,27 +278,73 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
     if (!file.open())
         return failure(errno);
 
-    if (buffer.capacity() < chunk_size)
-        buffer.reserve(chunk_size + chunk_size / 4);
-    buffer.resize(0);
-    buffer.append(file_header);
-    for (int record = 0; record < result; ++record) {
-        buffer.append(record_head);
-        run.append_counter(buffer);
-        buffer.append(record_rest);
-        run.advance();
-        if (buffer.size() >= chunk_size) {
-            if (!file.write(buffer))
-                return failure(errno);
-            buffer.resize(0);
-        }
-    }
-    buffer.append(file_end);
-    const bool written = file.write(buffer);
-    buffer.resize(0);
-    if (!written || !file.publish(final_native))
+    const qsizetype record_size = record_head.size() + record_rest.size() + 1;
+    const int group_size =
+        int(std::clamp<qsizetype>(bytes_per_call / record_size, 1, std::max(result, 1)));
+    if (counters.capacity() < group_size * 16)
+        counters.reserve(group_size * 16); // also keeps the capacity through resize(0)
+    int left = result;
+    bool first = true;
+    do {
+        const int group = std::min(left, group_size);
+        left -= group;
+        const qsizetype group_bytes = lay_out(group);
+        iovec pieces[3];
+        int count = 0;
+        if (first)
+            pieces[count++] = piece(file_header);
+        pieces[count++] = {group_of_records.data(), std::size_t(group_bytes)};
+        if (left == 0)
+            pieces[count++] = piece(file_end);
+        if (!file.write(pieces, count))
+            return failure(errno);
+        first = false;
+    } while (left > 0);
+
+    if (!file.publish(final_native))
         return failure(errno);
     return std::nullopt;
+}
+
+qsizetype batch_writer::lay_out(int records) {
+    counters.resize(0);
+    counter_ends.resize(std::size_t(records));
+    for (int record = 0; record < records; ++record) {
+        run.append_counter(counters);
+        run.advance();
+        counter_ends[std::size_t(record)] = counters.size();
+    }
+    const int counter_size = records > 0 ? counter_ends.front() : 0;
+    bool even = true;
+    for (int record = 0; even && record < records; ++record)
+        even = counter_ends[std::size_t(record)] == (record + 1) * counter_size;
+    const qsizetype stride = record_head.size() + counter_size + record_rest.size();
+
+    if (even && counter_size == laid_out_counter_size && records <= laid_out_records) {
+        char* counter_place = group_of_records.data() + record_head.size();
+        for (int record = 0; record < records; ++record) {
+            std::memcpy(counter_place, counters.constData() + qsizetype(record) * counter_size,
+                        std::size_t(counter_size));
+            counter_place += stride;
+        }
+        return stride * records;
+    }
+
+    // Laid out afresh: the first group, a longer group, or counters changing length.
+    group_of_records.resize(0);
+    group_of_records.reserve(record_head.size() * records + counters.size() +
+                             record_rest.size() * records);
+    int counter_start = 0;
+    for (int record = 0; record < records; ++record) {
+        const int counter_end = counter_ends[std::size_t(record)];
+        group_of_records.append(record_head);
+        group_of_records.append(counters.constData() + counter_start, counter_end - counter_start);
+        group_of_records.append(record_rest);
+        counter_start = counter_end;
+    }
+    laid_out_records = even ? records : 0;
+    laid_out_counter_size = counter_size;
+    return group_of_records.size();
 }
 
 QDateTime batch_writer::current_local_time() {

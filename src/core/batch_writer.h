@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace veltora {
 
@@ -57,8 +58,15 @@ private:
     QByteArray record_head; // body_part_1 and the number element's start tag with the prefix
     QByteArray record_rest; // the tail, the end tag and body_part_3
     QByteArray file_end;
-    QByteArray buffer; // reused by every file, so its capacity is allocated once
     serial_number_run run;
+
+    // The next `records` records laid out in group_of_records; returns their size.
+    qsizetype lay_out(int records);
+    QByteArray group_of_records; // reused by every file, so it is allocated once
+    int laid_out_records = 0;    // records whose counters can be overwritten in place
+    int laid_out_counter_size = 0;
+    QByteArray counters;
+    std::vector<int> counter_ends;
     QString type_for_name;
     QString cipher_for_name;
 };
