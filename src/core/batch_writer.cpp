@@ -66,6 +66,15 @@ QString temporary_name(const QString& final_name, int part) {
     return QStringLiteral(".veltora_part_%1.part").arg(part);
 }
 
+// The chosen directory and a name in it; an empty directory is the current one.
+QString joined(const QString& directory, const QString& name) {
+    if (directory.isEmpty())
+        return name;
+    if (directory.endsWith(QLatin1Char('/')))
+        return directory + name;
+    return directory + QLatin1Char('/') + name;
+}
+
 // A file that appears under its final name only once it is complete. Where the
 // file system allows it, the data goes into an unnamed file that is then linked in
 // (nothing is left behind even if the process dies); otherwise, and to replace an
@@ -73,9 +82,10 @@ QString temporary_name(const QString& final_name, int part) {
 // Every failing call leaves errno set; whatever was not published is removed.
 class pending_file final {
 public:
-    pending_file(QByteArray directory, QByteArray temporary)
-        : directory(std::move(directory))
-        , temporary(std::move(temporary)) {}
+    pending_file(const QString& directory, const QString& name, int part)
+        : directory(directory)
+        , name(name)
+        , part(part) {}
     ~pending_file() { discard(); }
     pending_file(const pending_file&) = delete;
     pending_file& operator=(const pending_file&) = delete;
@@ -85,7 +95,10 @@ public:
         // /proc is the way to link an unnamed file that works for every user.
         static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
         if (can_link) {
-            descriptor = ::open(directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            const QByteArray native_directory =
+                QFile::encodeName(directory.isEmpty() ? QStringLiteral(".") : directory);
+            descriptor =
+                ::open(native_directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
             if (descriptor >= 0)
                 return true;
             // Only a file system without unnamed files falls back; other errors stand.
@@ -94,7 +107,8 @@ public:
         }
 #endif
         named = true;
-        descriptor = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        descriptor =
+            ::open(temporary_path().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         return descriptor >= 0;
     }
 
@@ -136,14 +150,14 @@ public:
                 return false;
             // A file of that name is replaced by renaming, which only a named file
             // can do; a hidden file left by an interrupted run is cleared first.
-            ::unlink(temporary.constData());
-            if (!link_to(temporary))
+            ::unlink(temporary_path().constData());
+            if (!link_to(temporary_path()))
                 return false;
             named = true;
         }
         if (!close_descriptor())
             return false;
-        if (::rename(temporary.constData(), final_name.constData()) != 0)
+        if (::rename(temporary_path().constData(), final_name.constData()) != 0)
             return false;
         named = false;
         return true;
@@ -185,12 +199,21 @@ private:
             ::close(descriptor);
         descriptor = -1;
         if (named)
-            ::unlink(temporary.constData());
+            ::unlink(temporary_path().constData());
         named = false;
         errno = error;
     }
 
-    QByteArray directory;
+    // Made only when a named file is needed, which is rare.
+    const QByteArray& temporary_path() {
+        if (temporary.isEmpty())
+            temporary = QFile::encodeName(joined(directory, temporary_name(name, part)));
+        return temporary;
+    }
+
+    const QString& directory;
+    const QString& name;
+    const int part;
     QByteArray temporary;
     int descriptor = -1;
     bool named = false;
@@ -266,15 +289,13 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
 
     const QString name =
         application_file_name(clock(), type_for_name, part, result, cipher_for_name);
-    const QDir target(directory);
-    const QString final_path = target.filePath(name);
+    const QString final_path = joined(directory, name);
     const QByteArray final_native = QFile::encodeName(final_path);
     const auto failure = [&final_path](int error) {
         return write_failure{QDir::toNativeSeparators(final_path), qt_error_string(error)};
     };
 
-    pending_file file(QFile::encodeName(target.path()),
-                      QFile::encodeName(target.filePath(temporary_name(name, part))));
+    pending_file file(directory, name, part);
     if (!file.open())
         return failure(errno);
 

@@ -2,17 +2,40 @@
 
 #include "text_rules.h"
 
-#include <QLocale>
+#include <QStringBuilder>
 
 namespace veltora {
 
+namespace {
+
+// yyyyMMddHHmm in ASCII digits whatever the system locale; written by hand because
+// a batch of one record per file names a file for every record.
+QString time_stamp(const QDateTime& started) {
+    const QDate date = started.date();
+    const QTime time = started.time();
+    const int fields[] = {date.year(), date.month(), date.day(), time.hour(), time.minute()};
+    const int widths[] = {4, 2, 2, 2, 2};
+    QString stamp(12, QLatin1Char('0'));
+    int end = 0;
+    for (int field = 0; field < 5; ++field) {
+        end += widths[field];
+        int value = fields[field];
+        for (int position = end - 1; value > 0 && position >= end - widths[field]; --position) {
+            stamp[position] = QLatin1Char(char('0' + value % 10));
+            value /= 10;
+        }
+    }
+    return stamp;
+}
+
+} // namespace
+
 QString application_file_name(const QDateTime& started, const QString& mitypeNumber, int part,
                               int records, const QString& signCipher) {
-    // The C locale keeps the time stamp in ASCII digits whatever the system locale.
-    return QLocale::c().toString(started, QStringLiteral("yyyyMMddHHmm")) + QLatin1Char('_') +
-           trimmed_spaces(mitypeNumber) + QLatin1String("_part_") + QString::number(part) +
-           QLatin1String("_notes_") + QString::number(records) + QLatin1String("_cifer_") +
-           trimmed_spaces(signCipher) + QLatin1String(".xml");
+    return time_stamp(started) % QLatin1Char('_') % trimmed_spaces(mitypeNumber) %
+           QLatin1String("_part_") % QString::number(part) % QLatin1String("_notes_") %
+           QString::number(records) % QLatin1String("_cifer_") % trimmed_spaces(signCipher) %
+           QLatin1String(".xml");
 }
 
 std::optional<QString> file_name_problem(const QString& mitypeNumber, const QString& signCipher) {
