@@ -1,0 +1,285 @@
+// Throughput and memory of the batch writer against plain file writing.
+//
+//   bench_writer [directory]
+//
+// (a) 500000 records at 5000 per file, every optional element present: MB/s of the
+//     writer and of a plain loop writing files of the same sizes;
+// (b) 20000 records at 1 per file: files/s of the writer and of plain creation of
+//     the same files;
+// (c) peak resident memory of child processes writing 50000 and 500000 records.
+// Files go to a fresh directory under `directory` (default: the system's temporary
+// directory) and are deleted after every measurement.
+
+#include "batch_writer.h"
+#include "record_text.h"
+#include "serial_number.h"
+#include "text_rules.h"
+#include "verification_record.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace veltora;
+
+namespace {
+
+constexpr int rounds = 3;
+
+// Every element that a record can hold, with texts of a realistic length.
+record_text full_record_text() {
+    verification_record record;
+    record.mitypeNumber = QStringLiteral("12345-67");
+    record.modification = QStringLiteral("ВК-600 исполнение 2");
+    record.manufactureYear = 2021;
+    record.signCipher = QStringLiteral("ГСЧ");
+    record.miOwner = QStringLiteral("Общество с ограниченной ответственностью \"Ромашка\"");
+    record.vrfDate = QStringLiteral("2024-03-15");
+    record.validDate = QStringLiteral("2025-03-14");
+    record.calibration = true;
+    record.stickerNum = QStringLiteral("А-1234567");
+    record.signPass = true;
+    record.signMi = true;
+    record.method = QStringLiteral("МП 2301-0123-2019 «Весы неавтоматического действия. "
+                                   "Методика поверки»");
+    record.metrologist = QStringLiteral("Иванов Иван Иванович");
+    record.npe_number = QStringLiteral("ГЭТ 3-2020; ГЭТ 4-91");
+    record.uve_number = QStringLiteral("3.1.ZZZ.0001.2020; 3.1.ZZZ.0002.2021");
+    record.mieta_number = QStringLiteral("12345.19.РЭ.00012345; 54321.20.2Р.00054321");
+    record.reagent_number = QStringLiteral("ГСО 1234-78; ГСО 9876-11");
+    record.temperature = QStringLiteral("21,5 °C");
+    record.pressure = QStringLiteral("99,8 кПа");
+    record.hymidity = QStringLiteral("54 %");
+    record.other = QStringLiteral("напряжение питания 220 В, частота 50 Гц");
+    record.structure = QStringLiteral("весы, блок питания,\nкабель интерфейсный, руководство");
+    record.characteristics = QStringLiteral("поверка в диапазоне от 0,5 до 300 кг\n"
+                                            "без проверки дополнительных функций");
+    record.additional_info = QStringLiteral("поверка выполнена на месте эксплуатации;\n"
+                                            "замечаний нет");
+    record_choices choices;
+    choices.reduced_scope = true;
+    choices.reference_materials = {{QStringLiteral("ГСО 1234-78"), 2022,
+                                    QStringLiteral("партия 15"),
+                                    QStringLiteral("массовая доля 99,9 %")},
+                                   {QStringLiteral("ГСО 9876-11"), 2023, QStringLiteral("7"),
+                                    QStringLiteral("плотность 998,2 кг/м³")}};
+    choices.measuring_instruments = {
+        {QStringLiteral("55555-13"), QStringLiteral("1020304"), QString()},
+        {QStringLiteral("66666-17"), QString(), QStringLiteral("ИНВ-42")}};
+    return collecting_data(record, choices);
+}
+
+batch_writer full_writer() {
+    return batch_writer(
+        full_record_text(),
+        serial_number_run(QStringLiteral("ЗВ-"), whole_number(1), 7, QStringLiteral("-Б")),
+        QStringLiteral("12345-67"), QStringLiteral("ГСЧ"));
+}
+
+struct written_file {
+    QString path;
+    qint64 size;
+};
+
+std::vector<written_file> files_in(const QString& directory) {
+    std::vector<written_file> files;
+    const QDir dir(directory);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries)
+        files.push_back({entry.filePath(), entry.size()});
+    return files;
+}
+
+void remove_all(const std::vector<written_file>& files) {
+    for (const written_file& file : files)
+        QFile::remove(file.path);
+    ::sync();
+}
+
+qint64 total_size(const std::vector<written_file>& files) {
+    qint64 sum = 0;
+    for (const written_file& file : files)
+        sum += file.size;
+    return sum;
+}
+
+// The writer's seconds for one batch; its files are left for the caller to measure.
+double time_writer(const QString& directory, const batch_plan& plan) {
+    batch_writer writer = full_writer();
+    QElapsedTimer timer;
+    timer.start();
+    const auto failure = writer.write(directory, plan);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (failure) {
+        std::fprintf(stderr, "writer failed: %s: %s\n", qPrintable(failure->file),
+                     qPrintable(failure->reason));
+        std::exit(2);
+    }
+    return seconds;
+}
+
+// The baseline: create each file, write its size in 1 MiB pieces, close.
+double time_plain(const std::vector<written_file>& files, const QByteArray& chunk) {
+    std::vector<QByteArray> names;
+    names.reserve(files.size());
+    for (const written_file& file : files)
+        names.push_back(QFile::encodeName(file.path));
+    QElapsedTimer timer;
+    timer.start();
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const int descriptor = ::open(names[index].constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (descriptor < 0) {
+            std::perror("open");
+            std::exit(2);
+        }
+        qint64 left = files[index].size;
+        while (left > 0) {
+            const qint64 piece = std::min<qint64>(left, chunk.size());
+            const ssize_t written = ::write(descriptor, chunk.constData(), std::size_t(piece));
+            if (written <= 0) {
+                std::perror("write");
+                std::exit(2);
+            }
+            left -= written;
+        }
+        if (::close(descriptor) != 0) {
+            std::perror("close");
+            std::exit(2);
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+struct comparison {
+    double writer_seconds = 1e300;
+    double plain_seconds = 1e300;
+    qint64 bytes = 0;
+    std::size_t files = 0;
+};
+
+// Alternates the two, so that neither always runs on a cache the other warmed;
+// the best round of each counts.
+comparison compare(const QString& directory, const batch_plan& plan) {
+    comparison result;
+    QByteArray chunk;
+    while (chunk.size() < (1 << 20))
+        chunk += file_bytes(full_record_text().body_part_3);
+    chunk.truncate(1 << 20);
+    for (int round = 1; round <= rounds; ++round) {
+        ::sync();
+        const double writer_seconds = time_writer(directory, plan);
+        const std::vector<written_file> files = files_in(directory);
+        result.bytes = total_size(files);
+        result.files = files.size();
+        remove_all(files);
+        const double plain_seconds = time_plain(files, chunk);
+        remove_all(files);
+        std::printf("  round %d: writer %.3f s, plain %.3f s\n", round, writer_seconds,
+                    plain_seconds);
+        std::fflush(stdout);
+        result.writer_seconds = std::min(result.writer_seconds, writer_seconds);
+        result.plain_seconds = std::min(result.plain_seconds, plain_seconds);
+    }
+    return result;
+}
+
+long peak_resident_kib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Child mode: write `records` at 5000 per file and report the peak resident set.
+int memory_child(int records, const QString& directory) {
+    time_writer(directory, batch_plan{records, 5000});
+    std::printf("%ld\n", peak_resident_kib());
+    remove_all(files_in(directory));
+    return 0;
+}
+
+long child_peak_kib(const QString& directory, int records) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--memory"), QString::number(records), directory});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "memory child failed: %s\n", child.readAllStandardError().constData());
+        std::exit(2);
+    }
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--memory"))
+        return memory_child(arguments.at(2).toInt(), arguments.at(3));
+
+    const QString base = arguments.size() > 1 ? arguments.at(1) : QDir::tempPath();
+    QTemporaryDir directory(base + QStringLiteral("/bench_writer-XXXXXX"));
+    if (!directory.isValid()) {
+        std::fprintf(stderr, "cannot create a directory under %s\n", qPrintable(base));
+        return 2;
+    }
+    const QStorageInfo storage(directory.path());
+    const qint64 needed = qint64(2) << 30;
+    std::printf("directory %s on %s, %.1f GB free\n", qPrintable(directory.path()),
+                storage.device().constData(), storage.bytesAvailable() / 1e9);
+    if (storage.bytesAvailable() < needed) {
+        std::fprintf(stderr, "at least %.1f GB free are needed\n", needed / 1e9);
+        return 2;
+    }
+    bool all_met = true;
+
+    std::printf("(a) 500000 records, 5000 per file, every optional element\n");
+    const comparison large = compare(directory.path(), batch_plan{500000, 5000});
+    const double writer_rate = large.bytes / 1e6 / large.writer_seconds;
+    const double plain_rate = large.bytes / 1e6 / large.plain_seconds;
+    const double ratio_a = writer_rate / plain_rate;
+    all_met = all_met && ratio_a >= 0.7;
+    std::printf("    %zu files, %.1f MB, %.0f bytes per record\n", large.files, large.bytes / 1e6,
+                double(large.bytes) / 500000);
+    std::printf("    writer %.0f MB/s, plain %.0f MB/s, ratio %.2f (target >= 0.7: %s)\n",
+                writer_rate, plain_rate, ratio_a, verdict(ratio_a >= 0.7));
+
+    std::printf("(b) 20000 records, 1 per file\n");
+    const comparison small = compare(directory.path(), batch_plan{20000, 1});
+    const double writer_files = small.files / small.writer_seconds;
+    const double plain_files = small.files / small.plain_seconds;
+    const double ratio_b = writer_files / plain_files;
+    all_met = all_met && ratio_b >= 0.7;
+    std::printf("    writer %.0f files/s, plain %.0f files/s, ratio %.2f (target >= 0.7: %s)\n",
+                writer_files, plain_files, ratio_b, verdict(ratio_b >= 0.7));
+
+    std::printf("(c) peak resident memory, 5000 per file\n");
+    const long peak_small = child_peak_kib(directory.path(), 50000);
+    const long peak_large = child_peak_kib(directory.path(), 500000);
+    const double growth_mb = (peak_large - peak_small) / 1024.0;
+    all_met = all_met && growth_mb < 10.0;
+    std::printf("    50000 records %.1f MiB, 500000 records %.1f MiB, growth %.2f MiB "
+                "(target < 10: %s)\n",
+                peak_small / 1024.0, peak_large / 1024.0, growth_mb, verdict(growth_mb < 10.0));
+
+    return all_met ? 0 : 1;
+}
