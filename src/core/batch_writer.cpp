@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>

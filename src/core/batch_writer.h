@@ -41,9 +41,10 @@ public:
     // Local time at which a file is started; replaceable in tests.
     std::function<QDateTime()> clock = [] { return current_local_time(); };
 
-    // Writes every part into `directory`. Each file is written under a
-    // temporary name and renamed when complete, so a failure never leaves a
-    // truncated file under a final name; files completed before it stay.
+    // Writes every part into `directory`. Each file is written unnamed (or under
+    // a hidden temporary name) and linked or renamed into place when complete, so
+    // a failure never leaves a truncated file under a final name; files completed
+    // before it stay.
     std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
 
     // One application file; returns the failure or nothing. Advances the run.
