@@ -27,11 +27,11 @@ namespace {
 const QDateTime fixed_start(QDate(2020, 6, 1), QTime(12, 30));
 
 // A short hand-made record, so that these tests pin the writer and not the record text.
-record_text small_text(const QString& number_element = QStringLiteral("kvel:manufactureNum")) {
+record_text small_text() {
     record_text text;
     text.body_part_1 = QStringLiteral("<kvel:result>\n<kvel:miInfo>\n<kvel:singleMI>\n"
                                       "<kvel:mitypeNumber>12345-67</kvel:mitypeNumber>\n");
-    text.number_element = number_element;
+    text.number_element = QStringLiteral("kvel:manufactureNum");
     text.body_part_3 = QStringLiteral("<kvel:modification>М-1</kvel:modification>\n"
                                       "</kvel:singleMI>\n</kvel:miInfo>\n"
                                       "<kvel:signCipher>ГСЧ</kvel:signCipher>\n"
@@ -59,10 +59,11 @@ QByteArray contents(const QString& path) {
     return file.readAll();
 }
 
-// The numbers as they stand in the file, still escaped.
-QStringList numbers_in(const QByteArray& bytes, const QString& element = "kvel:manufactureNum") {
+// The serial numbers as they stand in the file, still escaped.
+QStringList numbers_in(const QByteArray& bytes) {
     QStringList numbers;
-    const QRegularExpression pattern(QStringLiteral("<%1>(.*?)</%1>\r\n").arg(element));
+    static const QRegularExpression pattern(
+        QStringLiteral("<kvel:manufactureNum>(.*?)</kvel:manufactureNum>\r\n"));
     auto match = pattern.globalMatch(QString::fromUtf8(bytes));
     while (match.hasNext())
         numbers.append(match.next().captured(1));
