@@ -151,7 +151,11 @@ void main_window::create() {
     if (const auto failure = writer.write(directory, plan)) {
         progressBar->close();
         progressBar->deleteLater();
-        report_failure(form_text::tr(form_text::write_failed).arg(failure->file, failure->reason));
+        // A failure without a file stopped the batch before anything was written.
+        report_failure(
+            failure->file.isEmpty()
+                ? failure->reason
+                : form_text::tr(form_text::write_failed).arg(failure->file, failure->reason));
         return;
     }
 

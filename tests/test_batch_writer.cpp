@@ -201,6 +201,9 @@ void test_batch_writer::separator_in_name_data() {
         << "A\\B"
         << "/"
         << "Тип СИ содержит недопустимый в имени файла символ «\\»";
+    QTest::newRow("NUL in cipher")
+        << "ТИП" << QString(QChar::Null) + "X"
+        << "Условный шифр знака поверки содержит недопустимый в имени файла символ «U+0000»";
     QTest::newRow("dots, markup and quotes are allowed") << ".."
                                                          << "<&>\"'"
                                                          << "";

@@ -26,6 +26,7 @@ private slots:
     void cancelWritesNothing();
     void doneReturnsToReadyAfterTimer();
     void failingDirectoryReportsAndStaysUsable();
+    void separatorInTypeWritesNothing();
     void alertLinesStandOverTheirTabs();
 };
 
@@ -309,6 +310,26 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
     QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
     QTRY_VERIFY(!window.progressBar);
     QVERIFY(window.statusbar->currentMessage().isEmpty());
+}
+
+void test_main_window::separatorInTypeWritesNothing() {
+    QTemporaryDir directory;
+    main_window window;
+    window.show();
+    fill_complete_form(window);
+    type_into(window.lineEdit, QStringLiteral("../up"));
+    window.choose_directory = [&] { return directory.path(); };
+
+    QString message;
+    answer_next_modal(&message);
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+
+    QCOMPARE(message, QStringLiteral("Тип СИ содержит недопустимый в имени файла символ «/»"));
+    QVERIFY(QDir(directory.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                .isEmpty());
+    QVERIFY(window.tabWidget->isEnabled());
+    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
 }
 
 void test_main_window::alertLinesStandOverTheirTabs() {

@@ -40,17 +40,23 @@ QString application_file_name(const QDateTime& started, const QString& mitypeNum
 
 std::optional<QString> file_name_problem(const QString& mitypeNumber, const QString& signCipher) {
     // Either separator would let typed text lead the file out of the chosen
-    // directory (a backslash does so on Windows and is refused everywhere alike).
+    // directory (a backslash does so on Windows and is refused everywhere alike);
+    // a NUL would cut the name short, so that every part landed on one file.
     const auto separator_in = [](const QString& text) -> std::optional<QChar> {
         for (const QChar character : text) {
-            if (character == QLatin1Char('/') || character == QLatin1Char('\\'))
+            if (character == QLatin1Char('/') || character == QLatin1Char('\\') ||
+                character == QChar::Null)
                 return character;
         }
         return std::nullopt;
     };
     const auto message = [](const QString& value_name, QChar character) {
+        const QString shown =
+            character.isPrint()
+                ? QString(character)
+                : QStringLiteral("U+%1").arg(character.unicode(), 4, 16, QLatin1Char('0'));
         return QStringLiteral("%1 содержит недопустимый в имени файла символ «%2»")
-            .arg(value_name, QString(character));
+            .arg(value_name, shown);
     };
     if (const auto character = separator_in(mitypeNumber))
         return message(QStringLiteral("Тип СИ"), *character);
