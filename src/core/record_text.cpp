@@ -78,8 +78,9 @@ void write_reference_materials(record_lines& lines,
         lines.number_leaf(QLatin1String("kvel:manufactureYear"), material.year);
         if (!is_blank(material.serial_number))
             lines.trimmed_leaf(QLatin1String("kvel:manufactureNum"), material.serial_number);
-        if (!is_blank(material.specifications))
-            lines.trimmed_leaf(QLatin1String("kvel:metroChars"), material.specifications);
+        if (!is_blank(material.metrological_characteristics))
+            lines.trimmed_leaf(QLatin1String("kvel:metroChars"),
+                               material.metrological_characteristics);
         lines.end(QLatin1String("kvel:se"));
     }
     lines.end(QLatin1String("kvel:ses"));

@@ -56,7 +56,7 @@ struct reference_material {
     QString type;
     int year = 0;
     QString serial_number;
-    QString specifications;
+    QString metrological_characteristics;
 };
 
 // A measuring-instrument tab of the means section.
