@@ -123,6 +123,7 @@ private:
     bool any_means_entered() const;
     void check_reference_materials();
     void check_measuring_instruments();
+    void accept_means_tab(QTabWidget* strip, int index, const char* title);
     void report_means_tab(QTabWidget* strip, int index, const char* title, const char* message);
     void show_tab_3_problem(const QString& message);
 

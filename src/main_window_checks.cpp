@@ -52,8 +52,8 @@ void main_window::universal_fields_checker_with_sender() {
 }
 
 main_window::field_table main_window::tab_1_fields() const {
-    const QString counter =
-        record.counter_zav_number ? record.counter_zav_number->decimal() : record.counter_text;
+    // The counter entries judge the typed text; one that converts is never blank.
+    const QString& counter = record.counter_text;
     return {
         {QStringLiteral("mitypeNumber"), record.mitypeNumber, lineEdit, line, radioButton},
         {QStringLiteral("crtmitypeTitle"), record.mitypeNumber, lineEdit_2, line, radioButton_2},
@@ -129,8 +129,9 @@ void main_window::check_tab_1() {
         const field_table table = tab_1_fields();
         check_zav_number_is_int(chosen_counter_field());
         universal_fields_checker(table);
-        line->setVisible(!tab_1_complete());
-        count_1 = tab_1_complete() ? 1 : 0;
+        const bool complete = tab_1_complete();
+        line->setVisible(!complete);
+        count_1 = complete ? 1 : 0;
     }
     start_to_create_application();
 }
@@ -234,6 +235,14 @@ void main_window::report_means_tab(QTabWidget* strip, int index, const char* tit
     strip->setTabText(index, form_text::tr(title));
 }
 
+// A filled tab of a means strip: plain title, the add button free again.
+void main_window::accept_means_tab(QTabWidget* strip, int index, const char* title) {
+    strip->setTabText(index, form_text::tr(title));
+    set_add_button_enabled(strip, true);
+    line_3->hide();
+    label_24->hide();
+}
+
 // Visits the reference-material tabs up to the first one without a type.
 void main_window::check_reference_materials() {
     for (int index = 0; index + 1 < tabWidget_2->count(); ++index) {
@@ -249,10 +258,7 @@ void main_window::check_reference_materials() {
             return;
         }
         unmark(page->lineEditType);
-        tabWidget_2->setTabText(index, form_text::tr(form_text::reference_material_tab));
-        set_add_button_enabled(tabWidget_2, true);
-        line_3->hide();
-        label_24->hide();
+        accept_means_tab(tabWidget_2, index, form_text::reference_material_tab);
         count_3_1 = true;
         start_to_create_application();
     }
@@ -276,10 +282,7 @@ void main_window::check_measuring_instruments() {
         unmark(page->lineEditZavNumber);
         unmark(page->lineEditInventory);
         unmark(page->lineEditTypeSI);
-        set_add_button_enabled(tabWidget_3, true);
-        line_3->hide();
-        label_24->hide();
-        tabWidget_3->setTabText(index, form_text::tr(form_text::measuring_instrument_tab));
+        accept_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab);
         count_3_2 = true;
         start_to_create_application();
 

@@ -271,10 +271,8 @@ void test_batch_writer::splits() {
 
     const batch_plan plan{total, per_file};
     QCOMPARE(plan.parts(), records.size());
-    for (int part = 1; part <= plan.parts(); ++part) {
+    for (int part = 1; part <= plan.parts(); ++part)
         QCOMPARE(plan.records_in_part(part), records.at(part - 1));
-        QCOMPARE(plan.progress_after(part), progress.at(part - 1));
-    }
 
     QTemporaryDir directory;
     QVERIFY(directory.isValid());

@@ -239,14 +239,6 @@ int batch_plan::records_in_part(int part) const {
     return total_results - results_in_app * (last - 1);
 }
 
-int batch_plan::progress_after(int part) const {
-    progress_steps steps(*this);
-    int progress = 0;
-    for (int k = 1; k <= part; ++k)
-        progress = steps.next();
-    return progress;
-}
-
 batch_writer::batch_writer(const record_text& text, const serial_number_run& first_number,
                            const QString& mitypeNumber, const QString& signCipher)
     : file_header(file_bytes(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
@@ -263,12 +255,10 @@ batch_writer::batch_writer(const record_text& text, const serial_number_run& fir
     , file_end(file_bytes(QStringLiteral("</kvel:application>\n")))
     , run(first_number)
     , type_for_name(mitypeNumber)
-    , cipher_for_name(signCipher) {}
+    , cipher_for_name(signCipher)
+    , name_problem(file_name_problem(mitypeNumber, signCipher)) {}
 
 std::optional<write_failure> batch_writer::write(const QString& directory, const batch_plan& plan) {
-    if (const auto problem = file_name_problem(type_for_name, cipher_for_name))
-        return write_failure{QString(), *problem};
-
     progress_steps steps(plan);
     for (int part = 1; part <= plan.parts(); ++part) {
         if (auto failure = applic_constructor(directory, plan.records_in_part(part), part))
@@ -282,9 +272,9 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
 
 std::optional<write_failure> batch_writer::applic_constructor(const QString& directory, int result,
                                                               int part) {
-    // Checked here too, because this is the only place a typed value becomes a path.
-    if (const auto problem = file_name_problem(type_for_name, cipher_for_name))
-        return write_failure{QString(), *problem};
+    // Here, before the clock is read or a file opened: the one place a typed value becomes a path.
+    if (name_problem)
+        return write_failure{QString(), *name_problem};
 
     const QString name =
         application_file_name(clock(), type_for_name, part, result, cipher_for_name);

@@ -20,8 +20,6 @@ struct batch_plan {
 
     int parts() const;
     int records_in_part(int part) const; // part counts from 1
-    // Accumulated 100 / (total / per file), capped at 100, half to even.
-    int progress_after(int part) const;
 };
 
 // Why a batch stopped: the file concerned (may be empty when nothing was
@@ -36,7 +34,8 @@ public:
     batch_writer(const record_text& text, const serial_number_run& first_number,
                  const QString& mitypeNumber, const QString& signCipher);
 
-    // Called after every completed file with the progress bar's new value.
+    // Called after every completed file with the progress bar's new value:
+    // accumulated 100 / (total / per file), capped at 100, half to even.
     std::function<void(int progress)> after_file;
     // Local time at which a file is started; replaceable in tests.
     std::function<QDateTime()> clock = [] { return current_local_time(); };
@@ -48,8 +47,7 @@ public:
     std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
 
     // One application file; returns the failure or nothing. Advances the run.
-    std::optional<write_failure> applic_constructor(const QString& directory, int result,
-                                                    int part);
+    std::optional<write_failure> applic_constructor(const QString& directory, int result, int part);
 
 private:
     // The local time with its offset from UTC, cheap enough to read once per file.
@@ -70,6 +68,8 @@ private:
     std::vector<int> counter_ends;
     QString type_for_name;
     QString cipher_for_name;
+    // Decided once: typed text that would lead a file name astray stops every file.
+    std::optional<QString> name_problem;
 };
 
 } // namespace veltora

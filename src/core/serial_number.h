@@ -18,7 +18,6 @@ public:
     const QString& prefix() const { return number_prefix; }
     const QString& tail() const { return number_tail; }
 
-    const whole_number& counter() const { return current_counter; }
     void append_counter(QByteArray& out) const;
 
     // The whole number of the current record, as written into the file.

@@ -34,11 +34,9 @@ public:
     // Adds one, crossing zero and powers of ten exactly.
     void increment();
 
-    friend bool operator==(const whole_number& a, const whole_number& b)
-    {
+    friend bool operator==(const whole_number& a, const whole_number& b) {
         return a.negative == b.negative && a.magnitude == b.magnitude;
     }
-    friend bool operator!=(const whole_number& a, const whole_number& b) { return !(a == b); }
 
 private:
     bool negative = false;
