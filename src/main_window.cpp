@@ -162,7 +162,7 @@ void main_window::create() {
     };
     writer.run_flush = [this](const std::function<std::optional<QString>()>& flush) {
         statusbar->showMessage(form_text::tr(form_text::flushing));
-        const auto result = run_without_freezing(flush);
+        const auto result = run_flush(flush);
         statusbar->clearMessage();
         return result;
     };

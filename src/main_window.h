@@ -42,6 +42,11 @@ public:
     // replaced. Replaceable, so that tests need no modal box.
     std::function<bool(int count, const QString& first_name)> confirm_replacement =
         [this](int count, const QString& first_name) { return ask_to_replace(count, first_name); };
+    // Runs the flush that ends a batch and returns its failure, if any: by default
+    // on a thread of its own while the window stays live. Replaceable, so that
+    // tests can make it fail.
+    std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
+        run_flush = &main_window::run_without_freezing;
 
     veltora::verification_record record;
     veltora::record_text record_text;

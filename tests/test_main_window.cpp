@@ -32,6 +32,7 @@ private slots:
     void existingFilesAskOnce();
     void replacementBoxCancels();
     void flushIsShownBeforeCompletion();
+    void failingFlushReportsAndStaysUsable();
     void pastedLineBreakEndsInCrLf();
     void alertLinesStandOverTheirTabs();
 };
@@ -473,6 +474,28 @@ void test_main_window::flushIsShownBeforeCompletion() {
     QCOMPARE(messages, (QStringList{QStringLiteral("Сохранение файлов на диск..."), QString(),
                                     QStringLiteral("Формирование файлов завершено!")}));
     QCOMPARE(application_files(directory.path()).size(), 2);
+}
+
+// A flush that fails is reported like a failed write, and the window is ready again.
+void test_main_window::failingFlushReportsAndStaysUsable() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    main_window window;
+    window.run_flush = [](const std::function<std::optional<QString>()>&) {
+        return std::optional<QString>(QStringLiteral("Input/output error"));
+    };
+    QString message;
+    answer_next_modal(&message);
+    generate(window, directory.path(), QStringLiteral("A"));
+
+    QVERIFY2(message.contains(QDir::toNativeSeparators(directory.path())), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Input/output error")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("не сохранены на диск")), qPrintable(message));
+    QVERIFY(window.tabWidget->isEnabled());
+    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QTRY_VERIFY(!window.progressBar);
 }
 
 // A line edit keeps a pasted CR LF; the file still holds one CR LF for it.
