@@ -73,7 +73,7 @@ public:
 private:
     std::optional<write_failure> name_too_long(const QString& directory, const batch_plan& plan,
                                                const QDateTime& started) const;
-    // The local time with its offset from UTC, cheap enough to read once per file.
+    // The local time with its offset from UTC, cheaply, for callers that read it often.
     static QDateTime current_local_time();
 
     QByteArray file_header;

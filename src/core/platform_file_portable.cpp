@@ -75,7 +75,8 @@ durable_flush::durable_flush(const QString&) {}
 
 durable_flush::~durable_flush() = default;
 
-// Every file was flushed as it was published; there is nothing left to flush.
+// Every file's data was flushed as it was published. The directory entries made
+// by the renames are left to the file system: Qt has no call that flushes them.
 std::optional<QString> durable_flush::flush() {
     return std::nullopt;
 }
