@@ -6,7 +6,10 @@
 //     writer and of a plain loop writing files of the same sizes;
 // (b) 20000 records at 1 per file: files/s of the writer and of plain creation of
 //     the same files;
-// (c) peak resident memory of child processes writing 50000 and 500000 records.
+// (c) peak resident memory of child processes writing 50000 and 500000 records;
+// (d), (e) as (a) and (b), durable: the writer with its flush (one syncfs at the
+//     end) against the plain loop with the same flush, and against the plain loop
+//     flushing every file (fdatasync, then the directory) as the other way.
 // Files go to a fresh directory under `directory` (default: the system's temporary
 // directory) and are deleted after every measurement.
 
@@ -28,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -114,9 +119,32 @@ qint64 total_size(const std::vector<written_file>& files) {
     return sum;
 }
 
+enum class flush_mode {
+    none,        // page cache only
+    once_at_end, // one syncfs of the file system after the last file
+    every_file   // fdatasync of every file, then fsync of the directory
+};
+
+const char* mode_name(flush_mode mode) {
+    switch (mode) {
+    case flush_mode::none:
+        return "page cache";
+    case flush_mode::once_at_end:
+        return "syncfs at end";
+    case flush_mode::every_file:
+        return "fdatasync per file";
+    }
+    return "";
+}
+
 // The writer's seconds for one batch; its files are left for the caller to measure.
-double time_writer(const QString& directory, const batch_plan& plan) {
+// Without a flush, the writer's own flush is skipped through its seam.
+double time_writer(const QString& directory, const batch_plan& plan, flush_mode mode) {
     batch_writer writer = full_writer();
+    if (mode == flush_mode::none)
+        writer.run_flush = [](const std::function<std::optional<QString>()>&) {
+            return std::optional<QString>();
+        };
     QElapsedTimer timer;
     timer.start();
     const auto failure = writer.write(directory, plan);
@@ -129,14 +157,26 @@ double time_writer(const QString& directory, const batch_plan& plan) {
     return seconds;
 }
 
-// The baseline: create each file, write its size in 1 MiB pieces, close.
-double time_plain(const std::vector<written_file>& files, const QByteArray& chunk) {
+void fail_if(bool failed, const char* call) {
+    if (failed) {
+        std::perror(call);
+        std::exit(2);
+    }
+}
+
+// The baseline: create each file, write its size in 1 MiB pieces, close; flushed
+// as `mode` says.
+double time_plain(const QString& directory, const std::vector<written_file>& files,
+                  const QByteArray& chunk, flush_mode mode) {
     std::vector<QByteArray> names;
     names.reserve(files.size());
     for (const written_file& file : files)
         names.push_back(QFile::encodeName(file.path));
     QElapsedTimer timer;
     timer.start();
+    const int directory_descriptor =
+        ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY);
+    fail_if(directory_descriptor < 0, "open directory");
     for (std::size_t index = 0; index < files.size(); ++index) {
         const int descriptor = ::open(names[index].constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (descriptor < 0) {
@@ -153,11 +193,18 @@ double time_plain(const std::vector<written_file>& files, const QByteArray& chun
             }
             left -= written;
         }
+        if (mode == flush_mode::every_file)
+            fail_if(::fdatasync(descriptor) != 0, "fdatasync");
         if (::close(descriptor) != 0) {
             std::perror("close");
             std::exit(2);
         }
     }
+    if (mode == flush_mode::every_file)
+        fail_if(::fsync(directory_descriptor) != 0, "fsync directory");
+    if (mode == flush_mode::once_at_end)
+        fail_if(::syncfs(directory_descriptor) != 0, "syncfs");
+    ::close(directory_descriptor);
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -170,7 +217,9 @@ struct comparison {
 
 // Alternates the two, so that neither always runs on a cache the other warmed;
 // the best round of each counts.
-comparison compare(const QString& directory, const batch_plan& plan) {
+comparison compare(const QString& directory, const batch_plan& plan,
+                   flush_mode writer_mode = flush_mode::none,
+                   flush_mode plain_mode = flush_mode::none) {
     comparison result;
     QByteArray chunk;
     while (chunk.size() < (1 << 20))
@@ -178,15 +227,16 @@ comparison compare(const QString& directory, const batch_plan& plan) {
     chunk.truncate(1 << 20);
     for (int round = 1; round <= rounds; ++round) {
         ::sync();
-        const double writer_seconds = time_writer(directory, plan);
+        const double writer_seconds = time_writer(directory, plan, writer_mode);
         const std::vector<written_file> files = files_in(directory);
         result.bytes = total_size(files);
         result.files = files.size();
         remove_all(files);
-        const double plain_seconds = time_plain(files, chunk);
+        ::sync();
+        const double plain_seconds = time_plain(directory, files, chunk, plain_mode);
         remove_all(files);
-        std::printf("  round %d: writer %.3f s, plain %.3f s\n", round, writer_seconds,
-                    plain_seconds);
+        std::printf("  round %d: writer (%s) %.3f s, plain (%s) %.3f s\n", round,
+                    mode_name(writer_mode), writer_seconds, mode_name(plain_mode), plain_seconds);
         std::fflush(stdout);
         result.writer_seconds = std::min(result.writer_seconds, writer_seconds);
         result.plain_seconds = std::min(result.plain_seconds, plain_seconds);
@@ -207,7 +257,7 @@ long peak_resident_kib() {
 
 // Child mode: write `records` at 5000 per file and report the peak resident set.
 int memory_child(int records, const QString& directory) {
-    time_writer(directory, batch_plan{records, 5000});
+    time_writer(directory, batch_plan{records, 5000}, flush_mode::none);
     std::printf("%ld\n", peak_resident_kib());
     remove_all(files_in(directory));
     return 0;
@@ -280,6 +330,31 @@ int main(int argc, char** argv) {
     std::printf("    50000 records %.1f MiB, 500000 records %.1f MiB, growth %.2f MiB "
                 "(target < 10: %s)\n",
                 peak_small / 1024.0, peak_large / 1024.0, growth_mb, verdict(growth_mb < 10.0));
+
+    std::printf("(d) durable: 500000 records, 5000 per file\n");
+    const comparison large_durable = compare(directory.path(), batch_plan{500000, 5000},
+                                             flush_mode::once_at_end, flush_mode::once_at_end);
+    const comparison large_per_file = compare(directory.path(), batch_plan{500000, 5000},
+                                              flush_mode::none, flush_mode::every_file);
+    std::printf("    writer+syncfs %.0f MB/s, plain+syncfs %.0f MB/s, ratio %.2f; "
+                "plain+fdatasync per file %.0f MB/s\n",
+                large_durable.bytes / 1e6 / large_durable.writer_seconds,
+                large_durable.bytes / 1e6 / large_durable.plain_seconds,
+                large_durable.plain_seconds / large_durable.writer_seconds,
+                large_per_file.bytes / 1e6 / large_per_file.plain_seconds);
+
+    std::printf("(e) durable: 20000 records, 1 per file\n");
+    const comparison small_durable = compare(directory.path(), batch_plan{20000, 1},
+                                             flush_mode::once_at_end, flush_mode::once_at_end);
+    // Flushing every file is slow enough that a tenth of the files tells its rate.
+    const comparison small_per_file =
+        compare(directory.path(), batch_plan{2000, 1}, flush_mode::none, flush_mode::every_file);
+    std::printf("    writer+syncfs %.0f files/s, plain+syncfs %.0f files/s, ratio %.2f; "
+                "plain+fdatasync per file %.0f files/s (2000 files)\n",
+                small_durable.files / small_durable.writer_seconds,
+                small_durable.files / small_durable.plain_seconds,
+                small_durable.plain_seconds / small_durable.writer_seconds,
+                small_per_file.files / small_per_file.plain_seconds);
 
     return all_met ? 0 : 1;
 }

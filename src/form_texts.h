@@ -19,6 +19,15 @@ constexpr const char* directory_caption = "Каталог сохранения �
 constexpr const char* write_failed_title = "Файлы не сформированы";
 constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2\n\n"
                                      "Файлы, записанные до него, сохранены.";
+constexpr const char* flushing = "Сохранение файлов на диск...";
+constexpr const char* flush_failed = "Файлы записаны в каталог\n%1\nно не сохранены на диск "
+                                     "надёжно.\n\nПричина: %2\n\nПри сбое питания они могут "
+                                     "оказаться неполными.";
+constexpr const char* replace_title = "Файлы уже существуют";
+constexpr const char* replace_question =
+    "Файлов с такими же именами в выбранном каталоге: %1.\nПервый из них:\n%2\n\nЗаменить их?";
+constexpr const char* replace_button = "Заменить";
+constexpr const char* cancel_button = "Отмена";
 constexpr const char* counter_not_whole = "Изменяемая часть номера не является целым числом.";
 
 constexpr const char* dates_equal = "Даты не могут быть одинаковыми";

@@ -6,11 +6,16 @@
 #include "style.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabBar>
+#include <QThread>
 #include <QToolButton>
+
+#include <memory>
 
 void mark(QWidget* field) {
     field->setStyleSheet(veltora::style_line);
@@ -137,25 +142,39 @@ void main_window::create() {
         report_failure(form_text::tr(form_text::counter_not_whole));
         return;
     }
-    hidePushButtonShowProgressBar();
-
     veltora::batch_writer writer(record_text,
                                  veltora::serial_number_run(record.prefix_zav_number,
                                                             *record.counter_zav_number,
                                                             record.zav_len, record.tail_zav_number),
                                  record.mitypeNumber, record.signCipher);
+    // The names are decided once, so the files asked about are the files written.
+    const QDateTime started = writer.clock();
+    const QStringList existing = writer.existing_files(directory, plan, started);
+    if (!existing.isEmpty() && !confirm_replacement(existing.size(), existing.first())) {
+        showButtonStatus();
+        return;
+    }
+    hidePushButtonShowProgressBar();
+
     writer.after_file = [this](int progress) {
         QApplication::processEvents();
         progressBar->setValue(progress);
     };
-    if (const auto failure = writer.write(directory, plan)) {
+    writer.run_flush = [this](const std::function<std::optional<QString>()>& flush) {
+        statusbar->showMessage(form_text::tr(form_text::flushing));
+        const auto result = run_flush(flush);
+        statusbar->clearMessage();
+        return result;
+    };
+    if (const auto failure = writer.write(directory, plan, started)) {
         progressBar->close();
         progressBar->deleteLater();
         // A failure without a file stopped the batch before anything was written.
-        report_failure(
-            failure->file.isEmpty()
-                ? failure->reason
-                : form_text::tr(form_text::write_failed).arg(failure->file, failure->reason));
+        const char* const message =
+            failure->flushing ? form_text::flush_failed : form_text::write_failed;
+        report_failure(failure->file.isEmpty()
+                           ? failure->reason
+                           : form_text::tr(message).arg(failure->file, failure->reason));
         return;
     }
 
@@ -166,6 +185,35 @@ void main_window::create() {
     progressBar->close();
     progressBar->deleteLater();
     statusTimer();
+}
+
+bool main_window::ask_to_replace(int count, const QString& first_name) {
+    QMessageBox box(QMessageBox::Question, form_text::tr(form_text::replace_title),
+                    form_text::tr(form_text::replace_question).arg(count).arg(first_name),
+                    QMessageBox::NoButton, this);
+    QPushButton* const replace =
+        box.addButton(form_text::tr(form_text::replace_button), QMessageBox::AcceptRole);
+    QPushButton* const cancel =
+        box.addButton(form_text::tr(form_text::cancel_button), QMessageBox::RejectRole);
+    // Nothing is replaced by a stray Enter or Escape.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+// The flush can take seconds for a large batch; it runs on a thread of its own
+// while the window goes on painting and answering, as it does between files.
+std::optional<QString>
+main_window::run_without_freezing(const std::function<std::optional<QString>()>& work) {
+    std::optional<QString> result;
+    QEventLoop wait;
+    const std::unique_ptr<QThread> thread(QThread::create([&result, &work] { result = work(); }));
+    connect(thread.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    thread->start();
+    wait.exec();
+    thread->wait();
+    return result;
 }
 
 // The window is usable again before the operator reads why nothing or only

@@ -7,8 +7,10 @@
 // Every edit of a checked field runs its tab's check: capture the tab into
 // `record`, mark fields, set the tab's counter and alert line, then re-evaluate
 // the gate. The create button captures everything again, builds the invariant
-// record text once in the core, asks for a directory and lets the core's batch
-// writer write the files, advancing the progress bar after each one.
+// record text once in the core, asks for a directory (and, when files of the
+// batch's names are there already, whether to replace them) and lets the core's
+// batch writer write the files, advancing the progress bar after each one, and
+// put them on disk before completion is shown.
 
 #include "ui_xml_generator_front.h"
 
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -35,6 +38,15 @@ public:
     // Asks the operator for the directory of a batch; an empty path means
     // cancelled. Replaceable, so that tests need no modal chooser.
     std::function<QString()> choose_directory;
+    // Asks whether `count` existing files, the first named `first_name`, may be
+    // replaced. Replaceable, so that tests need no modal box.
+    std::function<bool(int count, const QString& first_name)> confirm_replacement =
+        [this](int count, const QString& first_name) { return ask_to_replace(count, first_name); };
+    // Runs the flush that ends a batch and returns its failure, if any: by default
+    // on a thread of its own while the window stays live. Replaceable, so that
+    // tests can make it fail.
+    std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
+        run_flush = &main_window::run_without_freezing;
 
     veltora::verification_record record;
     veltora::record_text record_text;
@@ -132,6 +144,9 @@ private:
     void connect_fields();
     void write_batch(const QString& directory);
     void report_failure(const QString& message);
+    bool ask_to_replace(int count, const QString& first_name);
+    static std::optional<QString>
+    run_without_freezing(const std::function<std::optional<QString>()>& work);
 };
 
 // Marking a field is setting the red style on it; nothing else records it.

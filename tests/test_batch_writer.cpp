@@ -1,5 +1,6 @@
 #include "batch_writer.h"
 #include "file_naming.h"
+#include "platform_file.h"
 #include "record_text.h"
 #include "serial_number.h"
 #include "text_rules.h"
@@ -131,8 +132,8 @@ private slots:
     void golden_bytes_data();
     void golden_bytes();
     void hostile_values_stay_well_formed();
-    void time_stamp_per_file_data();
-    void time_stamp_per_file();
+    void time_stamp_once_per_batch_data();
+    void time_stamp_once_per_batch();
     void same_minute_replaces_earlier_minute_stays();
     void longest_name_is_written_and_replaced();
     void default_clock_is_local_time();
@@ -142,6 +143,14 @@ private slots:
     void full_disk_data();
     void full_disk();
     void failed_replacement_keeps_earlier_file();
+    void name_too_long_is_refused_up_front_data();
+    void name_too_long_is_refused_up_front();
+    void failing_flush_is_a_failure();
+    void flush_runs_after_the_last_file();
+    void existing_files_data();
+    void existing_files();
+    void every_line_ends_in_cr_lf_data();
+    void every_line_ends_in_cr_lf();
 };
 
 void test_batch_writer::file_name_pieces_data() {
@@ -236,12 +245,12 @@ void test_batch_writer::separator_in_name() {
     QCOMPARE(failure->reason, message);
     QVERIFY(failure->file.isEmpty());
 
-    const auto direct = writer.applic_constructor(directory.path(), 2, 1);
+    const auto direct = writer.applic_constructor(directory.path(), 2, 1, fixed_start);
     QVERIFY(direct);
     QCOMPARE(direct->reason, message);
 
     QCOMPARE(entries(directory.path()), QStringList());
-    QCOMPARE(clock_calls, 0);
+    QCOMPARE(clock_calls, 1); // the batch's time stamp, read once
     QCOMPARE(files_reported, 0);
 }
 
@@ -472,40 +481,36 @@ void test_batch_writer::hostile_values_stay_well_formed() {
     }
 }
 
-void test_batch_writer::time_stamp_per_file_data() {
+void test_batch_writer::time_stamp_once_per_batch_data() {
     QTest::addColumn<QDateTime>("first");
-    QTest::addColumn<int>("seconds_between_files");
-    QTest::addColumn<QStringList>("stamps");
+    QTest::addColumn<QString>("stamp");
 
     QTest::newRow("within one minute")
-        << QDateTime(QDate(2020, 6, 1), QTime(12, 30, 0)) << 20
-        << QStringList{"202006011230", "202006011230", "202006011230"};
+        << QDateTime(QDate(2020, 6, 1), QTime(12, 30, 0)) << "202006011230";
     QTest::newRow("crossing a minute")
-        << QDateTime(QDate(2020, 6, 1), QTime(12, 29, 40)) << 15
-        << QStringList{"202006011229", "202006011229", "202006011230"};
-    QTest::newRow("crossing a year") << QDateTime(QDate(2020, 12, 31), QTime(23, 59, 30)) << 30
-                                     << QStringList{"202012312359", "202101010000", "202101010000"};
+        << QDateTime(QDate(2020, 6, 1), QTime(12, 29, 40)) << "202006011229";
+    QTest::newRow("crossing a year")
+        << QDateTime(QDate(2020, 12, 31), QTime(23, 59, 30)) << "202012312359";
 }
 
-// The clock is read once as each file is started, never per record or once per batch.
-void test_batch_writer::time_stamp_per_file() {
+// The clock is read once per batch, never per file or record: the names are
+// decided once, so they are the ones checked for existing files beforehand.
+void test_batch_writer::time_stamp_once_per_batch() {
     QFETCH(QDateTime, first);
-    QFETCH(int, seconds_between_files);
-    QFETCH(QStringList, stamps);
+    QFETCH(QString, stamp);
 
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
     int calls = 0;
-    writer.clock = [&] { return first.addSecs(qint64(seconds_between_files) * calls++); };
+    writer.clock = [&] { return first.addSecs(qint64(25) * calls++); };
     QVERIFY(!writer.write(directory.path(), batch_plan{6, 2}));
-    QCOMPARE(calls, 3);
+    QCOMPARE(calls, 1);
 
-    for (int part = 1; part <= 3; ++part) {
-        const QString name = file_name(stamps.at(part - 1), part, 2);
-        QVERIFY2(QFile::exists(directory.filePath(name)), qPrintable(name));
-    }
-    QCOMPARE(entries(directory.path()).size(), 3);
+    QStringList expected;
+    for (int part = 1; part <= 3; ++part)
+        expected.append(file_name(stamp, part, 2));
+    QCOMPARE(entries(directory.path()), expected);
 }
 
 void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
@@ -521,10 +526,12 @@ void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
 
     // The longer first batch also shows that a replaced file holds no stale tail.
     QVERIFY(run_batch("ПЕРВАЯ-ПАРТИЯ-", fixed_start.addSecs(10)));
+#ifndef VELTORA_PORTABLE_WRITER
     // What a run killed while replacing part 1 would have left behind.
     QFile stale(directory.filePath("." + file_name("202006011230", 1, 2) + ".part"));
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.close();
+#endif
     QVERIFY(run_batch("B", fixed_start.addSecs(50)));
     QCOMPARE(entries(directory.path()),
              (QStringList{file_name("202006011230", 1, 2), file_name("202006011230", 2, 1)}));
@@ -545,8 +552,10 @@ void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
 void test_batch_writer::longest_name_is_written_and_replaced() {
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
+    const int limit = platform::longest_name(directory.path());
+    QVERIFY(limit < 1000);
     const QString frame = file_name("202006011230", 1, 1);
-    const QString type = QString(255 - QFile::encodeName(frame).size() + 8, QLatin1Char('T'));
+    const QString type = QString(limit - QFile::encodeName(frame).size() + 8, QLatin1Char('T'));
     for (const QString prefix : {"A", "B"}) {
         batch_writer writer(small_text(), number_run(prefix, 1, 1, ""), type, "ГСЧ");
         writer.clock = [] { return fixed_start; };
@@ -557,7 +566,7 @@ void test_batch_writer::longest_name_is_written_and_replaced() {
 
     const QStringList written = entries(directory.path());
     QCOMPARE(written.size(), 1);
-    QCOMPARE(QFile::encodeName(written.first()).size(), 255);
+    QCOMPARE(QFile::encodeName(written.first()).size(), limit);
     const QString path = directory.filePath(written.first());
     QCOMPARE(numbers_in(contents(path)), QStringList{"B1"});
     QVERIFY(xmllint_complaint(path).isEmpty());
@@ -592,37 +601,39 @@ void test_batch_writer::default_clock_is_local_time() {
     QVERIFY(wall <= QDateTime(after.date(), after.time()));
 }
 
-enum class obstacle {
-    parent_is_file,
-    missing_directory,
-    read_only,
-    directory_in_the_way,
-    name_too_long
-};
+enum class obstacle { parent_is_file, missing_directory, read_only, directory_in_the_way };
 Q_DECLARE_METATYPE(obstacle)
 
 void test_batch_writer::unwritable_target_data() {
     QTest::addColumn<obstacle>("kind");
-    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("path through a regular file") << obstacle::parent_is_file << ENOTDIR;
-    QTest::newRow("directory does not exist") << obstacle::missing_directory << ENOENT;
-    QTest::newRow("directory without write access") << obstacle::read_only << EACCES;
-    QTest::newRow("a directory holds the final name") << obstacle::directory_in_the_way << EISDIR;
-    QTest::newRow("name longer than the file system allows")
-        << obstacle::name_too_long << ENAMETOOLONG;
+    QTest::newRow("path through a regular file")
+        << obstacle::parent_is_file << qt_error_string(ENOTDIR);
+    QTest::newRow("directory does not exist")
+        << obstacle::missing_directory << qt_error_string(ENOENT);
+    QTest::newRow("directory without write access")
+        << obstacle::read_only << qt_error_string(EACCES);
+#ifdef VELTORA_PORTABLE_WRITER
+    // Qt's file classes look before they open and say so in their own words.
+    QTest::newRow("a directory holds the final name")
+        << obstacle::directory_in_the_way << QStringLiteral("Filename refers to a directory");
+#else
+    QTest::newRow("a directory holds the final name")
+        << obstacle::directory_in_the_way << qt_error_string(EISDIR);
+#endif
 }
 
 // Each obstacle stops the batch at its first file with the file's path and the
 // system's reason, and leaves nothing behind, temporary files included.
 void test_batch_writer::unwritable_target() {
     QFETCH(obstacle, kind);
-    QFETCH(int, error);
+    QFETCH(QString, reason);
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QString directory = root.path();
-    QString type = "12345-67";
+    const QString type = "12345-67";
     QStringList before;
 
     switch (kind) {
@@ -652,9 +663,6 @@ void test_batch_writer::unwritable_target() {
     case obstacle::directory_in_the_way:
         QVERIFY(QDir(root.path()).mkpath(file_name("202006011230", 1, 2) + "/kept"));
         break;
-    case obstacle::name_too_long:
-        type = QString(300, QLatin1Char('T'));
-        break;
     }
     before = entries(directory);
 
@@ -667,7 +675,7 @@ void test_batch_writer::unwritable_target() {
     QVERIFY(failure);
     const QString name = QStringLiteral("202006011230_%1_part_1_notes_2_cifer_ГСЧ.xml").arg(type);
     QCOMPARE(failure->file, QDir::toNativeSeparators(directory + "/" + name));
-    QCOMPARE(failure->reason, qt_error_string(error));
+    QCOMPARE(failure->reason, reason);
     QCOMPARE(files_reported, 0);
     QCOMPARE(entries(directory), before);
     if (kind == obstacle::directory_in_the_way)
@@ -721,7 +729,7 @@ void test_batch_writer::full_disk() {
     QCOMPARE(failure->file, QDir::toNativeSeparators(directory.filePath(
                                 file_name("202006011230", failing_part, records_per_file))));
     QCOMPARE(failure->reason, qt_error_string(EFBIG));
-    QCOMPARE(clock_calls, failing_part);
+    QCOMPARE(clock_calls, 1);
 
     // The files before the failing one are complete; the failing one left no trace.
     QStringList expected;
@@ -762,6 +770,203 @@ void test_batch_writer::failed_replacement_keeps_earlier_file() {
     QCOMPARE(entries(directory.path()), QStringList{file_name("202006011230", 1, 2)});
     QCOMPARE(contents(path), complete);
     QCOMPARE(numbers_in(complete), (QStringList{"A1", "A2"}));
+}
+
+void test_batch_writer::name_too_long_is_refused_up_front_data() {
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("per_file");
+    QTest::addColumn<int>("shorter_by");
+    QTest::addColumn<int>("refused_part");
+
+    // The type leaves room for exactly two digits of part number and record count
+    // (one more when shorter by one): part 10 is the first name too long.
+    QTest::newRow("only the last part") << 20 << 2 << 0 << 10;
+    QTest::newRow("parts 1 to 9 fit") << 18 << 2 << 0 << 0;
+    QTest::newRow("the part before the shorter last one") << 101 << 10 << 1 << 10;
+    QTest::newRow("every part") << 3 << 2 << -300 << 2;
+}
+
+// A name the file system would refuse stops the batch before any file is opened,
+// not at the part where the name first grows too long.
+void test_batch_writer::name_too_long_is_refused_up_front() {
+    QFETCH(int, total);
+    QFETCH(int, per_file);
+    QFETCH(int, shorter_by);
+    QFETCH(int, refused_part);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const int limit = platform::longest_name(directory.path());
+    QVERIFY(limit < 1000);
+    const int frame = platform::name_length(file_name("202006011230", 9, 2)) - 8;
+    const QString type(limit - frame - shorter_by, QLatin1Char('T'));
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), type, "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    int files_reported = 0;
+    writer.after_file = [&](int) { ++files_reported; };
+
+    const auto failure = writer.write(directory.path(), batch_plan{total, per_file});
+    if (refused_part == 0) {
+        QVERIFY2(!failure,
+                 qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
+        QCOMPARE(entries(directory.path()).size(), (batch_plan{total, per_file}.parts()));
+        return;
+    }
+    QVERIFY(failure);
+    QVERIFY(failure->file.isEmpty());
+    QVERIFY2(failure->reason.startsWith(QStringLiteral("Имя файла части %1 ").arg(refused_part)),
+             qPrintable(failure->reason));
+    QVERIFY2(failure->reason.contains(QString::number(limit)), qPrintable(failure->reason));
+    QCOMPARE(files_reported, 0);
+    QCOMPARE(entries(directory.path()), QStringList());
+}
+
+// A flush that fails is a failure of the batch: the directory and the system's
+// reason, though every file was written.
+void test_batch_writer::failing_flush_is_a_failure() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    int files_reported = 0;
+    writer.after_file = [&](int) { ++files_reported; };
+    writer.run_flush = [](const std::function<std::optional<QString>()>&) {
+        return std::optional<QString>(qt_error_string(EIO));
+    };
+
+    const auto failure = writer.write(directory.path(), batch_plan{3, 2});
+    QVERIFY(failure);
+    QVERIFY(failure->flushing);
+    QCOMPARE(failure->file, QDir::toNativeSeparators(directory.path()));
+    QCOMPARE(failure->reason, qt_error_string(EIO));
+    QCOMPARE(files_reported, 2);
+}
+
+// The flush is run once, after the last file is published, and its own answer
+// on a sound disk is success.
+void test_batch_writer::flush_runs_after_the_last_file() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    QStringList seen_by_flush;
+    int flushes = 0;
+    writer.run_flush = [&](const std::function<std::optional<QString>()>& flush) {
+        ++flushes;
+        seen_by_flush = entries(directory.path());
+        return flush();
+    };
+
+    const auto failure = writer.write(directory.path(), batch_plan{3, 2});
+    QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
+    QCOMPARE(flushes, 1);
+    QCOMPARE(seen_by_flush,
+             (QStringList{file_name("202006011230", 1, 2), file_name("202006011230", 2, 1)}));
+}
+
+void test_batch_writer::existing_files_data() {
+    QTest::addColumn<QDateTime>("earlier_start");
+    QTest::addColumn<int>("earlier_total");
+    QTest::addColumn<QString>("earlier_cipher");
+    QTest::addColumn<QStringList>("existing");
+
+    const QStringList all{file_name("202006011230", 1, 2), file_name("202006011230", 2, 2),
+                          file_name("202006011230", 3, 1)};
+    QTest::newRow("same minute and plan") << fixed_start.addSecs(40) << 5 << "ГСЧ" << all;
+    QTest::newRow("same minute, fewer parts")
+        << fixed_start << 3 << "ГСЧ" << QStringList{file_name("202006011230", 1, 2)};
+    QTest::newRow("earlier minute") << fixed_start.addSecs(-1) << 5 << "ГСЧ" << QStringList();
+    QTest::newRow("other cipher") << fixed_start << 5 << "ГСЧЧ" << QStringList();
+    QTest::newRow("more parts, other counts")
+        << fixed_start << 7 << "ГСЧ"
+        << QStringList{file_name("202006011230", 1, 2), file_name("202006011230", 2, 2)};
+}
+
+// The check lists exactly the files that writing the batch would replace, in part
+// order; nothing is written by asking.
+void test_batch_writer::existing_files() {
+    QFETCH(QDateTime, earlier_start);
+    QFETCH(int, earlier_total);
+    QFETCH(QString, earlier_cipher);
+    QFETCH(QStringList, existing);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    {
+        batch_writer earlier(small_text(), number_run("A", 1, 1, ""), "12345-67", earlier_cipher);
+        QVERIFY(!earlier.write(directory.path(), batch_plan{earlier_total, 2}, earlier_start));
+    }
+    // Unrelated entries that share the beginning of the names.
+    QVERIFY(QDir(directory.path()).mkdir(file_name("202006011230", 3, 1) + ".d"));
+    QFile near(directory.filePath("202006011230_12345-67_part_x_notes_2_cifer_ГСЧ.xml"));
+    QVERIFY(near.open(QIODevice::WriteOnly));
+    near.close();
+    const QStringList before = entries(directory.path());
+
+    batch_writer later(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
+    QCOMPARE(later.existing_files(directory.path(), batch_plan{5, 2}, fixed_start), existing);
+    QCOMPARE(entries(directory.path()), before);
+}
+
+void test_batch_writer::every_line_ends_in_cr_lf_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("lines");
+
+    QTest::newRow("LF") << "a\nb"
+                        << "a\nb";
+    QTest::newRow("CR LF") << "a\r\nb"
+                           << "a\nb";
+    QTest::newRow("lone CR") << "a\rb"
+                             << "a\nb";
+    QTest::newRow("CR CR LF") << "a\r\r\nb"
+                              << "a\n\nb";
+    QTest::newRow("LF CR") << "a\n\rb"
+                           << "a\n\nb";
+    QTest::newRow("trailing CR") << "a\r"
+                                 << "a\n";
+}
+
+// A line break pasted into a single-line value or typed into a text of several
+// lines reaches the file as exactly one CR LF: no bare CR, no CR CR LF.
+void test_batch_writer::every_line_ends_in_cr_lf() {
+    QFETCH(QString, value);
+    QFETCH(QString, lines);
+
+    verification_record record;
+    record.mitypeNumber = "12345-67";
+    record.modification = value; // a line edit
+    record.signCipher = "ГСЧ";
+    record.miOwner = value;
+    record.vrfDate = "2020-06-01";
+    record.structure = value; // a text edit
+    record.additional_info = value;
+    record_choices choices;
+    choices.measuring_instruments = {{value, value, QString()}};
+    const serial_number_run first(value, whole_number(1), 1, value);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(collecting_data(record, choices), first, "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    QVERIFY(!writer.write(directory.path(), batch_plan{2, 2}));
+
+    const QString path = directory.filePath(file_name("202006011230", 1, 2));
+    const QByteArray bytes = contents(path);
+    QVERIFY(bytes.endsWith("\r\n"));
+    for (int index = 0; index < bytes.size(); ++index) {
+        if (bytes.at(index) == '\r')
+            QVERIFY2(index + 1 < bytes.size() && bytes.at(index + 1) == '\n',
+                     qPrintable(QStringLiteral("bare CR at byte %1").arg(index)));
+        if (bytes.at(index) == '\n')
+            QVERIFY2(index > 0 && bytes.at(index - 1) == '\r',
+                     qPrintable(QStringLiteral("bare LF at byte %1").arg(index)));
+    }
+    const QByteArray expected = file_bytes(lines);
+    QVERIFY(bytes.contains("<kvel:modification>" + expected + "</kvel:modification>\r\n"));
+    QVERIFY(bytes.contains("<kvel:structure>" + expected + "</kvel:structure>\r\n"));
+    QVERIFY(bytes.contains("<kvel:manufactureNum>" + expected + "1" + expected +
+                           "</kvel:manufactureNum>\r\n"));
+    QVERIFY(xmllint_complaint(path).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(test_batch_writer)

@@ -3,6 +3,7 @@
 
 #include "window_fixture.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,6 +28,12 @@ private slots:
     void doneReturnsToReadyAfterTimer();
     void failingDirectoryReportsAndStaysUsable();
     void separatorInTypeWritesNothing();
+    void existingFilesAskOnce_data();
+    void existingFilesAskOnce();
+    void replacementBoxCancels();
+    void flushIsShownBeforeCompletion();
+    void failingFlushReportsAndStaysUsable();
+    void pastedLineBreakEndsInCrLf();
     void alertLinesStandOverTheirTabs();
 };
 
@@ -225,18 +232,21 @@ void test_main_window::progressShowsEachFinishedFile() {
     window.spinBox_4->setValue(3);
     window.choose_directory = [&] { return directory.path(); };
 
-    // Sample what the bar holds each time the writer lets events through.
+    // Sample what the bar holds each time the writer lets events through; the
+    // flush at the end lets them through many times, with the bar full.
     QList<int> painted;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, &window, [&] {
-        if (window.progressBar && window.progressBar->isVisible())
+        if (window.progressBar && window.progressBar->isVisible() &&
+            (painted.isEmpty() || painted.last() != window.progressBar->value()))
             painted << window.progressBar->value();
     });
     sampler.start(0);
     window.create();
     sampler.stop();
 
-    QCOMPARE(painted, (QList<int>{0, 30, 60, 90}));
+    QCOMPARE(painted.mid(0, 4), (QList<int>{0, 30, 60, 90}));
+    QVERIFY(painted.size() <= 5 && painted.value(4, 100) == 100);
     QCOMPARE(application_files(directory.path()).size(), 4);
 }
 
@@ -330,6 +340,185 @@ void test_main_window::separatorInTypeWritesNothing() {
                 .isEmpty());
     QVERIFY(window.tabWidget->isEnabled());
     QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+}
+
+namespace {
+
+// A generation in the window's own words: 3 instruments, 2 per file, numbers
+// starting with `prefix`, into `directory`.
+void generate(main_window& window, const QString& directory, const QString& prefix) {
+    window.show();
+    fill_complete_form(window);
+    type_into(window.lineEdit_5, prefix);
+    window.spinBox_3->setValue(3);
+    window.spinBox_4->setValue(2);
+    window.choose_directory = [directory] { return directory; };
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+}
+
+// Two generations must fall into one minute for their names to meet.
+bool minute_has_room() {
+    return QTime::currentTime().second() < 50;
+}
+
+} // namespace
+
+void test_main_window::existingFilesAskOnce_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("confirmed") << true;
+}
+
+// A second batch of the same minute asks once, before anything is written;
+// cancelling writes nothing and leaves the window ready, confirming replaces.
+void test_main_window::existingFilesAskOnce() {
+    QFETCH(bool, replace);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(minute_has_room(), 15000);
+    main_window earlier;
+    generate(earlier, directory.path(), QStringLiteral("A"));
+    const QStringList files = application_files(directory.path());
+    QCOMPARE(files.size(), 2);
+    const QByteArray first_before = read_all(directory.filePath(files[0]));
+
+    main_window later;
+    QList<QPair<int, QString>> asked;
+    QStringList files_while_asking;
+    later.confirm_replacement = [&](int count, const QString& first_name) {
+        asked.append({count, first_name});
+        files_while_asking = application_files(directory.path());
+        return replace;
+    };
+    generate(later, directory.path(), QStringLiteral("B"));
+
+    QCOMPARE(asked, (QList<QPair<int, QString>>{{2, files[0]}}));
+    QCOMPARE(files_while_asking, files);
+    QCOMPARE(application_files(directory.path()), files);
+    const QByteArray first_after = read_all(directory.filePath(files[0]));
+    if (!replace) {
+        QCOMPARE(first_after, first_before);
+        QVERIFY(later.tabWidget->isEnabled());
+        QVERIFY(later.pushButton->isVisible() && later.pushButton->isEnabled());
+        QCOMPARE(later.pushButton->text(), QStringLiteral("Создать xml-файл"));
+        QVERIFY(!later.progressBar);
+        QVERIFY(later.statusbar->currentMessage().isEmpty());
+        return;
+    }
+    QVERIFY(first_after.contains("<kvel:manufactureNum>B0098</kvel:manufactureNum>\r\n"));
+    QVERIFY(!first_after.contains("A0098"));
+    QVERIFY(well_formed(directory.filePath(files[0])));
+    QCOMPARE(later.statusbar->currentMessage(), QStringLiteral("Формирование файлов завершено!"));
+}
+
+// The real question box: the count, the first name and the two answers; its
+// cancel button writes nothing. The wait for it is bounded.
+void test_main_window::replacementBoxCancels() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(minute_has_room(), 15000);
+    main_window earlier;
+    generate(earlier, directory.path(), QStringLiteral("A"));
+    const QStringList files = application_files(directory.path());
+    QCOMPARE(files.size(), 2);
+    const QByteArray first_before = read_all(directory.filePath(files[0]));
+
+    QString text;
+    QStringList buttons;
+    bool answered = false;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (waited.elapsed() > 5000)
+                poll.stop(); // no box: the checks below fail
+            return;
+        }
+        poll.stop();
+        text = box->text();
+        for (QAbstractButton* button : box->buttons())
+            buttons.append(button->text());
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("Отмена"))
+                button->click();
+        }
+        answered = true;
+    });
+    poll.start(10);
+    main_window later;
+    generate(later, directory.path(), QStringLiteral("B"));
+    poll.stop();
+
+    QVERIFY2(answered, "no question box appeared");
+    QVERIFY2(text.contains(QStringLiteral(": 2.")), qPrintable(text));
+    QVERIFY2(text.contains(files[0]), qPrintable(text));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Заменить"), QStringLiteral("Отмена")}));
+    QCOMPARE(read_all(directory.filePath(files[0])), first_before);
+    QVERIFY(later.tabWidget->isEnabled());
+    QCOMPARE(later.pushButton->text(), QStringLiteral("Создать xml-файл"));
+}
+
+// The operator sees what the wait at the end is for; completion follows the flush.
+void test_main_window::flushIsShownBeforeCompletion() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    main_window window;
+    QStringList messages;
+    connect(window.statusbar, &QStatusBar::messageChanged, this,
+            [&](const QString& message) { messages.append(message); });
+    generate(window, directory.path(), QStringLiteral("A"));
+
+    QCOMPARE(messages, (QStringList{QStringLiteral("Сохранение файлов на диск..."), QString(),
+                                    QStringLiteral("Формирование файлов завершено!")}));
+    QCOMPARE(application_files(directory.path()).size(), 2);
+}
+
+// A flush that fails is reported like a failed write, and the window is ready again.
+void test_main_window::failingFlushReportsAndStaysUsable() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    main_window window;
+    window.run_flush = [](const std::function<std::optional<QString>()>&) {
+        return std::optional<QString>(QStringLiteral("Input/output error"));
+    };
+    QString message;
+    answer_next_modal(&message);
+    generate(window, directory.path(), QStringLiteral("A"));
+
+    QVERIFY2(message.contains(QDir::toNativeSeparators(directory.path())), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Input/output error")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("не сохранены на диск")), qPrintable(message));
+    QVERIFY(window.tabWidget->isEnabled());
+    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QTRY_VERIFY(!window.progressBar);
+}
+
+// A line edit keeps a pasted CR LF; the file still holds one CR LF for it.
+void test_main_window::pastedLineBreakEndsInCrLf() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    main_window window;
+    window.show();
+    fill_complete_form(window);
+    QApplication::clipboard()->setText(QStringLiteral("М-1\r\nисп. 2\rисп. 3"));
+    window.lineEdit_4->clear();
+    window.lineEdit_4->paste();
+    QVERIFY(window.lineEdit_4->text().contains(QLatin1Char('\r')));
+    window.spinBox_3->setValue(1);
+    window.choose_directory = [&] { return directory.path(); };
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+
+    const QStringList files = application_files(directory.path());
+    QCOMPARE(files.size(), 1);
+    const QByteArray bytes = read_all(directory.filePath(files[0]));
+    QVERIFY(bytes.contains("<kvel:modification>М-1\r\nисп. 2\r\nисп. 3</kvel:modification>\r\n"));
+    QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
 }
 
 void test_main_window::alertLinesStandOverTheirTabs() {

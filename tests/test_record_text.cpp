@@ -218,6 +218,11 @@ void test_record_text::file_bytes_data() {
     QTest::newRow("utf-8 without byte-order mark") << "Я\n" << QByteArray("\xD0\xAF\r\n");
     QTest::newRow("multi-byte characters around line feeds")
         << utf16(u"\u20AC\n\u0100") << QByteArray("\xE2\x82\xAC\r\n\xC4\x80");
+    // A pasted CR, alone or before an LF, is the one line break it stood for.
+    QTest::newRow("CR LF is one line break") << "a\r\nb\r\n" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone CR is one line break") << "a\rb\r" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR CR LF is two line breaks") << "a\r\r\nb" << QByteArray("a\r\n\r\nb");
+    QTest::newRow("LF CR is two line breaks") << "a\n\rb" << QByteArray("a\r\n\r\nb");
 }
 
 void test_record_text::file_bytes() {

@@ -4,21 +4,17 @@
 #include "program_version.h"
 #include "text_rules.h"
 
+#include "platform_file.h"
+
 #include <QDir>
-#include <QFile>
+#include <QDirIterator>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace veltora {
 
@@ -32,9 +28,6 @@ constexpr char registry_host[] = "fgis.gost.ru";
 // counters' bytes are written into it again for the next group. Memory stays flat
 // whatever the batch size.
 constexpr qsizetype bytes_per_call = 1 << 20;
-
-// The longest file name, in bytes, that the usual Linux file systems accept.
-constexpr int longest_name = 255;
 
 // The progress bar's value after each file: progress_value added once per file in
 // double precision and capped at 100, so the rounding matches the plain sum.
@@ -55,172 +48,6 @@ private:
     double step;
     double sum = 0.0;
 };
-
-// Hidden and marked as unfinished; when the decorated name would pass the limit
-// that the final name still meets, a short name that is unique within the batch.
-QString temporary_name(const QString& final_name, int part) {
-    const QString decorated = QLatin1Char('.') + final_name + QLatin1String(".part");
-    if (QFile::encodeName(decorated).size() <= longest_name)
-        return decorated;
-    return QStringLiteral(".veltora_part_%1.part").arg(part);
-}
-
-// The chosen directory and a name in it; an empty directory is the current one.
-QString joined(const QString& directory, const QString& name) {
-    if (directory.isEmpty())
-        return name;
-    if (directory.endsWith(QLatin1Char('/')))
-        return directory + name;
-    return directory + QLatin1Char('/') + name;
-}
-
-// A file that appears under its final name only once it is complete. Where the
-// file system allows it, the data goes into an unnamed file that is then linked in
-// (nothing is left behind even if the process dies); otherwise, and to replace an
-// existing file, into a hidden named file that is renamed over the final name.
-// Every failing call leaves errno set; whatever was not published is removed.
-class pending_file final {
-public:
-    pending_file(const QString& directory, const QString& name, int part)
-        : directory(directory)
-        , name(name)
-        , part(part) {}
-    ~pending_file() { discard(); }
-    pending_file(const pending_file&) = delete;
-    pending_file& operator=(const pending_file&) = delete;
-
-    bool open() {
-#ifdef O_TMPFILE
-        // /proc is the way to link an unnamed file that works for every user.
-        static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
-        if (can_link) {
-            const QByteArray native_directory =
-                QFile::encodeName(directory.isEmpty() ? QStringLiteral(".") : directory);
-            descriptor =
-                ::open(native_directory.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            if (descriptor >= 0)
-                return true;
-            // Only a file system without unnamed files falls back; other errors stand.
-            if (errno != EOPNOTSUPP && errno != EISDIR)
-                return false;
-        }
-#endif
-        named = true;
-        descriptor =
-            ::open(temporary_path().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return descriptor >= 0;
-    }
-
-    // The pieces are consumed: a write cut short by a full disk goes on from where
-    // it stopped, so that the next call says why.
-    bool write(iovec* pieces, int count) {
-        while (count > 0) {
-            const ssize_t written = ::writev(descriptor, pieces, count);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            std::size_t done = std::size_t(written);
-            while (count > 0 && done >= pieces->iov_len) {
-                done -= pieces->iov_len;
-                ++pieces;
-                --count;
-            }
-            if (count > 0) {
-                pieces->iov_base = static_cast<char*>(pieces->iov_base) + done;
-                pieces->iov_len -= done;
-            }
-        }
-        return true;
-    }
-
-    bool publish(const QByteArray& final_name) {
-        if (!named) {
-            if (link_to(final_name)) {
-                if (close_descriptor())
-                    return true;
-                const int error = errno;
-                ::unlink(final_name.constData());
-                errno = error;
-                return false;
-            }
-            if (errno != EEXIST)
-                return false;
-            // A file of that name is replaced by renaming, which only a named file
-            // can do; a hidden file left by an interrupted run is cleared first.
-            ::unlink(temporary_path().constData());
-            if (!link_to(temporary_path()))
-                return false;
-            named = true;
-        }
-        if (!close_descriptor())
-            return false;
-        if (::rename(temporary_path().constData(), final_name.constData()) != 0)
-            return false;
-        named = false;
-        return true;
-    }
-
-private:
-    bool link_to(const QByteArray& name) const {
-#ifdef AT_EMPTY_PATH
-        // Linking the descriptor itself saves a walk through /proc, but older
-        // kernels allow it only to privileged users; the answer is remembered.
-        static std::atomic<bool> empty_path_links{true};
-        if (empty_path_links.load(std::memory_order_relaxed)) {
-            if (::linkat(descriptor, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
-                return true;
-            if (errno != ENOENT && errno != EPERM)
-                return false;
-        }
-#endif
-        char own_path[32];
-        std::snprintf(own_path, sizeof own_path, "/proc/self/fd/%d", descriptor);
-        const bool linked =
-            ::linkat(AT_FDCWD, own_path, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
-#ifdef AT_EMPTY_PATH
-        if (linked)
-            empty_path_links.store(false, std::memory_order_relaxed);
-#endif
-        return linked;
-    }
-
-    bool close_descriptor() {
-        const int closed = ::close(descriptor);
-        descriptor = -1;
-        return closed == 0 || errno == EINTR;
-    }
-
-    void discard() {
-        const int error = errno;
-        if (descriptor >= 0)
-            ::close(descriptor);
-        descriptor = -1;
-        if (named)
-            ::unlink(temporary_path().constData());
-        named = false;
-        errno = error;
-    }
-
-    // Made only when a named file is needed, which is rare.
-    const QByteArray& temporary_path() {
-        if (temporary.isEmpty())
-            temporary = QFile::encodeName(joined(directory, temporary_name(name, part)));
-        return temporary;
-    }
-
-    const QString& directory;
-    const QString& name;
-    const int part;
-    QByteArray temporary;
-    int descriptor = -1;
-    bool named = false;
-};
-
-iovec piece(const QByteArray& bytes) {
-    return {const_cast<char*>(bytes.constData()), std::size_t(bytes.size())};
-}
 
 } // namespace
 
@@ -259,34 +86,111 @@ batch_writer::batch_writer(const record_text& text, const serial_number_run& fir
     , name_problem(file_name_problem(mitypeNumber, signCipher)) {}
 
 std::optional<write_failure> batch_writer::write(const QString& directory, const batch_plan& plan) {
+    return write(directory, plan, clock());
+}
+
+std::optional<write_failure> batch_writer::write(const QString& directory, const batch_plan& plan,
+                                                 const QDateTime& started) {
+    if (name_problem)
+        return write_failure{QString(), *name_problem};
+    if (auto failure = name_too_long(directory, plan, started))
+        return failure;
+
+    // Made before the first file, so that the flush also answers for write-backs
+    // that fail while later files are still being written.
+    platform::durable_flush durable(directory);
     progress_steps steps(plan);
     for (int part = 1; part <= plan.parts(); ++part) {
-        if (auto failure = applic_constructor(directory, plan.records_in_part(part), part))
+        if (auto failure = applic_constructor(directory, plan.records_in_part(part), part, started))
             return failure;
         const int progress = steps.next();
         if (after_file)
             after_file(progress);
     }
+
+    const std::function<std::optional<QString>()> flush = [&durable] { return durable.flush(); };
+    if (auto reason = run_flush ? run_flush(flush) : flush())
+        return write_failure{
+            QDir::toNativeSeparators(directory.isEmpty() ? QStringLiteral(".") : directory),
+            *reason, true};
     return std::nullopt;
 }
 
+std::optional<write_failure> batch_writer::name_too_long(const QString& directory,
+                                                         const batch_plan& plan,
+                                                         const QDateTime& started) const {
+    // The names grow with the part number and the record count: the longest is the
+    // last part's or, when that part is shorter, the one before it.
+    const int last = plan.parts();
+    std::vector<std::pair<int, QString>> candidates{
+        {last, application_file_name(started, type_for_name, last, plan.records_in_part(last),
+                                     cipher_for_name)}};
+    if (last > 1)
+        candidates.emplace_back(last - 1,
+                                application_file_name(started, type_for_name, last - 1,
+                                                      plan.results_in_app, cipher_for_name));
+    const int limit = platform::longest_name(directory);
+    for (const auto& [part, name] : candidates) {
+        const int length = platform::name_length(name);
+        if (length > limit)
+            return write_failure{
+                QString(),
+                QStringLiteral("Имя файла части %1 длиннее, чем допускает файловая система "
+                               "(%2 при пределе %3):\n%4\n\nСократите тип СИ или условный "
+                               "шифр знака поверки.")
+                    .arg(part)
+                    .arg(length)
+                    .arg(limit)
+                    .arg(name)};
+    }
+    return std::nullopt;
+}
+
+QStringList batch_writer::existing_files(const QString& directory, const batch_plan& plan,
+                                         const QDateTime& started) const {
+    // One walk through the directory, looking only at names of this minute, type
+    // and part marker; a directory of earlier batches costs no name per part.
+    // yyyyMMddHHmm_<type>_part_, shared by every name of the batch.
+    const QString prefix = application_file_name(started, type_for_name, 1, 1, cipher_for_name)
+                               .left(13 + trimmed_spaces(type_for_name).size() + 6);
+    std::vector<std::pair<int, QString>> found;
+    QDirIterator walk(directory.isEmpty() ? QStringLiteral(".") : directory,
+                      QDir::Files | QDir::System | QDir::Hidden);
+    while (walk.hasNext()) {
+        walk.next();
+        const QString name = walk.fileName();
+        if (!name.startsWith(prefix))
+            continue;
+        const int digits_end = name.indexOf(QLatin1Char('_'), prefix.size());
+        bool whole = false;
+        const int part = name.mid(prefix.size(), digits_end - prefix.size()).toInt(&whole);
+        if (!whole || part < 1 || part > plan.parts())
+            continue;
+        if (name == application_file_name(started, type_for_name, part, plan.records_in_part(part),
+                                          cipher_for_name))
+            found.emplace_back(part, name);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList names;
+    for (const auto& entry : found)
+        names.append(entry.second);
+    return names;
+}
+
 std::optional<write_failure> batch_writer::applic_constructor(const QString& directory, int result,
-                                                              int part) {
-    // Here, before the clock is read or a file opened: the one place a typed value becomes a path.
+                                                              int part, const QDateTime& started) {
+    // Here, before a file is opened: the one place a typed value becomes a path.
     if (name_problem)
         return write_failure{QString(), *name_problem};
 
     const QString name =
-        application_file_name(clock(), type_for_name, part, result, cipher_for_name);
-    const QString final_path = joined(directory, name);
-    const QByteArray final_native = QFile::encodeName(final_path);
-    const auto failure = [&final_path](int error) {
-        return write_failure{QDir::toNativeSeparators(final_path), qt_error_string(error)};
+        application_file_name(started, type_for_name, part, result, cipher_for_name);
+    platform::pending_file file(directory, name, part);
+    const auto failure = [&] {
+        return write_failure{QDir::toNativeSeparators(joined_path(directory, name)), file.reason()};
     };
-
-    pending_file file(directory, name, part);
     if (!file.open())
-        return failure(errno);
+        return failure();
 
     const qsizetype record_size = record_head.size() + record_rest.size() + 1;
     const int group_size =
@@ -299,20 +203,20 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         const int group = std::min(left, group_size);
         left -= group;
         const qsizetype group_bytes = lay_out(group);
-        iovec pieces[3];
+        platform::bytes_piece pieces[3];
         int count = 0;
         if (first)
-            pieces[count++] = piece(file_header);
-        pieces[count++] = {group_of_records.data(), std::size_t(group_bytes)};
+            pieces[count++] = {file_header.constData(), file_header.size()};
+        pieces[count++] = {group_of_records.constData(), group_bytes};
         if (left == 0)
-            pieces[count++] = piece(file_end);
+            pieces[count++] = {file_end.constData(), file_end.size()};
         if (!file.write(pieces, count))
-            return failure(errno);
+            return failure();
         first = false;
     } while (left > 0);
 
-    if (!file.publish(final_native))
-        return failure(errno);
+    if (!file.publish())
+        return failure();
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -22,11 +23,14 @@ struct batch_plan {
     int records_in_part(int part) const; // part counts from 1
 };
 
-// Why a batch stopped: the file concerned (may be empty when nothing was
-// opened yet) and the reason in words.
+// Why a batch stopped: the file concerned (empty when the batch was refused
+// before any file was opened) and the reason in words.
 struct write_failure {
     QString file;
     QString reason;
+    // Every file was written, but they could not be put on stable storage; `file`
+    // is then the directory.
+    bool flushing = false;
 };
 
 class batch_writer final {
@@ -37,20 +41,39 @@ public:
     // Called after every completed file with the progress bar's new value:
     // accumulated 100 / (total / per file), capped at 100, half to even.
     std::function<void(int progress)> after_file;
-    // Local time at which a file is started; replaceable in tests.
+    // Local time at which a batch is started; replaceable in tests.
     std::function<QDateTime()> clock = [] { return current_local_time(); };
+    // Runs the flush that ends a batch and returns its result: in place when
+    // empty. The window runs it without freezing; tests make it fail.
+    std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
+        run_flush;
 
-    // Writes every part into `directory`. Each file is written unnamed (or under
-    // a hidden temporary name) and linked or renamed into place when complete, so
-    // a failure never leaves a truncated file under a final name; files completed
-    // before it stay.
+    // The final names of the batch started at `started` that already exist in
+    // `directory`, in part order: the files that writing it would replace.
+    QStringList existing_files(const QString& directory, const batch_plan& plan,
+                               const QDateTime& started) const;
+
+    // Writes every part into `directory`, every name stamped with `started`, so
+    // that the names are decided once and are those existing_files() checked.
+    // Refuses, before any file is opened, a batch whose longest name the file
+    // system would not take. Each file is written unnamed (or under a hidden
+    // temporary name) and linked or renamed into place when complete, so a
+    // failure never leaves a truncated file under a final name; files completed
+    // before it stay. Returns nothing only once every file and its directory
+    // entry are on stable storage.
+    std::optional<write_failure> write(const QString& directory, const batch_plan& plan,
+                                       const QDateTime& started);
+    // As above, started now.
     std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
 
     // One application file; returns the failure or nothing. Advances the run.
-    std::optional<write_failure> applic_constructor(const QString& directory, int result, int part);
+    std::optional<write_failure> applic_constructor(const QString& directory, int result, int part,
+                                                    const QDateTime& started);
 
 private:
-    // The local time with its offset from UTC, cheap enough to read once per file.
+    std::optional<write_failure> name_too_long(const QString& directory, const batch_plan& plan,
+                                               const QDateTime& started) const;
+    // The local time with its offset from UTC, cheaply, for callers that read it often.
     static QDateTime current_local_time();
 
     QByteArray file_header;

@@ -65,4 +65,12 @@ std::optional<QString> file_name_problem(const QString& mitypeNumber, const QStr
     return std::nullopt;
 }
 
+QString joined_path(const QString& directory, const QString& name) {
+    if (directory.isEmpty())
+        return name;
+    if (directory.endsWith(QLatin1Char('/')))
+        return directory + name;
+    return directory + QLatin1Char('/') + name;
+}
+
 } // namespace veltora

@@ -16,4 +16,8 @@ QString application_file_name(const QDateTime& started, const QString& mitypeNum
 // Returns a message saying which value holds which character, or nothing.
 std::optional<QString> file_name_problem(const QString& mitypeNumber, const QString& signCipher);
 
+// The chosen directory and a name in it, joined by "/" (which Qt accepts on every
+// system); an empty directory is the current one.
+QString joined_path(const QString& directory, const QString& name);
+
 } // namespace veltora

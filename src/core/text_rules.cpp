@@ -96,8 +96,15 @@ QStringList list_items(const QString& text) {
 }
 
 QByteArray file_bytes(const QString& text) {
-    // In UTF-8 the byte 0x0A only ever stands for a line feed, so replacing bytes is safe.
+    // In UTF-8 the bytes 0x0A and 0x0D only ever stand for LF and CR, so replacing
+    // bytes is safe. A CR pasted into a value (alone or before an LF) becomes the
+    // one line break it stood for; otherwise a reader would see an extra one, and
+    // the line would not end in exactly CR LF.
     QByteArray bytes = text.toUtf8();
+    if (bytes.contains('\r')) {
+        bytes.replace("\r\n", "\n");
+        bytes.replace('\r', '\n');
+    }
     bytes.replace('\n', "\r\n");
     return bytes;
 }

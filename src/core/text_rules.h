@@ -29,7 +29,8 @@ QString xml_escaped(QStringView text);
 // The items of a ";"-separated list: each non-blank piece, trimmed, in order.
 QStringList list_items(const QString& text);
 
-// UTF-8 without byte-order mark, every line feed stored as CR LF.
+// UTF-8 without byte-order mark; CR LF and a lone CR count as one line break, and
+// every line break is stored as CR LF.
 QByteArray file_bytes(const QString& text);
 
 } // namespace veltora

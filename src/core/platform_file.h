@@ -1,0 +1,69 @@
+#pragma once
+
+// Everything the batch writer asks of the operating system, behind one interface
+// with two implementations: platform_file_posix.cpp uses the POSIX calls directly
+// (unnamed files linked into place, one file-system flush per batch);
+// platform_file_portable.cpp uses Qt's file classes only, for systems without
+// those calls. The build picks one; VELTORA_PORTABLE_WRITER forces the portable one.
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace veltora::platform {
+
+// One run of bytes of a write.
+struct bytes_piece {
+    const char* data;
+    qsizetype size;
+};
+
+// A file that appears under its final name only once it is complete, replacing a
+// file of that name whole. Whatever was not published is removed when it goes.
+// Each failing call leaves the system's reason in reason().
+class pending_file final {
+public:
+    // `part` makes a short temporary name unique within the batch where one is needed.
+    pending_file(const QString& directory, const QString& name, int part);
+    ~pending_file();
+    pending_file(const pending_file&) = delete;
+    pending_file& operator=(const pending_file&) = delete;
+
+    bool open();
+    // Writes every piece in order; a write cut short goes on where it stopped.
+    bool write(const bytes_piece* pieces, int count);
+    bool publish();
+    QString reason() const;
+
+private:
+    struct state;
+    std::unique_ptr<state> d;
+};
+
+// Puts every file written into a directory since it was made, and the directory's
+// entries, on stable storage. Made before a batch's first file, so that it also
+// sees a write-back that failed while the batch was still being written.
+class durable_flush final {
+public:
+    explicit durable_flush(const QString& directory);
+    ~durable_flush();
+    durable_flush(const durable_flush&) = delete;
+    durable_flush& operator=(const durable_flush&) = delete;
+
+    // Nothing, or the system's reason why the files may not be on stable storage.
+    std::optional<QString> flush();
+
+private:
+    struct state;
+    std::unique_ptr<state> d;
+};
+
+// The longest file name that `directory` accepts for a final name, counted as
+// name_length() counts.
+int longest_name(const QString& directory);
+// A name's length in the units the file system limits: bytes on POSIX systems,
+// UTF-16 code units on Windows.
+int name_length(const QString& name);
+
+} // namespace veltora::platform
