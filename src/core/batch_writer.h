@@ -49,6 +49,13 @@ public:
     // One application file; returns the failure or nothing. Advances the run.
     std::optional<write_failure> applic_constructor(const QString& directory, int result, int part);
 
+    // The bytes of a file other than its records, and of a record other than its
+    // counter: what the size of a batch is computed from without writing it.
+    qsizetype frame_size() const { return file_header.size() + file_end.size(); }
+    qsizetype record_size_without_counter() const {
+        return record_head.size() + record_rest.size();
+    }
+
 private:
     // The local time with its offset from UTC, cheap enough to read once per file.
     static QDateTime current_local_time();
