@@ -173,6 +173,15 @@ const std::vector<section>& sections() {
 
 // --- Writing ------------------------------------------------------------------
 
+bool lone_surrogate(const QString& text, int index) {
+    const QChar unit = text.at(index);
+    if (unit.isHighSurrogate())
+        return index + 1 >= text.size() || !text.at(index + 1).isLowSurrogate();
+    if (unit.isLowSurrogate())
+        return index == 0 || !text.at(index - 1).isHighSurrogate();
+    return false;
+}
+
 class json_text final {
 public:
     void open(QChar bracket) {
@@ -204,7 +213,8 @@ public:
 
     void string(const QString& value) {
         out += QLatin1Char('"');
-        for (const QChar character : value) {
+        for (int index = 0; index < value.size(); ++index) {
+            const QChar character = value.at(index);
             const char16_t unit = character.unicode();
             switch (unit) {
             case u'"':
@@ -223,9 +233,9 @@ public:
                 out += QLatin1String("\\r");
                 break;
             default:
-                // Control characters and surrogates as escapes, so the bytes stay valid UTF-8
-                // and a lone surrogate survives the round trip.
-                if (unit < 0x20 || character.isSurrogate())
+                // Control characters and lone surrogates as escapes, so the bytes stay
+                // valid UTF-8 and the text comes back as it was.
+                if (unit < 0x20 || lone_surrogate(value, index))
                     out += QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QLatin1Char('0'));
                 else
                     out += character;
@@ -472,6 +482,42 @@ QString position_of(const QByteArray& bytes, int offset) {
     return QStringLiteral("строка %1, столбец %2").arg(line).arg(column);
 }
 
+QString parse_error_text(QJsonParseError::ParseError error) {
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return QStringLiteral("объект { … } не закрыт");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("после ключа нет двоеточия");
+    case QJsonParseError::UnterminatedArray:
+        return QStringLiteral("массив [ … ] не закрыт");
+    case QJsonParseError::MissingValueSeparator:
+        return QStringLiteral("между значениями нет запятой");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("недопустимое значение");
+    case QJsonParseError::TerminationByNumber:
+        return QStringLiteral("текст оборван на числе");
+    case QJsonParseError::IllegalNumber:
+        return QStringLiteral("недопустимое число");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("недопустимая последовательность с \\");
+    case QJsonParseError::IllegalUTF8String:
+        return QStringLiteral("текст не в кодировке UTF-8");
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("текст в кавычках не закрыт");
+    case QJsonParseError::MissingObject:
+        return QStringLiteral("ожидается объект { … }");
+    case QJsonParseError::DeepNesting:
+        return QStringLiteral("слишком глубокая вложенность");
+    case QJsonParseError::DocumentTooLarge:
+        return QStringLiteral("файл слишком велик");
+    case QJsonParseError::GarbageAtEnd:
+        return QStringLiteral("лишний текст после конца");
+    case QJsonParseError::NoError:
+        break;
+    }
+    return QStringLiteral("ошибка разбора");
+}
+
 } // namespace
 
 QByteArray template_bytes(const form_model& model) {
@@ -508,8 +554,9 @@ std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return QStringList{QStringLiteral("не является JSON: %1 (%2)")
-                               .arg(error.errorString(), position_of(bytes, error.offset))};
+        return QStringList{
+            QStringLiteral("не является JSON: %1 (%2)")
+                .arg(parse_error_text(error.error), position_of(bytes, error.offset))};
     if (!document.isObject())
         return QStringList{QStringLiteral("ожидается объект JSON { … } на верхнем уровне")};
     const QJsonObject root = document.object();
