@@ -100,6 +100,7 @@ private slots:
     void failingDirectoryKeepsCompletedFiles();
     void usageErrors_data();
     void usageErrors();
+    void helpAndVersion();
     void automaticCountAndSizeWarning();
 };
 
@@ -274,7 +275,9 @@ void test_batch_tool::usageErrors() {
     const run_result result = run_tool(arguments);
     QCOMPARE(result.status, 64);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
+}
 
+void test_batch_tool::helpAndVersion() {
     const run_result help = run_tool({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.contains(QStringLiteral("--per-file <ЧИСЛО|auto>")));

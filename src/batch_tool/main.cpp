@@ -70,7 +70,7 @@ public:
         constexpr int width = 40;
         const int filled = percent * width / 100;
         print(stderr,
-              QStringLiteral("\r[%1%2] %3% файлов %4 из %5")
+              QStringLiteral("\r[%1%2] %3% файл %4 из %5")
                   .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')))
                   .arg(percent, 3)
                   .arg(done)

@@ -96,7 +96,7 @@ constexpr int methods_without_means = 4; // comboBox items after the empty one
 constexpr int page_text_max = 32767;     // Qt's own limit for a line field
 } // namespace form_limits
 
-// The fields the text of whose counter is typed for the chosen kind of number.
+// The counter as typed for the chosen kind of number (serial number or designation).
 const QString& chosen_counter(const form_model& model);
 
 // The verification record and the choices, as the batch writer receives them.
