@@ -13,7 +13,9 @@ namespace veltora {
 // A batch ready to write: the form captured into the record and its choices, the
 // invariant record text built once, and the cut into files. The window and the
 // command-line tool both write through it, so that the same form gives the same
-// bytes.
+// bytes. The size hint is `sizes().largest_file(plan.results_in_app)` against
+// registry_file_limit, with `sizes().largest_fitting()` as the count to suggest;
+// both walk runs of equal counter lengths, not records, so they can run on edits.
 struct batch_job {
     verification_record record;
     record_choices choices;

@@ -48,6 +48,9 @@ public:
         return sum;
     }
 
+    qint64 left() const { return left_in_run; }
+    qint64 length_now() const { return length; }
+
     // The shortest and longest of the next `count` counters, `count` at least one.
     void extremes(qint64 count, qint64& shortest, qint64& longest) {
         shortest = longest = length;
@@ -114,22 +117,37 @@ template <typename Visit> void batch_size::walk(int results_in_app, Visit visit)
     const batch_plan plan{total, results_in_app};
     counter_lengths counters(first, width);
     const int parts = plan.parts();
-    for (int part = 1; part <= parts; ++part) {
-        const int records = plan.records_in_part(part);
-        visit(frame + qint64(records) * record + counters.take(records));
+    const int last_records = plan.records_in_part(parts);
+    for (int part = 1; part <= parts;) {
+        const qint64 records = plan.records_in_part(part);
+        // Parts lying wholly inside one run of equal counter lengths are alike, so a
+        // batch of one record per file costs its runs, not its records.
+        const qint64 same_count =
+            part < parts ? parts - part + (last_records == records ? 1 : 0) : 1;
+        const qint64 alike = std::min(counters.left() / records, same_count);
+        if (alike > 0) {
+            visit(frame + records * (record + counters.length_now()), alike);
+            counters.take(alike * records);
+            part += int(alike);
+        } else {
+            visit(frame + records * record + counters.take(records), qint64(1));
+            ++part;
+        }
     }
 }
 
 std::vector<qint64> batch_size::file_sizes(int results_in_app) const {
     std::vector<qint64> sizes;
     sizes.reserve(std::size_t(batch_plan{total, results_in_app}.parts()));
-    walk(results_in_app, [&sizes](qint64 size) { sizes.push_back(size); });
+    walk(results_in_app, [&sizes](qint64 size, qint64 count) {
+        sizes.insert(sizes.end(), std::size_t(count), size);
+    });
     return sizes;
 }
 
 qint64 batch_size::largest_file(int results_in_app) const {
     qint64 largest = 0;
-    walk(results_in_app, [&largest](qint64 size) { largest = std::max(largest, size); });
+    walk(results_in_app, [&largest](qint64 size, qint64) { largest = std::max(largest, size); });
     return largest;
 }
 
