@@ -190,6 +190,16 @@ void test_batch_tool::incompleteTemplateWritesNothing() {
     QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 
+    // A type that cannot be part of a file name stops the batch before any file.
+    form_model slashed = typed_model();
+    slashed.mitypeNumber = QStringLiteral("12/34");
+    const run_result name = run_tool({saved(work, slashed), QStringLiteral("-o"), output.path()});
+    QCOMPARE(name.status, 1);
+    QCOMPARE(name.err, QStringLiteral("Файлы не записаны: Тип СИ содержит недопустимый в имени "
+                                      "файла символ «/»\n"));
+    QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
     // A counter given on the command line is judged like a typed one.
     const run_result counter =
         run_tool({saved(work, typed_model()), QStringLiteral("-o"), output.path(),

@@ -2,12 +2,13 @@
 // form, the options override the batch's size, the records per file and the
 // counter's first value, and the core writes the same bytes the window would.
 //
-// Exit statuses: 0 written, 1 the template is unreadable or incomplete (nothing
-// written), 2 a file could not be written (the files before it stay), 64 the
-// command line is wrong.
+// Exit statuses: 0 written; 1 the template is unreadable, incomplete or gives no
+// valid file name (nothing written); 2 a file could not be written (the files
+// before it stay); 64 the command line is wrong.
 
 #include "batch_job.h"
 #include "batch_size.h"
+#include "file_naming.h"
 #include "form_model.h"
 #include "template_file.h"
 
@@ -169,10 +170,9 @@ int main(int argc, char** argv) {
             return usage_error(QStringLiteral("--per-file: нужно целое число от 1 до %1 или auto")
                                    .arg(form_limits::results_in_app_max));
     }
-    constexpr int counter_field_length = 64;
-    if (parser.isSet(counter) && parser.value(counter).size() > counter_field_length)
+    if (parser.isSet(counter) && parser.value(counter).size() > form_limits::number_part_max)
         return usage_error(
-            QStringLiteral("--counter: не длиннее %1 знаков").arg(counter_field_length));
+            QStringLiteral("--counter: не длиннее %1 знаков").arg(form_limits::number_part_max));
 
     const QString template_path = positional.first();
     auto opened = open_template(template_path);
@@ -195,6 +195,12 @@ int main(int argc, char** argv) {
         return exit_template;
     }
     std::optional<batch_job> job = batch_job::of(model);
+    // Decided before anything is written: typed text that cannot be part of a name.
+    if (const auto name_problem =
+            file_name_problem(job->record.mitypeNumber, job->record.signCipher)) {
+        print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*name_problem));
+        return exit_template;
+    }
     const batch_size sizes = job->sizes();
     const int fitting = sizes.largest_fitting();
     if (automatic)

@@ -94,6 +94,7 @@ constexpr int issue_year_min = 1917;
 constexpr int issue_year_max = 2060;
 constexpr int methods_without_means = 4; // comboBox items after the empty one
 constexpr int page_text_max = 32767;     // Qt's own limit for a line field
+constexpr int number_part_max = 64;      // prefix, counter and tail of a number
 } // namespace form_limits
 
 // The counter as typed for the chosen kind of number (serial number or designation).
