@@ -70,6 +70,13 @@ public:
     std::optional<write_failure> applic_constructor(const QString& directory, int result, int part,
                                                     const QDateTime& started);
 
+    // The bytes of a file other than its records, and of a record other than its
+    // counter: what the size of a batch is computed from without writing it.
+    qsizetype frame_size() const { return file_header.size() + file_end.size(); }
+    qsizetype record_size_without_counter() const {
+        return record_head.size() + record_rest.size();
+    }
+
 private:
     std::optional<write_failure> name_too_long(const QString& directory, const batch_plan& plan,
                                                const QDateTime& started) const;

@@ -1,0 +1,248 @@
+// veltora-batch: the window's main job without a window. A template gives the
+// form, the options override the batch's size, the records per file and the
+// counter's first value, and the core writes the same bytes the window would.
+//
+// Exit statuses: 0 written; 1 the template is unreadable, incomplete or gives no
+// valid file name (nothing written); 2 a file could not be written (the files
+// before it stay); 64 the command line is wrong.
+
+#include "batch_job.h"
+#include "batch_size.h"
+#include "file_naming.h"
+#include "form_model.h"
+#include "template_file.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace veltora;
+
+namespace {
+
+constexpr int exit_template = 1;
+constexpr int exit_write = 2;
+constexpr int exit_usage = 64;
+
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// QCommandLineParser's own headings are English unless a translation is loaded.
+QString russian_help(QString help) {
+    help.replace(QLatin1String("Usage:"), QStringLiteral("Использование:"));
+    help.replace(QLatin1String("Options:"), QStringLiteral("Параметры:"));
+    help.replace(QLatin1String("Arguments:"), QStringLiteral("Аргументы:"));
+    help.replace(QLatin1String("[options]"), QStringLiteral("[параметры]"));
+    return help;
+}
+
+int usage_error(const QString& message) {
+    print(stderr,
+          QStringLiteral("veltora-batch: %1\nСправка: veltora-batch --help\n").arg(message));
+    return exit_usage;
+}
+
+std::optional<int> number_within(const QString& text, int minimum, int maximum) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+// A bar redrawn in place after every file, only where a person watches.
+class progress_bar final {
+public:
+    explicit progress_bar(int files)
+        : files(files)
+        , shown(::isatty(fileno(stderr)) == 1) {}
+
+    void after_file(int percent) {
+        ++done;
+        if (!shown)
+            return;
+        constexpr int width = 40;
+        const int filled = percent * width / 100;
+        print(stderr,
+              QStringLiteral("\r[%1%2] %3% файл %4 из %5")
+                  .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')))
+                  .arg(percent, 3)
+                  .arg(done)
+                  .arg(files));
+    }
+    void finish() {
+        if (shown && done > 0)
+            print(stderr, QStringLiteral("\n"));
+    }
+
+private:
+    int files;
+    int done = 0;
+    bool shown;
+};
+
+QString incomplete_report(const form_model& model) {
+    QString report = QStringLiteral("Шаблон заполнен не полностью; файлы не записаны.\n");
+    for (const tab_verdict& verdict : judge(model)) {
+        const std::vector<field_state> problems = verdict.problems();
+        if (problems.empty())
+            continue;
+        report += QStringLiteral("Вкладка «%1»:\n").arg(tab_title(verdict.tab));
+        for (const field_state& problem : problems)
+            report += QStringLiteral("  - %1\n").arg(problem_text(problem));
+    }
+    return report;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("veltora-batch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELTORA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Формирует xml-файлы заявки на поверку по шаблону, без окна программы."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Показать эту справку."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Показать версию программы."));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Каталог, в который записываются файлы."),
+                                    QStringLiteral("КАТАЛОГ"));
+    const QCommandLineOption instruments(
+        {QStringLiteral("n"), QStringLiteral("instruments")},
+        QStringLiteral("Количество СИ в партии (1–%1) вместо указанного в шаблоне.")
+            .arg(form_limits::total_results_max),
+        QStringLiteral("ЧИСЛО"));
+    const QCommandLineOption per_file(
+        {QStringLiteral("p"), QStringLiteral("per-file")},
+        QStringLiteral("Записей в одном файле (1–%1) или auto: наибольшее число, при котором "
+                       "ни один файл не больше 5 000 000 байт.")
+            .arg(form_limits::results_in_app_max),
+        QStringLiteral("ЧИСЛО|auto"));
+    const QCommandLineOption counter(
+        {QStringLiteral("c"), QStringLiteral("counter")},
+        QStringLiteral("Изменяемая часть номера первого СИ вместо указанной в шаблоне."),
+        QStringLiteral("ТЕКСТ"));
+    parser.addOptions({help, version, output, instruments, per_file, counter});
+    parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
+                                 QStringLiteral("Файл шаблона (.json), сохраненный программой."));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usage_error(parser.errorText());
+    if (parser.isSet(help)) {
+        print(stdout, russian_help(parser.helpText()));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        print(stdout, QStringLiteral("veltora-batch %1\n").arg(QLatin1String(VELTORA_VERSION)));
+        return 0;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usage_error(QStringLiteral("нужен ровно один файл шаблона"));
+    if (!parser.isSet(output) || parser.value(output).isEmpty())
+        return usage_error(QStringLiteral("не указан каталог: --output КАТАЛОГ"));
+
+    std::optional<int> total_override;
+    if (parser.isSet(instruments)) {
+        total_override =
+            number_within(parser.value(instruments), 1, form_limits::total_results_max);
+        if (!total_override)
+            return usage_error(QStringLiteral("--instruments: нужно целое число от 1 до %1")
+                                   .arg(form_limits::total_results_max));
+    }
+    const bool automatic = parser.value(per_file) == QLatin1String("auto");
+    std::optional<int> per_file_override;
+    if (parser.isSet(per_file) && !automatic) {
+        per_file_override =
+            number_within(parser.value(per_file), 1, form_limits::results_in_app_max);
+        if (!per_file_override)
+            return usage_error(QStringLiteral("--per-file: нужно целое число от 1 до %1 или auto")
+                                   .arg(form_limits::results_in_app_max));
+    }
+    if (parser.isSet(counter) && parser.value(counter).size() > form_limits::number_part_max)
+        return usage_error(
+            QStringLiteral("--counter: не длиннее %1 знаков").arg(form_limits::number_part_max));
+
+    const QString template_path = positional.first();
+    auto opened = open_template(template_path);
+    if (const auto* problems = std::get_if<QStringList>(&opened)) {
+        print(stderr, QStringLiteral("Шаблон %1 не прочитан:\n  - %2\n")
+                          .arg(template_path, problems->join(QStringLiteral("\n  - "))));
+        return exit_template;
+    }
+    form_model model = std::get<form_model>(std::move(opened));
+    if (total_override)
+        model.total_results = *total_override;
+    if (per_file_override)
+        model.results_in_app = *per_file_override;
+    if (parser.isSet(counter))
+        (model.serial_numbers ? model.serial_counter : model.designation_counter) =
+            parser.value(counter);
+
+    if (!is_complete(model)) {
+        print(stderr, incomplete_report(model));
+        return exit_template;
+    }
+    std::optional<batch_job> job = batch_job::of(model);
+    // Decided before anything is written: typed text that cannot be part of a name.
+    if (const auto name_problem =
+            file_name_problem(job->record.mitypeNumber, job->record.signCipher)) {
+        print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*name_problem));
+        return exit_template;
+    }
+    const batch_size sizes = job->sizes();
+    const int fitting = sizes.largest_fitting();
+    if (automatic)
+        job->plan.results_in_app = std::max(fitting, 1);
+
+    const std::vector<qint64> file_sizes = sizes.file_sizes(job->plan.results_in_app);
+    QElapsedTimer clock;
+    clock.start();
+    batch_writer writer = job->writer();
+    progress_bar bar(int(file_sizes.size()));
+    writer.after_file = [&bar](int percent) { bar.after_file(percent); };
+    const auto failure = writer.write(parser.value(output), job->plan);
+    bar.finish();
+    if (failure) {
+        if (failure->file.isEmpty())
+            print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(failure->reason));
+        else
+            print(stderr, QStringLiteral("Не удалось записать файл %1: %2\n"
+                                         "Файлы, записанные до него, сохранены.\n")
+                              .arg(failure->file, failure->reason));
+        return exit_write;
+    }
+
+    qint64 bytes = 0;
+    int over_limit = 0;
+    for (const qint64 size : file_sizes) {
+        bytes += size;
+        over_limit += size > registry_file_limit ? 1 : 0;
+    }
+    print(stdout, QStringLiteral("Файлов: %1, записей: %2, байт: %3, секунд: %4\n")
+                      .arg(file_sizes.size())
+                      .arg(job->plan.total_results)
+                      .arg(bytes)
+                      .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2));
+    if (over_limit > 0) {
+        const QString fits = fitting > 0
+                                 ? QStringLiteral("уместится при %1 записях в файле").arg(fitting)
+                                 : QStringLiteral("даже одна запись не умещается");
+        print(stderr, QStringLiteral("Предупреждение: файлов больше 5 000 000 байт: %1 "
+                                     "(реестр такие не принимает); %2.\n")
+                          .arg(over_limit)
+                          .arg(fits));
+    }
+    return 0;
+}

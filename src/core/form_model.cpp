@@ -1,0 +1,366 @@
+#include "form_model.h"
+
+#include "text_rules.h"
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+namespace veltora {
+
+bool operator==(const reference_material& a, const reference_material& b) {
+    return a.type == b.type && a.year == b.year && a.serial_number == b.serial_number &&
+           a.metrological_characteristics == b.metrological_characteristics;
+}
+
+bool operator==(const measuring_instrument& a, const measuring_instrument& b) {
+    return a.type == b.type && a.serial_number == b.serial_number && a.inventory == b.inventory;
+}
+
+bool operator==(const form_model& a, const form_model& b) {
+    const auto tie = [](const form_model& m) {
+        return std::tie(
+            m.total_results, m.results_in_app, m.type, m.mitypeNumber, m.crtmitypeTitle,
+            m.milmitypeTitle, m.modification, m.manufactureYear, m.serial_numbers, m.serial_prefix,
+            m.serial_counter, m.serial_tail, m.designation_prefix, m.designation_counter,
+            m.designation_tail, m.signCipher, m.miOwner, m.vrfDate, m.validDate, m.method,
+            m.primary, m.calibration, m.fit, m.stickerNum, m.signPass, m.signMi, m.reasons,
+            m.metrologist, m.oMethod, m.npe_number, m.uve_number, m.mieta_number, m.reagent_number,
+            m.reference_materials, m.measuring_instruments, m.temperature, m.pressure, m.hymidity,
+            m.other, m.structure, m.reduced_scope, m.characteristics, m.additional_info);
+    };
+    return tie(a) == tie(b);
+}
+
+namespace {
+
+const QString& chosen_type(const form_model& model) {
+    switch (model.type) {
+    case type_variant::registry_number:
+        break;
+    case type_variant::type_title:
+        return model.crtmitypeTitle;
+    case type_variant::legacy_title:
+        return model.milmitypeTitle;
+    }
+    return model.mitypeNumber;
+}
+
+// The red mark's rule, which is also the completeness rule of a required text.
+std::optional<field_problem> missing_if_blank(const QString& text) {
+    if (is_blank(text))
+        return field_problem::missing;
+    return std::nullopt;
+}
+
+std::optional<field_problem> counter_problem(const QString& counter) {
+    if (is_blank(counter))
+        return field_problem::missing;
+    if (!whole_number::from_text(counter))
+        return field_problem::not_whole_number;
+    return std::nullopt;
+}
+
+// A field of an alternative: judged only while its alternative is chosen.
+field_state alternative(form_field field, bool chosen, std::optional<field_problem> problem) {
+    return {field, -1, chosen, chosen ? problem : std::nullopt};
+}
+
+field_state required(form_field field, const QString& text) {
+    return {field, -1, true, missing_if_blank(text)};
+}
+
+std::vector<field_state> instrument_fields(const form_model& model) {
+    const bool serial = model.serial_numbers;
+    return {
+        alternative(form_field::mitypeNumber, model.type == type_variant::registry_number,
+                    missing_if_blank(model.mitypeNumber)),
+        alternative(form_field::crtmitypeTitle, model.type == type_variant::type_title,
+                    missing_if_blank(model.crtmitypeTitle)),
+        alternative(form_field::milmitypeTitle, model.type == type_variant::legacy_title,
+                    missing_if_blank(model.milmitypeTitle)),
+        required(form_field::modification, model.modification),
+        alternative(form_field::counter_zav_number, serial, counter_problem(model.serial_counter)),
+        alternative(form_field::counter_inv_number, !serial,
+                    counter_problem(model.designation_counter)),
+    };
+}
+
+std::vector<field_state> verification_fields(const form_model& model) {
+    std::vector<field_state> fields = {
+        required(form_field::method, model.method),
+        required(form_field::vrfDate, model.vrfDate),
+        required(form_field::signCipher, model.signCipher),
+        required(form_field::miOwner, model.miOwner),
+        alternative(form_field::reasons, !model.fit, missing_if_blank(model.reasons)),
+    };
+    field_state dates{form_field::validDate, -1, true, std::nullopt};
+    if (const auto conflict = date_conflict_of(model.vrfDate, model.validDate))
+        dates.problem = *conflict == date_conflict::dates_equal
+                            ? field_problem::dates_equal
+                            : field_problem::valid_before_verification;
+    fields.push_back(dates);
+    return fields;
+}
+
+// Any means at all, even a data tab whose fields are still empty; the lists count
+// as soon as they hold any character.
+bool any_means_entered(const form_model& model) {
+    return !model.npe_number.isEmpty() || !model.uve_number.isEmpty() ||
+           !model.mieta_number.isEmpty() || !model.reagent_number.isEmpty() ||
+           !model.reference_materials.empty() || !model.measuring_instruments.empty();
+}
+
+std::vector<field_state> means_fields(const form_model& model) {
+    std::vector<field_state> fields;
+    if (model.oMethod != 0)
+        return fields; // a method without means: nothing else is examined
+    fields.push_back({form_field::means, -1, true,
+                      any_means_entered(model)
+                          ? std::nullopt
+                          : std::optional<field_problem>(field_problem::nothing_entered)});
+    for (int page = 0; page < int(model.reference_materials.size()); ++page)
+        fields.push_back({form_field::reference_material_type, page, true,
+                          missing_if_blank(model.reference_materials[std::size_t(page)].type)});
+    for (int page = 0; page < int(model.measuring_instruments.size()); ++page) {
+        const measuring_instrument& instrument = model.measuring_instruments[std::size_t(page)];
+        fields.push_back(
+            {form_field::measuring_instrument_type, page, true, missing_if_blank(instrument.type)});
+        // Exactly empty: a single space is a number the file will carry.
+        fields.push_back({form_field::measuring_instrument_number, page, true,
+                          chosen_number(instrument) == instrument_number::none
+                              ? std::optional<field_problem>(field_problem::missing)
+                              : std::nullopt});
+    }
+    return fields;
+}
+
+std::vector<field_state> conditions_fields(const form_model& model) {
+    return {
+        required(form_field::temperature, model.temperature),
+        required(form_field::pressure, model.pressure),
+        required(form_field::hymidity, model.hymidity),
+        alternative(form_field::characteristics, model.reduced_scope,
+                    missing_if_blank(model.characteristics)),
+    };
+}
+
+} // namespace
+
+const QString& chosen_counter(const form_model& model) {
+    return model.serial_numbers ? model.serial_counter : model.designation_counter;
+}
+
+verification_record capture(const form_model& model) {
+    verification_record record;
+    record.mitypeNumber = chosen_type(model);
+    record.modification = model.modification;
+    record.manufactureYear = model.manufactureYear;
+
+    const bool serial = model.serial_numbers;
+    record.prefix_zav_number = serial ? model.serial_prefix : model.designation_prefix;
+    record.counter_text = chosen_counter(model);
+    record.counter_zav_number = whole_number::from_text(record.counter_text);
+    record.zav_len = counter_width(record.counter_text);
+    record.tail_zav_number = serial ? model.serial_tail : model.designation_tail;
+
+    record.signCipher = model.signCipher.toUpper();
+    record.miOwner = model.miOwner;
+    record.vrfDate = model.vrfDate;
+    record.validDate = model.validDate;
+    record.calibration = model.calibration;
+    record.stickerNum = model.stickerNum;
+    record.signPass = model.signPass;
+    record.signMi = model.signMi;
+    record.reasons = model.reasons;
+    record.method = model.method;
+    record.metrologist = model.metrologist;
+
+    record.npe_number = model.npe_number;
+    record.uve_number = model.uve_number;
+    record.mieta_number = model.mieta_number;
+    record.reagent_number = model.reagent_number;
+    record.oMethod = model.oMethod;
+
+    record.temperature = model.temperature;
+    record.pressure = model.pressure;
+    record.hymidity = model.hymidity;
+    record.other = model.other;
+    record.structure = model.structure;
+    record.characteristics = model.characteristics;
+    record.additional_info = model.additional_info;
+    return record;
+}
+
+record_choices choices_of(const form_model& model) {
+    record_choices choices;
+    choices.type = model.type;
+    choices.serial_numbers = model.serial_numbers;
+    choices.primary = model.primary;
+    choices.fit = model.fit;
+    choices.reduced_scope = model.reduced_scope;
+    choices.reference_materials = model.reference_materials;
+    choices.measuring_instruments = model.measuring_instruments;
+    return choices;
+}
+
+instrument_number chosen_number(const measuring_instrument& instrument) {
+    if (!instrument.serial_number.isEmpty())
+        return instrument_number::serial_number;
+    if (!instrument.inventory.isEmpty())
+        return instrument_number::designation;
+    return instrument_number::none;
+}
+
+std::optional<date_conflict> date_conflict_of(const QString& vrfDate, const QString& validDate) {
+    if (validDate.isEmpty())
+        return std::nullopt;
+    if (validDate == vrfDate)
+        return date_conflict::dates_equal;
+    if (vrfDate > validDate)
+        return date_conflict::valid_before_verification;
+    return std::nullopt;
+}
+
+bool tab_verdict::complete() const {
+    return std::none_of(fields.begin(), fields.end(),
+                        [](const field_state& state) { return state.problem.has_value(); });
+}
+
+std::vector<field_state> tab_verdict::problems() const {
+    std::vector<field_state> found;
+    std::copy_if(fields.begin(), fields.end(), std::back_inserter(found),
+                 [](const field_state& state) { return state.problem.has_value(); });
+    return found;
+}
+
+tab_verdict judge(const form_model& model, form_tab tab) {
+    switch (tab) {
+    case form_tab::instrument:
+        return {tab, instrument_fields(model)};
+    case form_tab::verification:
+        return {tab, verification_fields(model)};
+    case form_tab::means:
+        return {tab, means_fields(model)};
+    case form_tab::conditions:
+        break;
+    }
+    return {form_tab::conditions, conditions_fields(model)};
+}
+
+std::array<tab_verdict, 4> judge(const form_model& model) {
+    return {judge(model, form_tab::instrument), judge(model, form_tab::verification),
+            judge(model, form_tab::means), judge(model, form_tab::conditions)};
+}
+
+bool is_complete(const form_model& model) {
+    const auto verdicts = judge(model);
+    return std::all_of(verdicts.begin(), verdicts.end(),
+                       [](const tab_verdict& verdict) { return verdict.complete(); });
+}
+
+namespace {
+
+struct field_description {
+    form_field field;
+    form_tab tab;
+    const char* key;
+    const char* label; // the form's label without its asterisk
+};
+
+// One row per field: the key for the window's mapping and the label for messages.
+constexpr field_description descriptions[] = {
+    {form_field::mitypeNumber, form_tab::instrument, "mitypeNumber", "Тип СИ в реестре ФИФ ОЕИ"},
+    {form_field::crtmitypeTitle, form_tab::instrument, "crtmitypeTitle",
+     "Наименование СИ (ГОСТ 8.326)"},
+    {form_field::milmitypeTitle, form_tab::instrument, "milmitypeTitle",
+     "Наименование СИ, поступ. в экспл. до 01.06.1993"},
+    {form_field::modification, form_tab::instrument, "modification", "Модификация"},
+    {form_field::counter_zav_number, form_tab::instrument, "counter_zav_number",
+     "Заводской №: изменяемая часть номера"},
+    {form_field::counter_inv_number, form_tab::instrument, "counter_inv_number",
+     "Буквенно-цифровое обозначение: изменяемая часть номера"},
+    {form_field::method, form_tab::verification, "method", "Документ на методику поверки"},
+    {form_field::vrfDate, form_tab::verification, "vrfDate", "Дата поверки"},
+    {form_field::signCipher, form_tab::verification, "signCipher", "Условный шифр знака поверки"},
+    {form_field::miOwner, form_tab::verification, "miOwner", "Владелец СИ"},
+    {form_field::reasons, form_tab::verification, "reasons", "Причина непригодности"},
+    {form_field::validDate, form_tab::verification, "validDate", "Действительна до"},
+    {form_field::means, form_tab::means, "means", "Средства поверки"},
+    {form_field::reference_material_type, form_tab::means, "reference_material_type",
+     "№ типа СО по реестру"},
+    {form_field::measuring_instrument_type, form_tab::means, "measuring_instrument_type",
+     "Регистрационный № типа СИ"},
+    {form_field::measuring_instrument_number, form_tab::means, "measuring_instrument_number",
+     "Заводской номер или буквенно-цифровое обозначение"},
+    {form_field::temperature, form_tab::conditions, "temperature", "Температура"},
+    {form_field::pressure, form_tab::conditions, "pressure", "Атмосферное давление"},
+    {form_field::hymidity, form_tab::conditions, "hymidity", "Относительная влажность"},
+    {form_field::characteristics, form_tab::conditions, "characteristics",
+     "Краткая характеристика объема поверки"},
+};
+
+const field_description& description_of(form_field field) {
+    return *std::find_if(std::begin(descriptions), std::end(descriptions),
+                         [field](const field_description& row) { return row.field == field; });
+}
+
+} // namespace
+
+QString field_key(form_field field) {
+    return QString::fromLatin1(description_of(field).key);
+}
+
+form_tab tab_of(form_field field) {
+    return description_of(field).tab;
+}
+
+QString tab_title(form_tab tab) {
+    switch (tab) {
+    case form_tab::instrument:
+        break;
+    case form_tab::verification:
+        return QStringLiteral("Сведения о поверке");
+    case form_tab::means:
+        return QStringLiteral("Средства поверки");
+    case form_tab::conditions:
+        return QStringLiteral("Прочие сведения");
+    }
+    return QStringLiteral("Сведения о СИ");
+}
+
+QString date_conflict_text(date_conflict conflict) {
+    return conflict == date_conflict::dates_equal
+               ? QStringLiteral("Даты не могут быть одинаковыми")
+               : QStringLiteral(
+                     "Окончание действия поверки не может наступать раньше ее проведения");
+}
+
+QString problem_text(const field_state& state) {
+    QString label =
+        QStringLiteral("«%1»").arg(QString::fromUtf8(description_of(state.field).label));
+    if (state.page >= 0) {
+        const bool material = state.field == form_field::reference_material_type;
+        label = QStringLiteral("%1 %2, %3")
+                    .arg(material ? QStringLiteral("Стандартный образец")
+                                  : QStringLiteral("СИ, применяемое при поверке"))
+                    .arg(state.page + 1)
+                    .arg(label);
+    }
+    switch (state.problem.value_or(field_problem::missing)) {
+    case field_problem::missing:
+        break;
+    case field_problem::not_whole_number:
+        return label + QStringLiteral(": не является целым числом");
+    case field_problem::dates_equal:
+        return date_conflict_text(date_conflict::dates_equal);
+    case field_problem::valid_before_verification:
+        return date_conflict_text(date_conflict::valid_before_verification);
+    case field_problem::nothing_entered:
+        return QStringLiteral("Не указано ни одно средство поверки и не выбран метод поверки "
+                              "без средств");
+    }
+    return label + QStringLiteral(": не заполнено");
+}
+
+} // namespace veltora

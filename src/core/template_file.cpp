@@ -1,0 +1,633 @@
+#include "template_file.h"
+
+#include "date_text.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cmath>
+#include <vector>
+
+namespace veltora {
+
+namespace {
+
+// No limit: a multi-line field of the form takes any length.
+constexpr int unlimited = -1;
+
+enum class kind { text, date, flag, whole, optional_year, choice };
+
+// One key of an object: what it holds in the model `T` and the limits the form
+// sets on it. The writer and the reader both walk the same table.
+template <typename T> struct entry {
+    entry(const char* key, kind what)
+        : key(key)
+        , what(what) {}
+
+    const char* key;
+    kind what;
+    QString T::*text = nullptr;
+    int max_length = unlimited;
+    bool T::*flag = nullptr;
+    int T::*number = nullptr;
+    int minimum = 0;
+    int maximum = 0;
+    std::optional<int> T::*optional_number = nullptr;
+    std::vector<const char*> names; // a choice's values, by index
+    int (*get)(const T&) = nullptr;
+    void (*set)(T&, int) = nullptr;
+};
+
+template <typename T> entry<T> text(const char* key, QString T::*member, int max_length) {
+    entry<T> row(key, kind::text);
+    row.text = member;
+    row.max_length = max_length;
+    return row;
+}
+
+template <typename T> entry<T> date(const char* key, QString T::*member) {
+    entry<T> row(key, kind::date);
+    row.text = member;
+    return row;
+}
+
+template <typename T> entry<T> flag(const char* key, bool T::*member) {
+    entry<T> row(key, kind::flag);
+    row.flag = member;
+    return row;
+}
+
+template <typename T> entry<T> whole(const char* key, int T::*member, int minimum, int maximum) {
+    entry<T> row(key, kind::whole);
+    row.number = member;
+    row.minimum = minimum;
+    row.maximum = maximum;
+    return row;
+}
+
+template <typename T>
+entry<T> choice(const char* key, std::vector<const char*> names, int (*get)(const T&),
+                void (*set)(T&, int)) {
+    entry<T> row(key, kind::choice);
+    row.names = std::move(names);
+    row.get = get;
+    row.set = set;
+    return row;
+}
+
+using form_entries = std::vector<entry<form_model>>;
+
+struct section {
+    const char* key;
+    form_entries entries;
+};
+
+const std::vector<entry<reference_material>>& reference_material_entries() {
+    static const std::vector<entry<reference_material>> entries = {
+        text("type", &reference_material::type, form_limits::page_text_max),
+        whole("year", &reference_material::year, form_limits::issue_year_min,
+              form_limits::issue_year_max),
+        text("serial_number", &reference_material::serial_number, form_limits::page_text_max),
+        text("characteristics", &reference_material::metrological_characteristics,
+             form_limits::page_text_max),
+    };
+    return entries;
+}
+
+const std::vector<entry<measuring_instrument>>& measuring_instrument_entries() {
+    static const std::vector<entry<measuring_instrument>> entries = {
+        text("type", &measuring_instrument::type, form_limits::page_text_max),
+        text("serial_number", &measuring_instrument::serial_number, form_limits::page_text_max),
+        text("designation", &measuring_instrument::inventory, form_limits::page_text_max),
+    };
+    return entries;
+}
+
+constexpr char reference_materials_key[] = "reference_materials";
+constexpr char measuring_instruments_key[] = "instruments";
+
+// The whole template after its format and version. The means pages sit among the
+// means entries: after "unit_standards" and after "standard_instruments".
+const std::vector<section>& sections() {
+    using m = form_model;
+    static const std::vector<section> all = {
+        {"batch",
+         {whole("instruments", &m::total_results, 1, form_limits::total_results_max),
+          whole("records_per_file", &m::results_in_app, 1, form_limits::results_in_app_max)}},
+        {"instrument",
+         {choice<m>(
+              "type_kind", {"registry_number", "type_title", "legacy_title"},
+              [](const m& model) { return int(model.type); },
+              [](m& model, int index) { model.type = type_variant(index); }),
+          text("registry_number", &m::mitypeNumber, 32), text("type_title", &m::crtmitypeTitle, 32),
+          text("legacy_title", &m::milmitypeTitle, 32), text("modification", &m::modification, 256),
+          [] {
+              entry<m> year("manufacture_year", kind::optional_year);
+              year.optional_number = &m::manufactureYear;
+              year.minimum = form_limits::year_min;
+              year.maximum = form_limits::year_max;
+              return year;
+          }(),
+          choice<m>(
+              "number_kind", {"serial_number", "designation"},
+              [](const m& model) { return model.serial_numbers ? 0 : 1; },
+              [](m& model, int index) { model.serial_numbers = index == 0; }),
+          text("serial_number_prefix", &m::serial_prefix, form_limits::number_part_max),
+          text("serial_number_counter", &m::serial_counter, form_limits::number_part_max),
+          text("serial_number_tail", &m::serial_tail, form_limits::number_part_max),
+          text("designation_prefix", &m::designation_prefix, form_limits::number_part_max),
+          text("designation_counter", &m::designation_counter, form_limits::number_part_max),
+          text("designation_tail", &m::designation_tail, form_limits::number_part_max)}},
+        {"verification",
+         {text("mark_cipher", &m::signCipher, 32), text("owner", &m::miOwner, 512),
+          date("verification_date", &m::vrfDate), date("valid_until", &m::validDate),
+          text("procedure_document", &m::method, 128),
+          choice<m>(
+              "kind", {"primary", "periodic"}, [](const m& model) { return model.primary ? 0 : 1; },
+              [](m& model, int index) { model.primary = index == 0; }),
+          flag("calibration", &m::calibration),
+          choice<m>(
+              "verdict", {"fit", "unfit"}, [](const m& model) { return model.fit ? 0 : 1; },
+              [](m& model, int index) { model.fit = index == 0; }),
+          text("sticker_number", &m::stickerNum, 128), flag("mark_in_passport", &m::signPass),
+          flag("mark_on_instrument", &m::signMi), text("unfitness_reasons", &m::reasons, 1024),
+          text("verifier", &m::metrologist, 128)}},
+        {"means",
+         {whole("method_without_means", &m::oMethod, 0, form_limits::methods_without_means),
+          text("primary_standards", &m::npe_number, 512),
+          text("unit_standards", &m::uve_number, 512),
+          text("standard_instruments", &m::mieta_number, 512),
+          text("substances", &m::reagent_number, 512)}},
+        {"conditions",
+         {text("temperature", &m::temperature, 128), text("pressure", &m::pressure, 128),
+          text("humidity", &m::hymidity, 128), text("other_factors", &m::other, 1024),
+          text("composition", &m::structure, unlimited), flag("reduced_scope", &m::reduced_scope),
+          text("scope_description", &m::characteristics, unlimited),
+          text("other_information", &m::additional_info, unlimited)}},
+    };
+    return all;
+}
+
+// --- Writing ------------------------------------------------------------------
+
+bool lone_surrogate(const QString& text, int index) {
+    const QChar unit = text.at(index);
+    if (unit.isHighSurrogate())
+        return index + 1 >= text.size() || !text.at(index + 1).isLowSurrogate();
+    if (unit.isLowSurrogate())
+        return index == 0 || !text.at(index - 1).isHighSurrogate();
+    return false;
+}
+
+class json_text final {
+public:
+    void open(QChar bracket) {
+        out += bracket;
+        ++depth;
+        first = true;
+    }
+    void close(QChar bracket) {
+        --depth;
+        if (!first)
+            line();
+        out += bracket;
+        first = false;
+    }
+    void key(const char* name) {
+        item();
+        string(QString::fromLatin1(name));
+        out += QLatin1String(": ");
+    }
+    // An array element or an object member starts on its own line.
+    void item() {
+        if (!first)
+            out += QLatin1Char(',');
+        line();
+        first = false;
+    }
+    void empty_array() { out += QLatin1String("[]"); }
+    void raw(const QString& value) { out += value; }
+
+    void string(const QString& value) {
+        out += QLatin1Char('"');
+        for (int index = 0; index < value.size(); ++index) {
+            const QChar character = value.at(index);
+            const char16_t unit = character.unicode();
+            switch (unit) {
+            case u'"':
+                out += QLatin1String("\\\"");
+                break;
+            case u'\\':
+                out += QLatin1String("\\\\");
+                break;
+            case u'\n':
+                out += QLatin1String("\\n");
+                break;
+            case u'\t':
+                out += QLatin1String("\\t");
+                break;
+            case u'\r':
+                out += QLatin1String("\\r");
+                break;
+            default:
+                // Control characters and lone surrogates as escapes, so the bytes stay
+                // valid UTF-8 and the text comes back as it was.
+                if (unit < 0x20 || lone_surrogate(value, index))
+                    out += QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QLatin1Char('0'));
+                else
+                    out += character;
+            }
+        }
+        out += QLatin1Char('"');
+    }
+
+    QString out;
+
+private:
+    void line() {
+        out += QLatin1Char('\n');
+        out += QString(depth * 4, QLatin1Char(' '));
+    }
+    int depth = 0;
+    bool first = true;
+};
+
+template <typename T>
+void write_entries(json_text& json, const T& value, const std::vector<entry<T>>& entries) {
+    for (const entry<T>& row : entries) {
+        json.key(row.key);
+        switch (row.what) {
+        case kind::text:
+        case kind::date:
+            json.string(value.*row.text);
+            break;
+        case kind::flag:
+            json.raw(value.*row.flag ? QStringLiteral("true") : QStringLiteral("false"));
+            break;
+        case kind::whole:
+            json.raw(QString::number(value.*row.number));
+            break;
+        case kind::optional_year: {
+            const std::optional<int>& year = value.*row.optional_number;
+            json.raw(year ? QString::number(*year) : QStringLiteral("null"));
+            break;
+        }
+        case kind::choice:
+            json.string(QString::fromLatin1(row.names[std::size_t(row.get(value))]));
+            break;
+        }
+    }
+}
+
+template <typename Page>
+void write_pages(json_text& json, const char* key, const std::vector<Page>& pages,
+                 const std::vector<entry<Page>>& entries) {
+    json.key(key);
+    if (pages.empty()) {
+        json.empty_array();
+        return;
+    }
+    json.open(QLatin1Char('['));
+    for (const Page& page : pages) {
+        json.item();
+        json.open(QLatin1Char('{'));
+        write_entries(json, page, entries);
+        json.close(QLatin1Char('}'));
+    }
+    json.close(QLatin1Char(']'));
+}
+
+// --- Reading ------------------------------------------------------------------
+
+class problem_list final {
+public:
+    void add(const QString& path, const QString& what) {
+        lines.append(QStringLiteral("«%1»: %2").arg(path, what));
+    }
+    QStringList lines;
+};
+
+QString joined_path(const QString& path, const QString& key) {
+    return path.isEmpty() ? key : path + QLatin1Char('.') + key;
+}
+
+QString kind_name(kind what) {
+    switch (what) {
+    case kind::text:
+    case kind::date:
+    case kind::choice:
+        break;
+    case kind::flag:
+        return QStringLiteral("ожидается true или false");
+    case kind::whole:
+        return QStringLiteral("ожидается целое число");
+    case kind::optional_year:
+        return QStringLiteral("ожидается целое число или null");
+    }
+    return QStringLiteral("ожидается текст в кавычках");
+}
+
+// A JSON number that is a whole number within int; anything else gives nothing.
+std::optional<int> whole_value(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || std::abs(number) > 2147483647.0)
+        return std::nullopt;
+    return int(number);
+}
+
+bool within(int number, int minimum, int maximum, const QString& path, problem_list& problems) {
+    if (number >= minimum && number <= maximum)
+        return true;
+    problems.add(path, QStringLiteral("число %1 вне допустимого диапазона от %2 до %3")
+                           .arg(number)
+                           .arg(minimum)
+                           .arg(maximum));
+    return false;
+}
+
+// A stored date as a date field would store it: empty, or a real day from the year 1.
+bool is_stored_date(const QString& value) {
+    if (value.isEmpty())
+        return true;
+    const auto day = read_stored_date(value);
+    return day && day->year() >= 1 && stored_date(*day) == value;
+}
+
+template <typename T>
+void read_entry(const entry<T>& row, const QJsonValue& value, const QString& path, T& into,
+                problem_list& problems) {
+    switch (row.what) {
+    case kind::text:
+    case kind::date:
+    case kind::choice: {
+        if (!value.isString())
+            break;
+        const QString text = value.toString();
+        if (row.what == kind::choice) {
+            for (std::size_t index = 0; index < row.names.size(); ++index) {
+                if (text == QLatin1String(row.names[index])) {
+                    row.set(into, int(index));
+                    return;
+                }
+            }
+            QStringList allowed;
+            for (const char* name : row.names)
+                allowed.append(QString::fromLatin1(name));
+            problems.add(path, QStringLiteral("значение «%1» не допускается; допустимы: %2")
+                                   .arg(text, allowed.join(QStringLiteral(", "))));
+            return;
+        }
+        if (row.what == kind::date && !is_stored_date(text)) {
+            problems.add(path, QStringLiteral("«%1» не является датой вида ГГГГ-ММ-ДД").arg(text));
+            return;
+        }
+        if (row.max_length != unlimited && text.size() > row.max_length) {
+            problems.add(path, QStringLiteral("текст длиннее %1 знаков (%2)")
+                                   .arg(row.max_length)
+                                   .arg(text.size()));
+            return;
+        }
+        into.*row.text = text;
+        return;
+    }
+    case kind::flag:
+        if (!value.isBool())
+            break;
+        into.*row.flag = value.toBool();
+        return;
+    case kind::whole:
+        if (const auto number = whole_value(value)) {
+            if (within(*number, row.minimum, row.maximum, path, problems))
+                into.*row.number = *number;
+            return;
+        }
+        break;
+    case kind::optional_year:
+        if (value.isNull()) {
+            into.*row.optional_number = std::nullopt;
+            return;
+        }
+        if (const auto number = whole_value(value)) {
+            if (within(*number, row.minimum, row.maximum, path, problems))
+                into.*row.optional_number = *number;
+            return;
+        }
+        break;
+    }
+    problems.add(path, kind_name(row.what));
+}
+
+// Reads every known key and reports every missing and every unknown one.
+template <typename T>
+void read_entries(const QJsonObject& object, const std::vector<entry<T>>& entries,
+                  const QStringList& also_known, const QString& path, T& into,
+                  problem_list& problems) {
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        const bool known =
+            also_known.contains(member.key()) ||
+            std::any_of(entries.begin(), entries.end(), [&member](const entry<T>& row) {
+                return member.key() == QLatin1String(row.key);
+            });
+        if (!known)
+            problems.add(joined_path(path, member.key()), QStringLiteral("неизвестный ключ"));
+    }
+    for (const entry<T>& row : entries) {
+        const QString key = QString::fromLatin1(row.key);
+        const QString where = joined_path(path, key);
+        if (!object.contains(key))
+            problems.add(where, QStringLiteral("ключ отсутствует"));
+        else
+            read_entry(row, object.value(key), where, into, problems);
+    }
+}
+
+template <typename Page>
+void read_pages(const QJsonObject& object, const char* key, const std::vector<entry<Page>>& entries,
+                const QString& path, std::vector<Page>& into, problem_list& problems) {
+    const QString where = joined_path(path, QString::fromLatin1(key));
+    if (!object.contains(QLatin1String(key))) {
+        problems.add(where, QStringLiteral("ключ отсутствует"));
+        return;
+    }
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isArray()) {
+        problems.add(where, QStringLiteral("ожидается массив страниц [ … ]"));
+        return;
+    }
+    const QJsonArray pages = value.toArray();
+    for (int index = 0; index < pages.size(); ++index) {
+        // Pages are numbered from 1, as the operator counts the tabs.
+        const QString page_path = where + QLatin1Char('.') + QString::number(index + 1);
+        if (!pages.at(index).isObject()) {
+            problems.add(page_path, QStringLiteral("ожидается объект { … }"));
+            continue;
+        }
+        Page page;
+        read_entries(pages.at(index).toObject(), entries, {}, page_path, page, problems);
+        into.push_back(page);
+    }
+}
+
+// Line and column (both from 1) of a byte offset, the column in characters.
+QString position_of(const QByteArray& bytes, int offset) {
+    offset = std::clamp(offset, 0, int(bytes.size()));
+    const int line_start = bytes.lastIndexOf('\n', offset - 1) + 1;
+    const int line = int(bytes.left(line_start).count('\n')) + 1;
+    const int column = QString::fromUtf8(bytes.mid(line_start, offset - line_start)).size() + 1;
+    return QStringLiteral("строка %1, столбец %2").arg(line).arg(column);
+}
+
+QString parse_error_text(QJsonParseError::ParseError error) {
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return QStringLiteral("объект { … } не закрыт");
+    case QJsonParseError::MissingNameSeparator:
+        return QStringLiteral("после ключа нет двоеточия");
+    case QJsonParseError::UnterminatedArray:
+        return QStringLiteral("массив [ … ] не закрыт");
+    case QJsonParseError::MissingValueSeparator:
+        return QStringLiteral("между значениями нет запятой");
+    case QJsonParseError::IllegalValue:
+        return QStringLiteral("недопустимое значение");
+    case QJsonParseError::TerminationByNumber:
+        return QStringLiteral("текст оборван на числе");
+    case QJsonParseError::IllegalNumber:
+        return QStringLiteral("недопустимое число");
+    case QJsonParseError::IllegalEscapeSequence:
+        return QStringLiteral("недопустимая последовательность с \\");
+    case QJsonParseError::IllegalUTF8String:
+        return QStringLiteral("текст не в кодировке UTF-8");
+    case QJsonParseError::UnterminatedString:
+        return QStringLiteral("текст в кавычках не закрыт");
+    case QJsonParseError::MissingObject:
+        return QStringLiteral("ожидается объект { … }");
+    case QJsonParseError::DeepNesting:
+        return QStringLiteral("слишком глубокая вложенность");
+    case QJsonParseError::DocumentTooLarge:
+        return QStringLiteral("файл слишком велик");
+    case QJsonParseError::GarbageAtEnd:
+        return QStringLiteral("лишний текст после конца");
+    case QJsonParseError::NoError:
+        break;
+    }
+    return QStringLiteral("ошибка разбора");
+}
+
+} // namespace
+
+QByteArray template_bytes(const form_model& model) {
+    json_text json;
+    json.open(QLatin1Char('{'));
+    json.key("format");
+    json.string(QString::fromLatin1(template_format));
+    json.key("version");
+    json.raw(QString::number(template_version));
+    for (const section& part : sections()) {
+        json.key(part.key);
+        json.open(QLatin1Char('{'));
+        if (QLatin1String(part.key) != QLatin1String("means")) {
+            write_entries(json, model, part.entries);
+        } else {
+            // The pages stand after the list of the section before them in the form.
+            const form_entries& rows = part.entries;
+            write_entries(json, model, form_entries(rows.begin(), rows.begin() + 3));
+            write_pages(json, reference_materials_key, model.reference_materials,
+                        reference_material_entries());
+            write_entries(json, model, form_entries(rows.begin() + 3, rows.begin() + 4));
+            write_pages(json, measuring_instruments_key, model.measuring_instruments,
+                        measuring_instrument_entries());
+            write_entries(json, model, form_entries(rows.begin() + 4, rows.end()));
+        }
+        json.close(QLatin1Char('}'));
+    }
+    json.close(QLatin1Char('}'));
+    json.out += QLatin1Char('\n');
+    return json.out.toUtf8();
+}
+
+std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QStringList{
+            QStringLiteral("не является JSON: %1 (%2)")
+                .arg(parse_error_text(error.error), position_of(bytes, error.offset))};
+    if (!document.isObject())
+        return QStringList{QStringLiteral("ожидается объект JSON { … } на верхнем уровне")};
+    const QJsonObject root = document.object();
+
+    // Another format or a newer version: nothing else is worth reporting.
+    const QJsonValue format = root.value(QLatin1String("format"));
+    if (format.toString() != QLatin1String(template_format))
+        return QStringList{QStringLiteral("не шаблон программы: «format» должен быть «%1»")
+                               .arg(QLatin1String(template_format))};
+    const auto version = whole_value(root.value(QLatin1String("version")));
+    if (!version || *version < 1)
+        return QStringList{QStringLiteral("«version»: ожидается целое число от 1")};
+    if (*version > template_version)
+        return QStringList{QStringLiteral("шаблон версии %1 создан более новой программой; "
+                                          "эта читает версии до %2")
+                               .arg(*version)
+                               .arg(template_version)};
+
+    form_model model;
+    problem_list problems;
+    QStringList top_keys = {QStringLiteral("format"), QStringLiteral("version")};
+    for (const section& part : sections())
+        top_keys.append(QString::fromLatin1(part.key));
+    for (auto member = root.begin(); member != root.end(); ++member) {
+        if (!top_keys.contains(member.key()))
+            problems.add(member.key(), QStringLiteral("неизвестный ключ"));
+    }
+    for (const section& part : sections()) {
+        const QString key = QString::fromLatin1(part.key);
+        if (!root.contains(key)) {
+            problems.add(key, QStringLiteral("ключ отсутствует"));
+            continue;
+        }
+        if (!root.value(key).isObject()) {
+            problems.add(key, QStringLiteral("ожидается объект { … }"));
+            continue;
+        }
+        const QJsonObject object = root.value(key).toObject();
+        const bool means = key == QLatin1String("means");
+        const QStringList pages = means
+                                      ? QStringList{QString::fromLatin1(reference_materials_key),
+                                                    QString::fromLatin1(measuring_instruments_key)}
+                                      : QStringList{};
+        read_entries(object, part.entries, pages, key, model, problems);
+        if (means) {
+            read_pages(object, reference_materials_key, reference_material_entries(), key,
+                       model.reference_materials, problems);
+            read_pages(object, measuring_instruments_key, measuring_instrument_entries(), key,
+                       model.measuring_instruments, problems);
+        }
+    }
+    if (!problems.lines.isEmpty())
+        return problems.lines;
+    return model;
+}
+
+std::optional<template_failure> save_template(const QString& path, const form_model& model) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return template_failure{path, file.errorString()};
+    const QByteArray bytes = template_bytes(model);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return template_failure{path, file.errorString()};
+    return std::nullopt;
+}
+
+std::variant<form_model, QStringList> open_template(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList{QStringLiteral("не удалось открыть: %1").arg(file.errorString())};
+    return read_template(file.readAll());
+}
+
+} // namespace veltora

@@ -1,0 +1,334 @@
+// veltora-batch run as a process, as a script would run it, and compared with the
+// window writing the same form.
+
+#include "batch_job.h"
+#include "template_file.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace veltora;
+
+namespace {
+
+struct run_result {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+run_result run_tool(const QStringList& arguments, const QString& shell_prefix = QString()) {
+    QProcess process;
+    if (shell_prefix.isEmpty()) {
+        process.start(QStringLiteral(BATCH_TOOL_PATH), arguments);
+    } else {
+        // Limits set by the shell are inherited by the tool it turns into.
+        QStringList quoted;
+        for (const QString& argument : arguments)
+            quoted.append(QLatin1Char('\'') + argument + QLatin1Char('\''));
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), shell_prefix + QStringLiteral(" exec '") +
+                                                 QStringLiteral(BATCH_TOOL_PATH) +
+                                                 QStringLiteral("' ") + quoted.join(' ')});
+    }
+    run_result result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.status = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// The form fill_complete_form types, with a few more values the window test sets.
+form_model typed_model() {
+    form_model model;
+    model.mitypeNumber = QStringLiteral("12345-67");
+    model.modification = QStringLiteral("М-1");
+    model.serial_prefix = QStringLiteral("ЗВ-");
+    model.serial_counter = QStringLiteral("98");
+    model.serial_tail = QStringLiteral("-Б");
+    model.signCipher = QStringLiteral("абв");
+    model.miOwner = QStringLiteral("ООО \"Ромашка\"");
+    model.vrfDate = QStringLiteral("2020-06-01");
+    model.method = QStringLiteral("МП 1-2020");
+    model.metrologist = QStringLiteral("Иванов");
+    model.npe_number = QStringLiteral("гэт1-2011");
+    model.temperature = QStringLiteral("20 °C");
+    model.pressure = QStringLiteral("101 кПа");
+    model.hymidity = QStringLiteral("50 %");
+    model.structure = QStringLiteral("две\nстроки");
+    model.total_results = 12;
+    model.results_in_app = 5;
+    return model;
+}
+
+QString saved(const QTemporaryDir& directory, const form_model& model) {
+    const QString path = directory.filePath(QStringLiteral("template.json"));
+    return save_template(path, model) ? QString() : path;
+}
+
+// Name without its time stamp, and bytes, of every file, hidden ones included.
+QMap<QString, QByteArray> files_in(const QString& directory) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(directory);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name.mid(12), file.readAll());
+    }
+    return files;
+}
+
+bool well_formed(const QString& path) {
+    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
+}
+
+} // namespace
+
+class test_batch_tool final : public QObject {
+    Q_OBJECT
+private slots:
+    void writesTheWindowsBytes();
+    void summaryAndOverrides();
+    void incompleteTemplateWritesNothing();
+    void unreadableTemplate();
+    void failingDirectoryKeepsCompletedFiles();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion();
+    void automaticCountAndSizeWarning();
+};
+
+void test_batch_tool::writesTheWindowsBytes() {
+    QTemporaryDir by_window;
+    QTemporaryDir by_tool;
+    QTemporaryDir work;
+
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill_complete_form(window);
+    type_into(window.lineEdit_27, QStringLiteral("98"));
+    type_into(window.lineEdit_5, QStringLiteral("ЗВ-"));
+    type_into(window.lineEdit_25, QStringLiteral("-Б"));
+    type_into(window.lineEdit_14, QStringLiteral("Иванов"));
+    window.textEdit_2->setPlainText(QStringLiteral("две\nстроки"));
+    window.spinBox_3->setValue(12);
+    window.spinBox_4->setValue(5);
+    QVERIFY(window.pushButton->isEnabled());
+    window.choose_directory = [&by_window] { return by_window.path(); };
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+
+    const QString path = saved(work, typed_model());
+    QVERIFY(!path.isEmpty());
+    const run_result result = run_tool({path, QStringLiteral("--output"), by_tool.path()});
+    QCOMPARE(result.status, 0);
+
+    const auto window_files = files_in(by_window.path());
+    QCOMPARE(window_files.size(), 3);
+    QCOMPARE(files_in(by_tool.path()), window_files);
+    QVERIFY(window_files.firstKey().startsWith(QStringLiteral("_12345-67_part_1_notes_5_")));
+}
+
+void test_batch_tool::summaryAndOverrides() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = saved(work, typed_model());
+    const run_result result =
+        run_tool({path, QStringLiteral("-o"), output.path(), QStringLiteral("--instruments"),
+                  QStringLiteral("7"), QStringLiteral("--per-file"), QStringLiteral("3"),
+                  QStringLiteral("--counter"), QStringLiteral("-0002")});
+    QCOMPARE(result.status, 0);
+    // Not a terminal: no progress bar.
+    QCOMPARE(result.err, QString());
+
+    const QDir dir(output.path());
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(names.size(), 3);
+    qint64 bytes = 0;
+    for (const QString& name : names) {
+        bytes += QFileInfo(dir.filePath(name)).size();
+        QVERIFY(well_formed(dir.filePath(name)));
+    }
+    const QRegularExpression summary(
+        QStringLiteral("^Файлов: 3, записей: 7, байт: (\\d+), секунд: \\d+\\.\\d\\d\n$"));
+    const auto match = summary.match(result.out);
+    QVERIFY2(match.hasMatch(), qPrintable(result.out));
+    QCOMPARE(match.captured(1).toLongLong(), bytes);
+
+    // The overridden counter runs from -0002 through zero, zero-filled to its width.
+    QFile first(dir.filePath(names.first()));
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray text = first.readAll();
+    QVERIFY(text.contains("<kvel:manufactureNum>ЗВ--0002-Б</kvel:manufactureNum>"));
+    QVERIFY(text.contains("<kvel:manufactureNum>ЗВ-00000-Б</kvel:manufactureNum>"));
+}
+
+void test_batch_tool::incompleteTemplateWritesNothing() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    form_model model = typed_model();
+    model.modification = QStringLiteral("   ");
+    model.fit = false;
+    model.validDate = model.vrfDate;
+    const QString path = saved(work, model);
+
+    const run_result result = run_tool({path, QStringLiteral("--output"), output.path()});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err, QStringLiteral("Шаблон заполнен не полностью; файлы не записаны.\n"
+                                        "Вкладка «Сведения о СИ»:\n"
+                                        "  - «Модификация»: не заполнено\n"
+                                        "Вкладка «Сведения о поверке»:\n"
+                                        "  - «Причина непригодности»: не заполнено\n"
+                                        "  - Даты не могут быть одинаковыми\n"));
+    QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
+    // A type that cannot be part of a file name stops the batch before any file.
+    form_model slashed = typed_model();
+    slashed.mitypeNumber = QStringLiteral("12/34");
+    const run_result name = run_tool({saved(work, slashed), QStringLiteral("-o"), output.path()});
+    QCOMPARE(name.status, 1);
+    QCOMPARE(name.err, QStringLiteral("Файлы не записаны: Тип СИ содержит недопустимый в имени "
+                                      "файла символ «/»\n"));
+    QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
+    // A counter given on the command line is judged like a typed one.
+    const run_result counter =
+        run_tool({saved(work, typed_model()), QStringLiteral("-o"), output.path(),
+                  QStringLiteral("-c"), QStringLiteral("1x")});
+    QCOMPARE(counter.status, 1);
+    QVERIFY(counter.err.contains(
+        QStringLiteral("«Заводской №: изменяемая часть номера»: не является целым числом")));
+    QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+void test_batch_tool::unreadableTemplate() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = work.filePath(QStringLiteral("broken.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\": \"veltora-template\", \"version\": 7}");
+    file.close();
+
+    const run_result result = run_tool({path, QStringLiteral("--output"), output.path()});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(path) && result.err.contains(QStringLiteral("версии 7")),
+             qPrintable(result.err));
+    QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// The file-size limit of the shell stands for a disk that fills during part 2:
+// part 1 stays, part 2 leaves nothing behind, and the message names it.
+void test_batch_tool::failingDirectoryKeepsCompletedFiles() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    form_model model = typed_model();
+    model.serial_counter = QStringLiteral("1"); // part 2's counters are longer
+    model.total_results = 3000;
+    model.results_in_app = 1000;
+    const QString path = saved(work, model);
+    const std::vector<qint64> sizes = batch_job::of(model)->sizes().file_sizes(1000);
+    QVERIFY(sizes[1] - sizes[0] > 512);
+    const qint64 blocks = (sizes[0] + 511) / 512; // ulimit -f counts 512-byte blocks in sh
+
+    const run_result result = run_tool({path, QStringLiteral("--output"), output.path()},
+                                       QStringLiteral("trap '' XFSZ; ulimit -f %1;").arg(blocks));
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.startsWith(QStringLiteral("Не удалось записать файл ") + output.path()),
+             qPrintable(result.err));
+    QVERIFY(result.err.contains(QStringLiteral("_part_2_notes_1000_")));
+    const QStringList left = QDir(output.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left.first().contains(QStringLiteral("_part_1_notes_1000_")));
+    QCOMPARE(QFileInfo(output.filePath(left.first())).size(), sizes[0]);
+
+    const run_result missing =
+        run_tool({path, QStringLiteral("--output"), output.filePath(QStringLiteral("absent"))});
+    QCOMPARE(missing.status, 2);
+    QVERIFY(missing.err.contains(output.filePath(QStringLiteral("absent/"))));
+}
+
+void test_batch_tool::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no template") << QStringList{"-o", "/tmp"} << "нужен ровно один файл шаблона";
+    QTest::newRow("two templates")
+        << QStringList{"a.json", "b.json", "-o", "/tmp"} << "нужен ровно один файл шаблона";
+    QTest::newRow("no output") << QStringList{"a.json"} << "не указан каталог";
+    QTest::newRow("unknown option") << QStringList{"a.json", "-o", "/tmp", "--colour"} << "colour";
+    QTest::newRow("per-file out of range")
+        << QStringList{"a.json", "-o", "/tmp", "--per-file", "5001"} << "--per-file";
+    QTest::newRow("per-file not a number")
+        << QStringList{"a.json", "-o", "/tmp", "--per-file", "many"} << "--per-file";
+    QTest::newRow("no instruments")
+        << QStringList{"a.json", "-o", "/tmp", "--instruments", "0"} << "--instruments";
+    QTest::newRow("counter longer than its field")
+        << QStringList{"a.json", "-o", "/tmp", "--counter", QString(65, QLatin1Char('1'))}
+        << "--counter";
+}
+
+void test_batch_tool::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const run_result result = run_tool(arguments);
+    QCOMPARE(result.status, 64);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+}
+
+void test_batch_tool::helpAndVersion() {
+    const run_result help = run_tool({QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.contains(QStringLiteral("--per-file <ЧИСЛО|auto>")));
+    QVERIFY(help.out.contains(QStringLiteral("Параметры:")));
+    const run_result version = run_tool({QStringLiteral("--version")});
+    QCOMPARE(version.status, 0);
+    QVERIFY(version.out.startsWith(QStringLiteral("veltora-batch ")));
+}
+
+// About 3 kB a record: 5000 in one file pass the limit and get a warning; auto
+// gives the count that fits.
+void test_batch_tool::automaticCountAndSizeWarning() {
+    QTemporaryDir work;
+    QTemporaryDir over;
+    QTemporaryDir fitting;
+    form_model model = typed_model();
+    model.structure = QString(3000, QChar(u'ж'));
+    model.total_results = 5000;
+    model.results_in_app = 5000;
+    const QString path = saved(work, model);
+    const int count = batch_job::of(model)->sizes().largest_fitting();
+    QVERIFY(count > 1 && count < 5000);
+
+    const run_result too_big = run_tool({path, QStringLiteral("-o"), over.path()});
+    QCOMPARE(too_big.status, 0);
+    QCOMPARE(too_big.err, QStringLiteral("Предупреждение: файлов больше 5 000 000 байт: 1 (реестр "
+                                         "такие не принимает); уместится при %1 записях в файле.\n")
+                              .arg(count));
+
+    const run_result automatic = run_tool(
+        {path, QStringLiteral("-o"), fitting.path(), QStringLiteral("-p"), QStringLiteral("auto")});
+    QCOMPARE(automatic.status, 0);
+    QCOMPARE(automatic.err, QString());
+    const QDir dir(fitting.path());
+    const QStringList names = dir.entryList(QDir::Files);
+    QCOMPARE(names.size(), (5000 + count - 1) / count);
+    QVERIFY(names.filter(QStringLiteral("_notes_%1_").arg(count)).size() == names.size() - 1 ||
+            5000 % count == 0);
+    for (const QString& name : names)
+        QVERIFY(QFileInfo(dir.filePath(name)).size() <= registry_file_limit);
+}
+
+QTEST_MAIN(test_batch_tool)
+#include "test_batch_tool.moc"

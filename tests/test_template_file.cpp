@@ -1,0 +1,232 @@
+#include "template_file.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace veltora;
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray sample_bytes() {
+    return read_all(QStringLiteral(EXAMPLES_DIR "/verification_batch.json"));
+}
+
+// A form that uses every kind of value, including the awkward ones.
+form_model awkward_model() {
+    form_model model;
+    model.total_results = 500000;
+    model.results_in_app = 5000;
+    model.type = type_variant::legacy_title;
+    model.milmitypeTitle = QStringLiteral("  \"кавычки\" \\ и /  ");
+    model.manufactureYear = std::nullopt;
+    model.serial_numbers = false;
+    model.designation_counter = QStringLiteral("-0_01");
+    model.signCipher = QStringLiteral("\tтаб");
+    model.vrfDate = QStringLiteral("0999-03-05");
+    model.validDate = QStringLiteral("2000-02-29");
+    model.primary = false;
+    model.fit = false;
+    model.reasons = QString(1024, QChar(u'ю'));
+    model.oMethod = 4;
+    model.reference_materials = {{QStringLiteral("a"), 1917, QStringLiteral(" "), {}},
+                                 {{}, 2060, {}, QStringLiteral("x\u0001y")}};
+    model.measuring_instruments = {{{}, {}, {}}};
+    model.structure = QStringLiteral("строка\r\nещё\n😀") + QChar(0xD800) + QStringLiteral("z");
+    model.reduced_scope = true;
+    return model;
+}
+
+// The sample template with one value replaced (a dotted path; an array index as a number).
+QByteArray sample_with(const std::function<void(QJsonObject&)>& change) {
+    QJsonObject root = QJsonDocument::fromJson(sample_bytes()).object();
+    change(root);
+    return QJsonDocument(root).toJson();
+}
+
+void set_in(QJsonObject& root, const QString& section, const QString& key,
+            const QJsonValue& value) {
+    QJsonObject object = root.value(section).toObject();
+    if (value.isUndefined())
+        object.remove(key);
+    else
+        object.insert(key, value);
+    root.insert(section, object);
+}
+
+// The problems of a failed read, for a failure message; empty for a good one.
+QString problems_in(const std::variant<form_model, QStringList>& read) {
+    const auto* problems = std::get_if<QStringList>(&read);
+    return problems ? problems->join(QLatin1Char('\n')) : QString();
+}
+
+} // namespace
+
+class test_template_file final : public QObject {
+    Q_OBJECT
+private slots:
+    void sampleIsStable();
+    void roundTrip();
+    void badTemplates_data();
+    void badTemplates();
+    void everyProblemIsListed();
+    void saveReplacesWholeOrNothing();
+};
+
+// The shipped sample is a good template and in the exact layout the program writes.
+void test_template_file::sampleIsStable() {
+    const QByteArray bytes = sample_bytes();
+    QVERIFY(!bytes.isEmpty());
+    const auto read = read_template(bytes);
+    QVERIFY2(std::holds_alternative<form_model>(read), qPrintable(problems_in(read)));
+    QCOMPARE(template_bytes(std::get<form_model>(read)), bytes);
+    QVERIFY(bytes.startsWith("{\n    \"format\": \"veltora-template\",\n    \"version\": 1,\n"));
+}
+
+void test_template_file::roundTrip() {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("t.json"));
+    for (const form_model& model : {form_model(), awkward_model()}) {
+        QVERIFY(!save_template(path, model));
+        const QByteArray first = read_all(path);
+        const auto opened = open_template(path);
+        QVERIFY2(std::holds_alternative<form_model>(opened), qPrintable(problems_in(opened)));
+        QVERIFY(std::get<form_model>(opened) == model);
+        QVERIFY(!save_template(path, std::get<form_model>(opened)));
+        QCOMPARE(read_all(path), first);
+    }
+}
+
+void test_template_file::badTemplates_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("not JSON") << QByteArray("{\n  \"format\": \"veltora-template\",\n  oops\n}")
+                              << "не является JSON: объект { … } не закрыт (строка 3, столбец 4)";
+    QTest::newRow("an array") << QByteArray("[]")
+                              << "ожидается объект JSON { … } на верхнем уровне";
+    QTest::newRow("another format")
+        << sample_with([](QJsonObject& root) { root.insert("format", "something-else"); })
+        << "не шаблон программы: «format» должен быть «veltora-template»";
+    QTest::newRow("newer version")
+        << sample_with([](QJsonObject& root) { root.insert("version", 2); })
+        << "шаблон версии 2 создан более новой программой; эта читает версии до 1";
+    QTest::newRow("missing key") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "modification", QJsonValue::Undefined);
+    }) << "«instrument.modification»: ключ отсутствует";
+    QTest::newRow("missing section")
+        << sample_with([](QJsonObject& root) { root.remove("conditions"); })
+        << "«conditions»: ключ отсутствует";
+    QTest::newRow("unknown key") << sample_with([](QJsonObject& root) {
+        set_in(root, "verification", "colour", "red");
+    }) << "«verification.colour»: неизвестный ключ";
+    QTest::newRow("text as a number")
+        << sample_with([](QJsonObject& root) { set_in(root, "verification", "owner", 5); })
+        << "«verification.owner»: ожидается текст в кавычках";
+    QTest::newRow("flag as text") << sample_with([](QJsonObject& root) {
+        set_in(root, "verification", "calibration", "yes");
+    }) << "«verification.calibration»: ожидается true или false";
+    QTest::newRow("fractional number")
+        << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 2.5); })
+        << "«batch.instruments»: ожидается целое число";
+    QTest::newRow("batch too large")
+        << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 500001); })
+        << "«batch.instruments»: число 500001 вне допустимого диапазона от 1 до 500000";
+    QTest::newRow("no records per file")
+        << sample_with([](QJsonObject& root) { set_in(root, "batch", "records_per_file", 0); })
+        << "«batch.records_per_file»: число 0 вне допустимого диапазона от 1 до 5000";
+    QTest::newRow("year 1900 is the box's dash") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "manufacture_year", 1900);
+    }) << "«instrument.manufacture_year»: число 1900 вне допустимого диапазона от 1901 до 2200";
+    QTest::newRow("method without means out of range")
+        << sample_with([](QJsonObject& root) { set_in(root, "means", "method_without_means", 5); })
+        << "«means.method_without_means»: число 5 вне допустимого диапазона от 0 до 4";
+    QTest::newRow("reference material year out of range")
+        << sample_with([](QJsonObject& root) {
+               QJsonObject means = root.value("means").toObject();
+               QJsonArray pages = means.value("reference_materials").toArray();
+               QJsonObject page = pages.at(1).toObject();
+               page.insert("year", 1916);
+               pages.replace(1, page);
+               means.insert("reference_materials", pages);
+               root.insert("means", means);
+           })
+        << "«means.reference_materials.2.year»: число 1916 вне допустимого диапазона от 1917 "
+           "до 2060";
+    QTest::newRow("pages not an array")
+        << sample_with([](QJsonObject& root) { set_in(root, "means", "instruments", "none"); })
+        << "«means.instruments»: ожидается массив страниц [ … ]";
+    QTest::newRow("cipher longer than its field") << sample_with([](QJsonObject& root) {
+        set_in(root, "verification", "mark_cipher", QString(33, QLatin1Char('A')));
+    }) << "«verification.mark_cipher»: текст длиннее 32 знаков (33)";
+    QTest::newRow("modification longer than its field") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "modification", QString(257, QChar(u'ж')));
+    }) << "«instrument.modification»: текст длиннее 256 знаков (257)";
+    QTest::newRow("31 February") << sample_with([](QJsonObject& root) {
+        set_in(root, "verification", "verification_date", "2021-02-31");
+    }) << "«verification.verification_date»: «2021-02-31» не является датой вида ГГГГ-ММ-ДД";
+    QTest::newRow("shown form of a date") << sample_with([](QJsonObject& root) {
+        set_in(root, "verification", "valid_until", "14.03.2025");
+    }) << "«verification.valid_until»: «14.03.2025» не является датой вида ГГГГ-ММ-ДД";
+    QTest::newRow("unknown choice")
+        << sample_with([](QJsonObject& root) { set_in(root, "verification", "verdict", "good"); })
+        << "«verification.verdict»: значение «good» не допускается; допустимы: fit, unfit";
+}
+
+void test_template_file::badTemplates() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+
+    const auto read = read_template(bytes);
+    QVERIFY(std::holds_alternative<QStringList>(read));
+    QCOMPARE(std::get<QStringList>(read), QStringList{problem});
+}
+
+void test_template_file::everyProblemIsListed() {
+    const QByteArray bytes = sample_with([](QJsonObject& root) {
+        set_in(root, "batch", "instruments", 0);
+        set_in(root, "instrument", "registry_number", true);
+        set_in(root, "conditions", "humidity", QJsonValue::Undefined);
+        root.insert("extra", 1);
+    });
+    const auto read = read_template(bytes);
+    QVERIFY(std::holds_alternative<QStringList>(read));
+    QCOMPARE(std::get<QStringList>(read),
+             QStringList({"«extra»: неизвестный ключ",
+                          "«batch.instruments»: число 0 вне допустимого диапазона от 1 до 500000",
+                          "«instrument.registry_number»: ожидается текст в кавычках",
+                          "«conditions.humidity»: ключ отсутствует"}));
+}
+
+// A failed save leaves the former template untouched and names the file.
+void test_template_file::saveReplacesWholeOrNothing() {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("t.json"));
+    QVERIFY(!save_template(path, awkward_model()));
+    const QByteArray before = read_all(path);
+
+    const QString missing_dir = directory.filePath(QStringLiteral("no/such/t.json"));
+    const auto failure = save_template(missing_dir, form_model());
+    QVERIFY(failure);
+    QCOMPARE(failure->file, missing_dir);
+    QVERIFY(!failure->reason.isEmpty());
+    QCOMPARE(read_all(path), before);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("t.json")});
+
+    const auto opened = open_template(directory.filePath(QStringLiteral("absent.json")));
+    QVERIFY(std::holds_alternative<QStringList>(opened));
+}
+
+QTEST_APPLESS_MAIN(test_template_file)
+#include "test_template_file.moc"
