@@ -147,9 +147,7 @@ void main_window::create() {
                                                             *record.counter_zav_number,
                                                             record.zav_len, record.tail_zav_number),
                                  record.mitypeNumber, record.signCipher);
-    // The names are decided once, so the files asked about are the files written.
-    const QDateTime started = writer.clock();
-    const QStringList existing = writer.existing_files(directory, plan, started);
+    const QStringList existing = writer.existing_files(directory, plan, writer.clock());
     if (!existing.isEmpty() && !confirm_replacement(existing.size(), existing.first())) {
         showButtonStatus();
         return;
@@ -166,7 +164,7 @@ void main_window::create() {
         statusbar->clearMessage();
         return result;
     };
-    if (const auto failure = writer.write(directory, plan, started)) {
+    if (const auto failure = writer.write(directory, plan)) {
         progressBar->close();
         progressBar->deleteLater();
         // A failure without a file stopped the batch before anything was written.

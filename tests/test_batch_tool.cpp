@@ -102,6 +102,7 @@ private slots:
     void usageErrors();
     void helpAndVersion();
     void automaticCountAndSizeWarning();
+    void existingBatchIsReplacedOnlyWhenAsked();
 };
 
 void test_batch_tool::writesTheWindowsBytes() {
@@ -328,6 +329,53 @@ void test_batch_tool::automaticCountAndSizeWarning() {
             5000 % count == 0);
     for (const QString& name : names)
         QVERIFY(QFileInfo(dir.filePath(name)).size() <= registry_file_limit);
+}
+
+// A file of this batch left by an earlier run, planted under the names of this
+// minute and the next, so that the tool meets it whichever minute it starts in.
+void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = saved(work, typed_model());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList planted;
+    for (const QDateTime& minute : {now, now.addSecs(60)}) {
+        const QString name = minute.toString(QStringLiteral("yyyyMMddHHmm")) +
+                             QStringLiteral("_12345-67_part_2_notes_5_cifer_АБВ.xml");
+        QFile file(QDir(output.path()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("earlier batch") > 0);
+        planted.append(name);
+    }
+
+    const run_result refused = run_tool({path, QStringLiteral("-o"), output.path()});
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("--replace")), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(planted.first()) || refused.err.contains(planted.last()),
+             qPrintable(refused.err));
+    QDir dir(output.path());
+    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden), planted);
+    for (const QString& name : planted) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("earlier batch"));
+    }
+
+    const run_result replaced =
+        run_tool({path, QStringLiteral("-o"), output.path(), QStringLiteral("--replace")});
+    QCOMPARE(replaced.status, 0);
+    int replaced_files = 0;
+    for (const QString& name : planted) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        if (file.readAll() != "earlier batch") {
+            ++replaced_files;
+            QVERIFY(well_formed(dir.filePath(name)));
+        }
+    }
+    QCOMPARE(replaced_files, 1);
+    // The batch's three parts beside the planted file it did not replace.
+    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
 QTEST_MAIN(test_batch_tool)

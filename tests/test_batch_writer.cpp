@@ -132,8 +132,8 @@ private slots:
     void golden_bytes_data();
     void golden_bytes();
     void hostile_values_stay_well_formed();
-    void time_stamp_once_per_batch_data();
-    void time_stamp_once_per_batch();
+    void time_stamp_per_file_data();
+    void time_stamp_per_file();
     void same_minute_replaces_earlier_minute_stays();
     void longest_name_is_written_and_replaced();
     void default_clock_is_local_time();
@@ -245,12 +245,12 @@ void test_batch_writer::separator_in_name() {
     QCOMPARE(failure->reason, message);
     QVERIFY(failure->file.isEmpty());
 
-    const auto direct = writer.applic_constructor(directory.path(), 2, 1, fixed_start);
+    const auto direct = writer.applic_constructor(directory.path(), 2, 1);
     QVERIFY(direct);
     QCOMPARE(direct->reason, message);
 
     QCOMPARE(entries(directory.path()), QStringList());
-    QCOMPARE(clock_calls, 1); // the batch's time stamp, read once
+    QCOMPARE(clock_calls, 0); // refused before any file was started
     QCOMPARE(files_reported, 0);
 }
 
@@ -481,36 +481,40 @@ void test_batch_writer::hostile_values_stay_well_formed() {
     }
 }
 
-void test_batch_writer::time_stamp_once_per_batch_data() {
+void test_batch_writer::time_stamp_per_file_data() {
     QTest::addColumn<QDateTime>("first");
-    QTest::addColumn<QString>("stamp");
+    QTest::addColumn<int>("seconds_between_files");
+    QTest::addColumn<QStringList>("stamps");
 
     QTest::newRow("within one minute")
-        << QDateTime(QDate(2020, 6, 1), QTime(12, 30, 0)) << "202006011230";
+        << QDateTime(QDate(2020, 6, 1), QTime(12, 30, 0)) << 20
+        << QStringList{"202006011230", "202006011230", "202006011230"};
     QTest::newRow("crossing a minute")
-        << QDateTime(QDate(2020, 6, 1), QTime(12, 29, 40)) << "202006011229";
-    QTest::newRow("crossing a year")
-        << QDateTime(QDate(2020, 12, 31), QTime(23, 59, 30)) << "202012312359";
+        << QDateTime(QDate(2020, 6, 1), QTime(12, 29, 40)) << 15
+        << QStringList{"202006011229", "202006011229", "202006011230"};
+    QTest::newRow("crossing a year") << QDateTime(QDate(2020, 12, 31), QTime(23, 59, 30)) << 30
+                                     << QStringList{"202012312359", "202101010000", "202101010000"};
 }
 
-// The clock is read once per batch, never per file or record: the names are
-// decided once, so they are the ones checked for existing files beforehand.
-void test_batch_writer::time_stamp_once_per_batch() {
+// The clock is read once as each file is started, never per record or once per batch.
+void test_batch_writer::time_stamp_per_file() {
     QFETCH(QDateTime, first);
-    QFETCH(QString, stamp);
+    QFETCH(int, seconds_between_files);
+    QFETCH(QStringList, stamps);
 
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
     int calls = 0;
-    writer.clock = [&] { return first.addSecs(qint64(25) * calls++); };
+    writer.clock = [&] { return first.addSecs(qint64(seconds_between_files) * calls++); };
     QVERIFY(!writer.write(directory.path(), batch_plan{6, 2}));
-    QCOMPARE(calls, 1);
+    QCOMPARE(calls, 3);
 
-    QStringList expected;
-    for (int part = 1; part <= 3; ++part)
-        expected.append(file_name(stamp, part, 2));
-    QCOMPARE(entries(directory.path()), expected);
+    for (int part = 1; part <= 3; ++part) {
+        const QString name = file_name(stamps.at(part - 1), part, 2);
+        QVERIFY2(QFile::exists(directory.filePath(name)), qPrintable(name));
+    }
+    QCOMPARE(entries(directory.path()).size(), 3);
 }
 
 void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
@@ -729,7 +733,7 @@ void test_batch_writer::full_disk() {
     QCOMPARE(failure->file, QDir::toNativeSeparators(directory.filePath(
                                 file_name("202006011230", failing_part, records_per_file))));
     QCOMPARE(failure->reason, qt_error_string(EFBIG));
-    QCOMPARE(clock_calls, 1);
+    QCOMPARE(clock_calls, failing_part);
 
     // The files before the failing one are complete; the failing one left no trace.
     QStringList expected;
@@ -894,7 +898,8 @@ void test_batch_writer::existing_files() {
     QVERIFY(directory.isValid());
     {
         batch_writer earlier(small_text(), number_run("A", 1, 1, ""), "12345-67", earlier_cipher);
-        QVERIFY(!earlier.write(directory.path(), batch_plan{earlier_total, 2}, earlier_start));
+        earlier.clock = [earlier_start] { return earlier_start; };
+        QVERIFY(!earlier.write(directory.path(), batch_plan{earlier_total, 2}));
     }
     // Unrelated entries that share the beginning of the names.
     QVERIFY(QDir(directory.path()).mkdir(file_name("202006011230", 3, 1) + ".d"));

@@ -2,9 +2,10 @@
 // form, the options override the batch's size, the records per file and the
 // counter's first value, and the core writes the same bytes the window would.
 //
-// Exit statuses: 0 written; 1 the template is unreadable, incomplete or gives no
-// valid file name (nothing written); 2 a file could not be written (the files
-// before it stay); 64 the command line is wrong.
+// Exit statuses: 0 written and on stable storage; 1 the template is unreadable,
+// incomplete or gives no valid file name, or files of the batch already exist and
+// --replace was not given (nothing written); 2 a file could not be written or
+// flushed (the files before it stay); 64 the command line is wrong.
 
 #include "batch_job.h"
 #include "batch_size.h"
@@ -18,13 +19,17 @@
 #include <QTextStream>
 
 #include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace veltora;
 
 namespace {
 
-constexpr int exit_template = 1;
+constexpr int exit_refused = 1;
 constexpr int exit_write = 2;
 constexpr int exit_usage = 64;
 
@@ -57,12 +62,20 @@ std::optional<int> number_within(const QString& text, int minimum, int maximum) 
     return value;
 }
 
+bool standard_error_is_terminal() {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(stderr)) != 0;
+#else
+    return ::isatty(fileno(stderr)) == 1;
+#endif
+}
+
 // A bar redrawn in place after every file, only where a person watches.
 class progress_bar final {
 public:
     explicit progress_bar(int files)
         : files(files)
-        , shown(::isatty(fileno(stderr)) == 1) {}
+        , shown(standard_error_is_terminal()) {}
 
     void after_file(int percent) {
         ++done;
@@ -133,7 +146,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("c"), QStringLiteral("counter")},
         QStringLiteral("Изменяемая часть номера первого СИ вместо указанной в шаблоне."),
         QStringLiteral("ТЕКСТ"));
-    parser.addOptions({help, version, output, instruments, per_file, counter});
+    const QCommandLineOption replace(
+        QStringLiteral("replace"),
+        QStringLiteral("Заменять файлы этой партии, уже лежащие в каталоге (без него такая "
+                       "партия не записывается)."));
+    parser.addOptions({help, version, output, instruments, per_file, counter, replace});
     parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
                                  QStringLiteral("Файл шаблона (.json), сохраненный программой."));
 
@@ -179,7 +196,7 @@ int main(int argc, char** argv) {
     if (const auto* problems = std::get_if<QStringList>(&opened)) {
         print(stderr, QStringLiteral("Шаблон %1 не прочитан:\n  - %2\n")
                           .arg(template_path, problems->join(QStringLiteral("\n  - "))));
-        return exit_template;
+        return exit_refused;
     }
     form_model model = std::get<form_model>(std::move(opened));
     if (total_override)
@@ -192,14 +209,14 @@ int main(int argc, char** argv) {
 
     if (!is_complete(model)) {
         print(stderr, incomplete_report(model));
-        return exit_template;
+        return exit_refused;
     }
     std::optional<batch_job> job = batch_job::of(model);
     // Decided before anything is written: typed text that cannot be part of a name.
     if (const auto name_problem =
             file_name_problem(job->record.mitypeNumber, job->record.signCipher)) {
         print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*name_problem));
-        return exit_template;
+        return exit_refused;
     }
     const batch_size sizes = job->sizes();
     const int fitting = sizes.largest_fitting();
@@ -210,6 +227,16 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     batch_writer writer = job->writer();
+    const QStringList existing =
+        writer.existing_files(parser.value(output), job->plan, writer.clock());
+    if (!existing.isEmpty() && !parser.isSet(replace)) {
+        print(stderr, QStringLiteral("Файлы не записаны: в каталоге уже есть файлы с именами "
+                                     "этой партии (%1, первый: %2).\n"
+                                     "Чтобы заменить их, добавьте --replace.\n")
+                          .arg(existing.size())
+                          .arg(existing.first()));
+        return exit_refused;
+    }
     progress_bar bar(int(file_sizes.size()));
     writer.after_file = [&bar](int percent) { bar.after_file(percent); };
     const auto failure = writer.write(parser.value(output), job->plan);

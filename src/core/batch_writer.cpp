@@ -86,14 +86,9 @@ batch_writer::batch_writer(const record_text& text, const serial_number_run& fir
     , name_problem(file_name_problem(mitypeNumber, signCipher)) {}
 
 std::optional<write_failure> batch_writer::write(const QString& directory, const batch_plan& plan) {
-    return write(directory, plan, clock());
-}
-
-std::optional<write_failure> batch_writer::write(const QString& directory, const batch_plan& plan,
-                                                 const QDateTime& started) {
     if (name_problem)
         return write_failure{QString(), *name_problem};
-    if (auto failure = name_too_long(directory, plan, started))
+    if (auto failure = name_too_long(directory, plan))
         return failure;
 
     // Made before the first file, so that the flush also answers for write-backs
@@ -101,7 +96,7 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
     platform::durable_flush durable(directory);
     progress_steps steps(plan);
     for (int part = 1; part <= plan.parts(); ++part) {
-        if (auto failure = applic_constructor(directory, plan.records_in_part(part), part, started))
+        if (auto failure = applic_constructor(directory, plan.records_in_part(part), part))
             return failure;
         const int progress = steps.next();
         if (after_file)
@@ -117,10 +112,11 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
 }
 
 std::optional<write_failure> batch_writer::name_too_long(const QString& directory,
-                                                         const batch_plan& plan,
-                                                         const QDateTime& started) const {
+                                                         const batch_plan& plan) const {
     // The names grow with the part number and the record count: the longest is the
-    // last part's or, when that part is shorter, the one before it.
+    // last part's or, when that part is shorter, the one before it. The time stamp
+    // has the same length at every minute, so any minute measures them.
+    const QDateTime started(QDate(2000, 1, 1), QTime(0, 0));
     const int last = plan.parts();
     std::vector<std::pair<int, QString>> candidates{
         {last, application_file_name(started, type_for_name, last, plan.records_in_part(last),
@@ -178,13 +174,14 @@ QStringList batch_writer::existing_files(const QString& directory, const batch_p
 }
 
 std::optional<write_failure> batch_writer::applic_constructor(const QString& directory, int result,
-                                                              int part, const QDateTime& started) {
+                                                              int part) {
     // Here, before a file is opened: the one place a typed value becomes a path.
     if (name_problem)
         return write_failure{QString(), *name_problem};
 
+    // Each file carries the minute at which it is started.
     const QString name =
-        application_file_name(started, type_for_name, part, result, cipher_for_name);
+        application_file_name(clock(), type_for_name, part, result, cipher_for_name);
     platform::pending_file file(directory, name, part);
     const auto failure = [&] {
         return write_failure{QDir::toNativeSeparators(joined_path(directory, name)), file.reason()};

@@ -41,34 +41,31 @@ public:
     // Called after every completed file with the progress bar's new value:
     // accumulated 100 / (total / per file), capped at 100, half to even.
     std::function<void(int progress)> after_file;
-    // Local time at which a batch is started; replaceable in tests.
+    // Local time at which a file is started; replaceable in tests.
     std::function<QDateTime()> clock = [] { return current_local_time(); };
     // Runs the flush that ends a batch and returns its result: in place when
     // empty. The window runs it without freezing; tests make it fail.
     std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
         run_flush;
 
-    // The final names of the batch started at `started` that already exist in
-    // `directory`, in part order: the files that writing it would replace.
+    // The final names of the batch, stamped with the minute `started`, that already
+    // exist in `directory`, in part order: the files that writing it in that minute
+    // would replace. A file started in a later minute takes a name no earlier
+    // batch can have used.
     QStringList existing_files(const QString& directory, const batch_plan& plan,
                                const QDateTime& started) const;
 
-    // Writes every part into `directory`, every name stamped with `started`, so
-    // that the names are decided once and are those existing_files() checked.
-    // Refuses, before any file is opened, a batch whose longest name the file
-    // system would not take. Each file is written unnamed (or under a hidden
-    // temporary name) and linked or renamed into place when complete, so a
-    // failure never leaves a truncated file under a final name; files completed
-    // before it stay. Returns nothing only once every file and its directory
-    // entry are on stable storage.
-    std::optional<write_failure> write(const QString& directory, const batch_plan& plan,
-                                       const QDateTime& started);
-    // As above, started now.
+    // Writes every part into `directory`, each file stamped with the minute at
+    // which it is started. Refuses, before any file is opened, a batch whose
+    // longest name the file system would not take. Each file is written unnamed
+    // (or under a hidden temporary name) and linked or renamed into place when
+    // complete, so a failure never leaves a truncated file under a final name;
+    // files completed before it stay. Returns nothing only once every file and
+    // its directory entry are on stable storage.
     std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
 
     // One application file; returns the failure or nothing. Advances the run.
-    std::optional<write_failure> applic_constructor(const QString& directory, int result, int part,
-                                                    const QDateTime& started);
+    std::optional<write_failure> applic_constructor(const QString& directory, int result, int part);
 
     // The bytes of a file other than its records, and of a record other than its
     // counter: what the size of a batch is computed from without writing it.
@@ -78,8 +75,8 @@ public:
     }
 
 private:
-    std::optional<write_failure> name_too_long(const QString& directory, const batch_plan& plan,
-                                               const QDateTime& started) const;
+    std::optional<write_failure> name_too_long(const QString& directory,
+                                               const batch_plan& plan) const;
     // The local time with its offset from UTC, cheaply, for callers that read it often.
     static QDateTime current_local_time();
 
