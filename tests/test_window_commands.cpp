@@ -17,10 +17,13 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <utility>
+
 class test_window_commands : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void refusedCloseChangesNothing_data();
     void refusedCloseChangesNothing();
     void confirmedCloseEndsTheProgram_data();
@@ -85,13 +88,26 @@ QStringList application_files(const QString& directory) {
     return QDir(directory).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
 }
 
+// A generation started by accident would open the real directory chooser and
+// block; this one only counts.
+int unexpected_directory_asks = 0;
+
 void show_active(main_window& window) {
+    window.choose_directory = [] {
+        ++unexpected_directory_asks;
+        return QString();
+    };
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 } // namespace
+
+void test_window_commands::cleanup() {
+    const int asks = std::exchange(unexpected_directory_asks, 0);
+    QCOMPARE(asks, 0);
+}
 
 void test_window_commands::refusedCloseChangesNothing_data() {
     QTest::addColumn<int>("route");
