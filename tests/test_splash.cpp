@@ -177,9 +177,10 @@ void test_splash::mainWindowBuiltOnlyAfterSplash() {
              (QStringList{"splash shown", "splash hidden", "window being built", "window shown"}));
     QVERIFY(window->isVisible());
     QVERIFY(!shown_splash());
-    // Hidden at once when closed early, but the wait went on all the same.
+    // Hidden at once when closed early, but nearly all of the 400001 passes
+    // of event processing still came after that.
     if (closed_early)
-        QVERIFY2(observer.passes_since_splash_hid > 100000,
+        QVERIFY2(observer.passes_since_splash_hid > 390000,
                  qPrintable(QString::number(observer.passes_since_splash_hid)));
     else
         QVERIFY(observer.passes_since_splash_hid < 10);
