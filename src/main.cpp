@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "start_up.h"
 #include "style.h"
 
 #include <QApplication>
@@ -11,7 +11,6 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     application.setStyleSheet(veltora::qss);
 
-    main_window window;
-    window.show();
+    const auto window = start_up();
     return application.exec();
 }

@@ -31,6 +31,12 @@ main_window::main_window(QWidget* parent)
     : QMainWindow(parent) {
     setupUi(this);
 
+    connect(this, &main_window::resized, this, &main_window::resizeInstruction);
+    // Made after every widget of the form, so it lies above all of them.
+    instruction = new Instruction(this);
+    instruction->hide();
+    connect(instruction->pushButton, &QPushButton::clicked, this, &main_window::close_instruction);
+
     // The form carries one sample page per means strip; the strips start empty.
     delete tabWidget_2->widget(0);
     delete tabWidget_3->widget(0);
@@ -55,6 +61,8 @@ main_window::main_window(QWidget* parent)
     });
 
     connect(pushButton, &QPushButton::clicked, this, &main_window::create);
+    connect(action, &QAction::triggered, this, &main_window::instruction_page_open);
+    connect(action_2, &QAction::triggered, this, &main_window::info_page);
     connect(action_4, &QAction::triggered, this, &QWidget::close);
     connect(radioButton_8, &QRadioButton::toggled, this, &main_window::onClicked_applic_inapplic);
     for (QRadioButton* variant : {radioButton, radioButton_2, radioButton_3})

@@ -11,8 +11,15 @@
 // batch's names are there already, whether to replace them) and lets the core's
 // batch writer write the files, advancing the progress bar after each one, and
 // put them on disk before completion is shown.
+//
+// The menu opens the instruction overlay (a child covering the whole window)
+// and the about box; every close request asks for confirmation first. The
+// writer lets events through after each file, so the menu and the keys stay
+// live during a batch and a confirmed close ends the program after its last file.
 
 #include "ui_xml_generator_front.h"
+
+#include "instruction.h"
 
 #include "record_text.h"
 #include "verification_record.h"
@@ -51,6 +58,7 @@ public:
     veltora::verification_record record;
     veltora::record_text record_text;
     QPointer<QProgressBar> progressBar;
+    Instruction* instruction = nullptr;
     QTimer timer;
 
     int tabCurrIndex = 0;
@@ -99,11 +107,19 @@ public:
     void clearStatusBar();
     void showButtonStatus();
 
+    // Menu commands and the instruction overlay.
+    void instruction_page_open();
+    void close_instruction();
+    void resizeInstruction();
+    void info_page();
+
 signals:
     void resized();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Keeps the alert lines over their tab titles wherever the font puts them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

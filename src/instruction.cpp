@@ -1,0 +1,6 @@
+#include "instruction.h"
+
+Instruction::Instruction(QWidget* parent)
+    : QWidget(parent) {
+    setupUi(this);
+}

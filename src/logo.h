@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ui_start_logo.h"
+
+#include <QWidget>
+
+// The splash screen. Its whole life runs inside the constructor: it shows
+// itself, lets the application process its events a fixed number of times (so
+// it paints and its busy bar runs) and closes again. Start-up builds the main
+// window only after the constructor has returned.
+class Logo final : public QWidget, public start_logo::Ui_Form {
+    Q_OBJECT
+public:
+    // How many times pending events are processed while the splash is up; the
+    // splash lasts as long as this machine needs for them, not a fixed time.
+    static constexpr int event_passes = 400001;
+
+    explicit Logo(QWidget* parent = nullptr);
+};
