@@ -9,9 +9,16 @@
 // the gate. The create button captures everything again, builds the invariant
 // record text once in the core, asks for a directory and lets the core's batch
 // writer write the files, advancing the progress bar after each one.
+//
+// The two date fields store their dates as yyyy-MM-dd whether typed or picked
+// from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
+// grow and shrink as the operator adds and closes tabs; each new tab's fields
+// run the tab-3 check, and the capture reads the data tabs in tab order.
 
 #include "ui_xml_generator_front.h"
 
+#include "calendar.h"
+#include "means_strip.h"
 #include "record_text.h"
 #include "verification_record.h"
 
@@ -20,6 +27,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -77,8 +86,21 @@ public:
     void onClicked_comboBox();
     void onClicked_checkBox_4();
 
-    // Typed dates.
+    // Dates, typed or picked from the calendar pop-ups.
+    std::unique_ptr<Calendar> calendar_vrf;
+    std::unique_ptr<Calendar> calendar_valid;
     void dateValidator();
+    void vrf_date();
+    void valid_date();
+    void vrfDateClear();
+    void validDateClear();
+
+    // The means strips of tab 3.
+    void create_first_tabs();
+    void add_tab_SO();
+    void add_tab_SI();
+    void closeTab_SO(int index);
+    void closeTab_SI(int index);
 
     // Generation.
     void create();
@@ -92,7 +114,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Keeps the alert lines over their tab titles wherever the font puts them.
+    // Keeps the alert lines over their tab titles wherever the font puts them,
+    // and opens a date field's calendar when the field takes the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -121,6 +144,21 @@ private:
     bool tab_4_complete() const;
     void apply_date_rule();
     bool any_means_entered() const;
+    void make_calendars();
+    Calendar& calendar_of(const QLineEdit* date_field) const;
+    QString& stored_date_of(const QLineEdit* date_field);
+    void date_field_event(QLineEdit* date_field, const QEvent* event);
+    void validate_date(QLineEdit* date_field);
+    void take_picked_date(QLineEdit* date_field);
+    void clear_date(QLineEdit* date_field);
+    bool calendar_open = false;
+
+    void make_means_strips();
+    void open_strip(means_strip& strip, void (main_window::*add_tab)());
+    void add_means_tab(means_strip& strip, QWidget* page);
+    void close_means_tab(means_strip& strip, int index);
+    std::optional<means_strip> strip_SO;
+    std::optional<means_strip> strip_SI;
     void check_reference_materials();
     void check_measuring_instruments();
     void accept_means_tab(QTabWidget* strip, int index, const char* title);
