@@ -5,7 +5,9 @@
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDate>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -16,8 +18,6 @@ constexpr int calendar_height = 165;
 
 } // namespace
 
-// The calendar keeps Qt's own earliest date, so the operator can page back
-// past the year 1; the date handlers of the window decide what such a pick means.
 Calendar::Calendar(QWidget* date_field)
     : QMainWindow(nullptr)
     , toolbutton(new QToolButton(this))
@@ -33,11 +33,21 @@ Calendar::Calendar(QWidget* date_field)
     widget->setMaximumSize(QWIDGETSIZE_MAX, calendar_height);
     widget->setFont(QFont(QStringLiteral("Segoe UI"), 10));
     widget->setAutoFillBackground(false);
+    // Qt's own earliest date lies before the year 1, where the calendar's pages
+    // and its clicks disagree and a typed date is refused anyway: every day the
+    // operator can reach is one the date fields accept.
+    widget->setMinimumDate(QDate(1, 1, 1));
     widget->setMaximumDate(QDate(9999, 12, 31));
     widget->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     widget->setNavigationBarVisible(true);
     widget->setDateEditEnabled(true);
     widget->setSelectedDate(QDate::currentDate());
+    // With the calendar's fixed height, a font taller than the designed one
+    // would leave the day rows higher than the view; the view would then scroll
+    // under a click and take the day of the row above. Let the rows shrink.
+    if (auto* const days =
+            widget->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview")))
+        days->verticalHeader()->setMinimumSectionSize(1);
 
     widgetPushButton->setText(QCoreApplication::translate("MainWindow", "Очистить"));
     widgetPushButton->setFlat(true);

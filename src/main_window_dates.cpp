@@ -91,16 +91,14 @@ void main_window::valid_date() {
     take_picked_date(lineEdit_10);
 }
 
-// A pick goes through the same validation as a typed date, so a day before
-// the year 1, which the calendar lets the operator reach but a typed date may
-// not have, is turned down like a typed one: the field keeps its stored date.
+// Years before 1000 are shown and stored with leading zeros (0999), like a
+// typed one; the calendar reaches back to the year 1 only.
 void main_window::take_picked_date(QLineEdit* date_field) {
     const Calendar& calendar = calendar_of(date_field);
     const QDate picked = calendar.widget->selectedDate();
     calendar.widgetMenu->close();
     date_field->setText(veltora::shown_date(picked));
-    if (veltora::read_typed_date(date_field->text()))
-        stored_date_of(date_field) = veltora::stored_date(picked);
+    stored_date_of(date_field) = veltora::stored_date(picked);
     // Losing the focus ends the editing, which validates; a field that never
     // had the focus is validated here, so that every pick re-checks tab 2.
     const bool had_focus = date_field->hasFocus();
