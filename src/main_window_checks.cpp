@@ -169,10 +169,20 @@ void main_window::check_tab_4() {
     start_to_create_application();
 }
 
+namespace {
+
+// The last tab of a strip is the add tab, which lists nothing.
+bool holds_data_tabs(const QTabWidget* strip) {
+    return strip->count() > 1;
+}
+
+} // namespace
+
+// An open data tab counts even while empty; its own check then fails it.
 bool main_window::any_means_entered() const {
     return !record.npe_number.isEmpty() || !record.uve_number.isEmpty() ||
            !record.mieta_number.isEmpty() || !record.reagent_number.isEmpty() ||
-           tabWidget_2->count() > 0 || tabWidget_3->count() > 0;
+           holds_data_tabs(tabWidget_2) || holds_data_tabs(tabWidget_3);
 }
 
 void main_window::show_tab_3_problem(const QString& message) {
@@ -195,6 +205,9 @@ void main_window::check_tab_3() {
     comboBox->setEnabled(!entered);
     line_3->setVisible(!entered);
     label_24->setVisible(!entered);
+    // A message left by a tab that is gone must not stand for "nothing entered".
+    if (!entered)
+        label_24->setText(form_text::tr(form_text::fill_at_least_one));
     count_3 = entered ? 1 : 0;
     count_3_1 = count_3_2 = entered;
 
