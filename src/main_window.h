@@ -152,6 +152,7 @@ private:
     void take_picked_date(QLineEdit* date_field);
     void clear_date(QLineEdit* date_field);
     bool calendar_open = false;
+    QLineEdit* focus_returning_from_calendar = nullptr;
 
     void make_means_strips();
     void open_strip(means_strip& strip, void (main_window::*add_tab)());

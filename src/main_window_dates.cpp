@@ -39,15 +39,24 @@ QString& main_window::stored_date_of(const QLineEdit* date_field) {
 // focus opens the calendar, and the pop-up runs until it closes.
 void main_window::date_field_event(QLineEdit* date_field, const QEvent* event) {
     switch (event->type()) {
-    case QEvent::FocusIn:
-        // The focus coming back from the closing pop-up must not reopen it.
-        if (calendar_open ||
-            static_cast<const QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+    case QEvent::FocusIn: {
+        // The focus coming back from the closing pop-up must not reopen it. It
+        // comes while the pop-up closes, or, where the pop-up took the window's
+        // activation, with the window's activation right after.
+        const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+        const bool returning =
+            reason == Qt::PopupFocusReason ||
+            (reason == Qt::ActiveWindowFocusReason && date_field == focus_returning_from_calendar);
+        focus_returning_from_calendar = nullptr;
+        if (calendar_open || returning)
             return;
         calendar_open = true;
         calendar_of(date_field).toolbutton->showMenu();
         calendar_open = false;
+        if (!isActiveWindow())
+            focus_returning_from_calendar = date_field;
         break;
+    }
     case QEvent::Enter:
         date_field->setReadOnly(false);
         break;

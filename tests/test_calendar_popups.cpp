@@ -101,8 +101,11 @@ void test_calendar_popups::opensUnderTheField() {
     QCOMPARE(driver.opened, 1);
     QCOMPARE(seen, static_cast<QWidget*>(calendar(which).widgetMenu));
     QCOMPARE(popup_corner, field_corner);
-    // The focus came back to the field when the pop-up closed; it must not
-    // have opened the pop-up again.
+    // The focus came back to the field when the pop-up closed, on some
+    // platforms with the window's activation; neither opens the pop-up again.
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
     QCoreApplication::processEvents();
     QCOMPARE(driver.opened, 1);
     QVERIFY(!QApplication::activePopupWidget());
