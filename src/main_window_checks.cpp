@@ -7,7 +7,6 @@
 #include "tab_pages.h"
 #include "text_rules.h"
 
-#include <QTabBar>
 #include <QToolButton>
 
 // --- Field highlighting ---------------------------------------------------
@@ -226,14 +225,8 @@ void main_window::check_tab_3() {
 
 namespace {
 
-// The add button rides on the strip's last tab, the add tab.
-QToolButton* add_button_of(const QTabWidget* strip) {
-    return qobject_cast<QToolButton*>(
-        strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
-}
-
 void set_add_button_enabled(const QTabWidget* strip, bool enabled) {
-    if (QToolButton* const add_button = add_button_of(strip))
+    if (QToolButton* const add_button = means_strip::add_button_of(strip))
         add_button->setEnabled(enabled);
 }
 

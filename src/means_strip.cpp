@@ -50,7 +50,11 @@ QToolButton* means_strip::open() {
 }
 
 QToolButton* means_strip::add_button() const {
-    if (is_empty())
+    return add_button_of(strip);
+}
+
+QToolButton* means_strip::add_button_of(const QTabWidget* strip) {
+    if (strip->count() == 0)
         return nullptr;
     return qobject_cast<QToolButton*>(
         strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));

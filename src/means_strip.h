@@ -35,6 +35,8 @@ public:
     QToolButton* open();
 
     QToolButton* add_button() const;
+    // The add button of any strip: the button on its last tab, if it has tabs.
+    static QToolButton* add_button_of(const QTabWidget* strip);
 
     // Inserts `page` just before the add tab and makes it current.
     void insert(QWidget* page);
