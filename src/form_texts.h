@@ -45,4 +45,14 @@ constexpr const char* reference_material_tab_incomplete = "!Образец!";
 constexpr const char* measuring_instrument_tab = "СИ";
 constexpr const char* measuring_instrument_tab_incomplete = "!СИ!";
 
+// The means strips: section titles while empty and while holding tabs, and
+// the add buttons on their last tab.
+constexpr const char* reference_materials_section = "Стандартные образцы, применяемые при поверке";
+constexpr const char* reference_materials_section_open =
+    "> Стандартные образцы, применяемые при поверке";
+constexpr const char* add_reference_material = "Добавить СО";
+constexpr const char* measuring_instruments_section = "СИ, применяемые при поверке";
+constexpr const char* measuring_instruments_section_open = "> СИ, применяемые при поверке";
+constexpr const char* add_measuring_instrument = "Добавить СИ";
+
 } // namespace form_text

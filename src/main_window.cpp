@@ -30,6 +30,7 @@ bool is_marked(const QWidget* field) {
 main_window::main_window(QWidget* parent)
     : QMainWindow(parent) {
     setupUi(this);
+    make_calendars();
 
     connect(this, &main_window::resized, this, &main_window::resizeInstruction);
     // Made after every widget of the form, so it lies above all of them.
@@ -40,6 +41,7 @@ main_window::main_window(QWidget* parent)
     // The form carries one sample page per means strip; the strips start empty.
     delete tabWidget_2->widget(0);
     delete tabWidget_3->widget(0);
+    make_means_strips();
 
     record.vrfDate = lineEdit_9->text();
     record.validDate = lineEdit_10->text();
@@ -111,6 +113,8 @@ void main_window::resizeEvent(QResizeEvent* event) {
 }
 
 bool main_window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit_9 || watched == lineEdit_10)
+        date_field_event(static_cast<QLineEdit*>(watched), event);
     const bool tabs_moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
     if (tabs_moved && (watched == tabWidget || watched == tabWidget->tabBar()))
         place_alert_lines();

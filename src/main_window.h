@@ -12,6 +12,11 @@
 // batch writer write the files, advancing the progress bar after each one, and
 // put them on disk before completion is shown.
 //
+// The two date fields store their dates as yyyy-MM-dd whether typed or picked
+// from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
+// grow and shrink as the operator adds and closes tabs; each new tab's fields
+// run the tab-3 check, and the capture reads the data tabs in tab order.
+//
 // The menu opens the instruction overlay (a child covering the whole window)
 // and the about box; every close request asks for confirmation first. The
 // writer lets events through after each file, so the menu and the keys stay
@@ -19,7 +24,9 @@
 
 #include "ui_xml_generator_front.h"
 
+#include "calendar.h"
 #include "instruction.h"
+#include "means_strip.h"
 
 #include "record_text.h"
 #include "verification_record.h"
@@ -29,6 +36,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -97,8 +105,21 @@ public:
     void onClicked_comboBox();
     void onClicked_checkBox_4();
 
-    // Typed dates.
+    // Dates, typed or picked from the calendar pop-ups.
+    std::unique_ptr<Calendar> calendar_vrf;
+    std::unique_ptr<Calendar> calendar_valid;
     void dateValidator();
+    void vrf_date();
+    void valid_date();
+    void vrfDateClear();
+    void validDateClear();
+
+    // The means strips of tab 3.
+    void create_first_tabs();
+    void add_tab_SO();
+    void add_tab_SI();
+    void closeTab_SO(int index);
+    void closeTab_SI(int index);
 
     // Generation.
     void create();
@@ -120,7 +141,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Keeps the alert lines over their tab titles wherever the font puts them.
+    // Keeps the alert lines over their tab titles wherever the font puts them,
+    // and opens a date field's calendar when the field takes the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -149,6 +171,22 @@ private:
     bool tab_4_complete() const;
     void apply_date_rule();
     bool any_means_entered() const;
+    void make_calendars();
+    Calendar& calendar_of(const QLineEdit* date_field) const;
+    QString& stored_date_of(const QLineEdit* date_field);
+    void date_field_event(QLineEdit* date_field, const QEvent* event);
+    void validate_date(QLineEdit* date_field);
+    void take_picked_date(QLineEdit* date_field);
+    void clear_date(QLineEdit* date_field);
+    bool calendar_open = false;
+    QLineEdit* focus_returning_from_calendar = nullptr;
+
+    void make_means_strips();
+    void open_strip(means_strip& strip, void (main_window::*add_tab)());
+    void add_means_tab(means_strip& strip, QWidget* page);
+    void close_means_tab(means_strip& strip, int index);
+    std::optional<means_strip> strip_SO;
+    std::optional<means_strip> strip_SI;
     void check_reference_materials();
     void check_measuring_instruments();
     void accept_means_tab(QTabWidget* strip, int index, const char* title);

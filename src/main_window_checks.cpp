@@ -7,7 +7,6 @@
 #include "tab_pages.h"
 #include "text_rules.h"
 
-#include <QTabBar>
 #include <QToolButton>
 
 // --- Field highlighting ---------------------------------------------------
@@ -169,10 +168,20 @@ void main_window::check_tab_4() {
     start_to_create_application();
 }
 
+namespace {
+
+// The last tab of a strip is the add tab, which lists nothing.
+bool holds_data_tabs(const QTabWidget* strip) {
+    return strip->count() > 1;
+}
+
+} // namespace
+
+// An open data tab counts even while empty; its own check then fails it.
 bool main_window::any_means_entered() const {
     return !record.npe_number.isEmpty() || !record.uve_number.isEmpty() ||
            !record.mieta_number.isEmpty() || !record.reagent_number.isEmpty() ||
-           tabWidget_2->count() > 0 || tabWidget_3->count() > 0;
+           holds_data_tabs(tabWidget_2) || holds_data_tabs(tabWidget_3);
 }
 
 void main_window::show_tab_3_problem(const QString& message) {
@@ -195,6 +204,9 @@ void main_window::check_tab_3() {
     comboBox->setEnabled(!entered);
     line_3->setVisible(!entered);
     label_24->setVisible(!entered);
+    // A message left by a tab that is gone must not stand for "nothing entered".
+    if (!entered)
+        label_24->setText(form_text::tr(form_text::fill_at_least_one));
     count_3 = entered ? 1 : 0;
     count_3_1 = count_3_2 = entered;
 
@@ -213,14 +225,8 @@ void main_window::check_tab_3() {
 
 namespace {
 
-// The add button rides on the strip's last tab, the add tab.
-QToolButton* add_button_of(const QTabWidget* strip) {
-    return qobject_cast<QToolButton*>(
-        strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
-}
-
 void set_add_button_enabled(const QTabWidget* strip, bool enabled) {
-    if (QToolButton* const add_button = add_button_of(strip))
+    if (QToolButton* const add_button = means_strip::add_button_of(strip))
         add_button->setEnabled(enabled);
 }
 

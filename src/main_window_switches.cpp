@@ -3,8 +3,6 @@
 
 #include "main_window.h"
 
-#include "date_text.h"
-
 namespace {
 
 void set_enabled(std::initializer_list<QWidget*> widgets, bool enabled) {
@@ -71,24 +69,4 @@ void main_window::onClicked_checkBox_4() {
         textEdit_3->setEnabled(false);
         textEdit_3->clear();
     }
-}
-
-// --- Typed dates ------------------------------------------------------------
-
-void main_window::dateValidator() {
-    auto* const field = qobject_cast<QLineEdit*>(sender());
-    if (field != lineEdit_9 && field != lineEdit_10)
-        return;
-    QString& stored = field == lineEdit_9 ? record.vrfDate : record.validDate;
-
-    if (field->text().isEmpty()) {
-        stored.clear();
-    } else if (const auto date = veltora::read_typed_date(field->text())) {
-        stored = veltora::stored_date(*date);
-        field->setText(veltora::shown_date(*date));
-    } else {
-        const auto kept = veltora::read_stored_date(stored);
-        field->setText(kept ? veltora::shown_date(*kept) : QString());
-    }
-    check_tab_2();
 }

@@ -15,14 +15,18 @@ QFont page_font() {
     return font;
 }
 
-QLabel* page_label(const char* text, QWidget* parent) {
+// Each widget is named after its member, as the form's widgets are, so that
+// style sheets and accessibility tools can address it.
+QLabel* page_label(const char* name, const char* text, QWidget* parent) {
     auto* label = new QLabel(QCoreApplication::translate("MainWindow", text), parent);
+    label->setObjectName(QString::fromLatin1(name));
     label->setFont(page_font());
     return label;
 }
 
-template <typename Input> Input* page_input(QWidget* parent) {
+template <typename Input> Input* page_input(const char* name, QWidget* parent) {
     auto* input = new Input(parent);
+    input->setObjectName(QString::fromLatin1(name));
     input->setFont(page_font());
     input->setMinimumHeight(30);
     input->setFocusPolicy(Qt::ClickFocus);
@@ -37,14 +41,15 @@ constexpr int latest_issue_year = 2060;
 
 TabPage_SO::TabPage_SO(QWidget* parent)
     : QWidget(parent)
-    , labelType(page_label("№ типа СО по реестру *", this))
-    , labelYearOfIssue(page_label("Год выпуска *", this))
-    , labelSerialNumber(page_label("Заводской №/№ партии", this))
-    , labelSpecifications(page_label("Метрологические характеристики СО", this))
-    , lineEditType(page_input<QLineEdit>(this))
-    , spinBoxManufYear(page_input<QSpinBox>(this))
-    , lineEditSerialNumber(page_input<QLineEdit>(this))
-    , lineEditSpecifications(page_input<QLineEdit>(this)) {
+    , labelType(page_label("labelType", "№ типа СО по реестру *", this))
+    , labelYearOfIssue(page_label("labelYearOfIssue", "Год выпуска *", this))
+    , labelSerialNumber(page_label("labelSerialNumber", "Заводской №/№ партии", this))
+    , labelSpecifications(
+          page_label("labelSpecifications", "Метрологические характеристики СО", this))
+    , lineEditType(page_input<QLineEdit>("lineEditType", this))
+    , spinBoxManufYear(page_input<QSpinBox>("spinBoxManufYear", this))
+    , lineEditSerialNumber(page_input<QLineEdit>("lineEditSerialNumber", this))
+    , lineEditSpecifications(page_input<QLineEdit>("lineEditSpecifications", this)) {
     spinBoxManufYear->setRange(earliest_issue_year, latest_issue_year);
     spinBoxManufYear->setValue(qMin(QDate::currentDate().year(), latest_issue_year));
 
@@ -61,12 +66,12 @@ TabPage_SO::TabPage_SO(QWidget* parent)
 
 TabPage_SI::TabPage_SI(QWidget* parent)
     : QWidget(parent)
-    , labelTypeSI(page_label("Регистрационный № типа СИ *", this))
-    , labelZavNumber(page_label("Заводской номер *", this))
-    , labelInventory(page_label("Буквенно-цифровое обозначение *", this))
-    , lineEditTypeSI(page_input<QLineEdit>(this))
-    , lineEditZavNumber(page_input<QLineEdit>(this))
-    , lineEditInventory(page_input<QLineEdit>(this)) {
+    , labelTypeSI(page_label("labelTypeSI", "Регистрационный № типа СИ *", this))
+    , labelZavNumber(page_label("labelZavNumber", "Заводской номер *", this))
+    , labelInventory(page_label("labelInventory", "Буквенно-цифровое обозначение *", this))
+    , lineEditTypeSI(page_input<QLineEdit>("lineEditTypeSI", this))
+    , lineEditZavNumber(page_input<QLineEdit>("lineEditZavNumber", this))
+    , lineEditInventory(page_input<QLineEdit>("lineEditInventory", this)) {
     auto* grid = new QGridLayout(this);
     grid->addWidget(labelTypeSI, 0, 0);
     grid->addWidget(lineEditTypeSI, 1, 0, 1, 2);

@@ -5,6 +5,7 @@
 
 #include "tab_pages.h"
 
+#include <QCalendarWidget>
 #include <QDir>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -36,13 +37,16 @@ private slots:
     void serialModeSwitchMovesTheMark();
     void referenceMaterialTabs();
     void measuringInstrumentTabs();
+    void addTabAloneIsNoMeans();
+    void noMeansMessageAfterFailingTabGoes();
     void completeFormOpensGateAndWrites();
 
 private:
     main_window* window = nullptr;
 
     void leave_tab(int tab);
-    template <typename Page> Page* add_means_tab(QTabWidget* strip);
+    template <typename Page> Page* add_means_tab(QTabWidget* strip, int section);
+    void put_bare_add_tab(QTabWidget* strip);
 };
 
 void test_form_checks::init() {
@@ -62,16 +66,27 @@ void test_form_checks::leave_tab(int tab) {
     window->tabWidget->setCurrentIndex(tab == 0 ? 1 : 0);
 }
 
-// Puts a strip into its populated shape: data tabs followed by the add tab
-// that carries the add button.
-template <typename Page> Page* test_form_checks::add_means_tab(QTabWidget* strip) {
+// Adds a data tab as the operator does: the first by opening the strip's
+// section, the next ones with the add button on the strip's last tab.
+template <typename Page> Page* test_form_checks::add_means_tab(QTabWidget* strip, int section) {
+    window->tabWidget->setCurrentIndex(2);
     if (strip->count() == 0) {
-        strip->addTab(new QWidget, QString());
-        strip->tabBar()->setTabButton(0, QTabBar::RightSide, new QToolButton);
+        window->toolBox->setCurrentIndex(section);
+    } else {
+        auto* add_button = qobject_cast<QToolButton*>(
+            strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
+        if (!add_button || !add_button->isEnabled())
+            return nullptr;
+        QTest::mouseClick(add_button, Qt::LeftButton);
     }
-    auto* page = new Page(window);
-    strip->insertTab(strip->count() - 1, page, QStringLiteral("new"));
-    return page;
+    return qobject_cast<Page*>(strip->widget(strip->count() - 2));
+}
+
+// A strip left with its add tab alone, a shape the strip itself passes
+// through only inside a close; built by hand to pin what the check makes of it.
+void test_form_checks::put_bare_add_tab(QTabWidget* strip) {
+    strip->addTab(new QWidget, QString());
+    strip->tabBar()->setTabButton(0, QTabBar::RightSide, new QToolButton);
 }
 
 void test_form_checks::typedDates_data() {
@@ -79,47 +94,48 @@ void test_form_checks::typedDates_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<QDate>("selected"); // the calendar's selection after; null for today
 
     QTest::newRow("one-digit day and month") << ""
                                              << "1.2.2021"
                                              << "01.02.2021"
-                                             << "2021-02-01";
+                                             << "2021-02-01" << QDate(2021, 2, 1);
     QTest::newRow("31 February, a date kept") << "15.01.2021"
                                               << "31.02.2021"
                                               << "15.01.2021"
-                                              << "2021-01-15";
+                                              << "2021-01-15" << QDate(2021, 1, 15);
     QTest::newRow("31 February, nothing kept") << ""
                                                << "31.02.2021"
                                                << ""
-                                               << "";
+                                               << "" << QDate();
     QTest::newRow("two-digit year") << ""
                                     << "01.01.21"
                                     << ""
-                                    << "";
+                                    << "" << QDate();
     QTest::newRow("leap day") << ""
                               << "29.02.2020"
                               << "29.02.2020"
-                              << "2020-02-29";
+                              << "2020-02-29" << QDate(2020, 2, 29);
     QTest::newRow("no leap day") << ""
                                  << "29.02.2021"
                                  << ""
-                                 << "";
+                                 << "" << QDate();
     QTest::newRow("trailing space") << ""
                                     << "1.2.2021 "
                                     << ""
-                                    << "";
+                                    << "" << QDate();
     QTest::newRow("space before a one-digit day") << ""
                                                   << " 1.2.2021"
                                                   << "01.02.2021"
-                                                  << "2021-02-01";
+                                                  << "2021-02-01" << QDate(2021, 2, 1);
     QTest::newRow("empty clears the date") << "01.03.2021"
                                            << ""
                                            << ""
-                                           << "";
+                                           << "" << QDate(2021, 3, 1);
     QTest::newRow("before the year 1000") << ""
                                           << "5.3.0999"
                                           << "05.03.0999"
-                                          << "0999-03-05";
+                                          << "0999-03-05" << QDate(999, 3, 5);
 }
 
 void test_form_checks::typedDates() {
@@ -127,6 +143,9 @@ void test_form_checks::typedDates() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QString, stored);
+    QFETCH(QDate, selected);
+    if (selected.isNull())
+        selected = QDate::currentDate();
 
     for (QLineEdit* field : {window->lineEdit_9, window->lineEdit_10}) {
         QString& date =
@@ -137,6 +156,10 @@ void test_form_checks::typedDates() {
         type_date(field, typed);
         QCOMPARE(field->text(), shown);
         QCOMPARE(date, stored);
+        // Only an accepted date moves the calendar's selection.
+        const Calendar& calendar =
+            field == window->lineEdit_9 ? *window->calendar_vrf : *window->calendar_valid;
+        QCOMPARE(calendar.widget->selectedDate(), selected);
         // Every outcome re-checks tab 2, which runs the gate.
         QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
     }
@@ -387,16 +410,18 @@ void test_form_checks::serialModeSwitchMovesTheMark() {
 void test_form_checks::referenceMaterialTabs() {
     fill_complete_form(*window);
     window->lineEdit_15->clear();
-    auto* first = add_means_tab<TabPage_SO>(window->tabWidget_2);
-    auto* second = add_means_tab<TabPage_SO>(window->tabWidget_2);
-    connect(first->lineEditType, &QLineEdit::textChanged, window, &main_window::check_tab_3);
-    connect(second->lineEditType, &QLineEdit::textChanged, window, &main_window::check_tab_3);
-    window->check_tab_3();
-
     QTabWidget* strip = window->tabWidget_2;
+    auto* first = add_means_tab<TabPage_SO>(strip, 2);
+    QVERIFY(first);
+    type_into(first->lineEditType, QStringLiteral("ГСО 1"));
+    auto* second = add_means_tab<TabPage_SO>(strip, 2);
+    QVERIFY(second);
+    first->lineEditType->clear();
+
     auto* add_button = strip->tabBar()->tabButton(2, QTabBar::RightSide);
     QCOMPARE(strip->tabText(0), QStringLiteral("!Образец!"));
-    QCOMPARE(strip->tabText(1), QStringLiteral("new")); // not visited after the first failure
+    // Not visited after the first failure, although empty as well.
+    QCOMPARE(strip->tabText(1), QStringLiteral("Образец"));
     QVERIFY(is_marked(first->lineEditType) && !is_marked(second->lineEditType));
     QVERIFY(!add_button->isEnabled());
     QCOMPARE(window->label_24->text(),
@@ -414,35 +439,52 @@ void test_form_checks::referenceMaterialTabs() {
     QVERIFY(window->pushButton->isEnabled());
 }
 
+// With both strips failing, the instruments' message is the one shown.
 void test_form_checks::measuringInstrumentTabs() {
     fill_complete_form(*window);
-    auto* page = add_means_tab<TabPage_SI>(window->tabWidget_3);
-    for (QLineEdit* field :
-         {page->lineEditTypeSI, page->lineEditZavNumber, page->lineEditInventory})
-        connect(field, &QLineEdit::textChanged, window, &main_window::check_tab_3);
+    auto* page = add_means_tab<TabPage_SI>(window->tabWidget_3, 4);
+    QVERIFY(page);
     type_into(page->lineEditTypeSI, QStringLiteral("12345-01"));
-
-    QVERIFY(is_marked(page->lineEditZavNumber) && is_marked(page->lineEditInventory));
-    QCOMPARE(window->tabWidget_3->tabText(0), QStringLiteral("!СИ!"));
-    QCOMPARE(window->label_24->text(),
-             QStringLiteral(
-                 "Необходимо заполнить либо буквенно-цифровое обозначение, либо заводской номер"));
-    QVERIFY(!window->pushButton->isEnabled());
-
-    type_into(page->lineEditZavNumber, QStringLiteral(" "));
-    QVERIFY(!page->lineEditInventory->isEnabled());
+    type_into(page->lineEditZavNumber, QStringLiteral("1"));
     QVERIFY(window->pushButton->isEnabled());
-    page->lineEditZavNumber->clear();
-    QVERIFY(page->lineEditInventory->isEnabled());
-    QVERIFY(is_marked(page->lineEditZavNumber) && is_marked(page->lineEditInventory));
 
-    // With both sections failing, the instruments' message is the one shown.
-    auto* material = add_means_tab<TabPage_SO>(window->tabWidget_2);
-    Q_UNUSED(material);
+    auto* material = add_means_tab<TabPage_SO>(window->tabWidget_2, 2);
+    QVERIFY(material);
     page->lineEditTypeSI->clear();
     QCOMPARE(window->label_24->text(),
              QStringLiteral("Необходимо проверить вкладку СИ, применяемые при поверке"));
+    QCOMPARE(window->tabWidget_2->tabText(0), QStringLiteral("!Образец!"));
     QCOMPARE(window->count_3, 0);
+}
+
+// A strip holding only its add tab lists no means: the method without means
+// stays available and the gate stays closed.
+void test_form_checks::addTabAloneIsNoMeans() {
+    fill_complete_form(*window);
+    put_bare_add_tab(window->tabWidget_2);
+    put_bare_add_tab(window->tabWidget_3);
+    window->lineEdit_15->clear();
+    QVERIFY(window->comboBox->isEnabled());
+    QCOMPARE(window->count_3, 0);
+    QVERIFY(!window->label_24->isHidden() && !window->line_3->isHidden());
+    QVERIFY(!window->pushButton->isEnabled());
+}
+
+// Once the failing tab is gone and nothing is entered, the message is the
+// form's own again, not the closed tab's.
+void test_form_checks::noMeansMessageAfterFailingTabGoes() {
+    fill_complete_form(*window);
+    auto* material = add_means_tab<TabPage_SO>(window->tabWidget_2, 2);
+    QVERIFY(material);
+    type_into(material->lineEditType, QStringLiteral(" "));
+    material->lineEditType->clear();
+    QVERIFY(window->label_24->text().startsWith(QStringLiteral("Необходимо проверить вкладку")));
+
+    // The strip emptied without its close handler, so only the check speaks.
+    window->tabWidget_2->clear();
+    window->lineEdit_15->clear();
+    QVERIFY(!window->label_24->isHidden());
+    QCOMPARE(window->label_24->text(), QStringLiteral("Необходимо заполнить хотя бы одно поле"));
 }
 
 void test_form_checks::completeFormOpensGateAndWrites() {

@@ -1,0 +1,88 @@
+// The means strips of tab 3: opening a strip's section gives it its first data
+// tab, the add button adds one more, a close button removes one. The strip
+// class does the tab work; the window keeps the form's state in step.
+
+#include "main_window.h"
+
+#include "form_texts.h"
+#include "tab_pages.h"
+
+#include <QToolButton>
+
+namespace {
+
+constexpr int reference_materials_section = 2;
+constexpr int measuring_instruments_section = 4;
+
+} // namespace
+
+void main_window::make_means_strips() {
+    strip_SO.emplace(toolBox, reference_materials_section, tabWidget_2,
+                     means_strip::texts{form_text::reference_materials_section,
+                                        form_text::reference_materials_section_open,
+                                        form_text::add_reference_material, "nb_SO",
+                                        form_text::reference_material_tab});
+    strip_SI.emplace(toolBox, measuring_instruments_section, tabWidget_3,
+                     means_strip::texts{form_text::measuring_instruments_section,
+                                        form_text::measuring_instruments_section_open,
+                                        form_text::add_measuring_instrument, "nb_SI",
+                                        form_text::measuring_instrument_tab});
+    connect(toolBox, &QToolBox::currentChanged, this, &main_window::create_first_tabs);
+    connect(tabWidget_2, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SO);
+    connect(tabWidget_3, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SI);
+}
+
+void main_window::create_first_tabs() {
+    open_strip(*strip_SO, &main_window::add_tab_SO);
+    open_strip(*strip_SI, &main_window::add_tab_SI);
+}
+
+// Only the first opening of an empty strip's section does anything.
+void main_window::open_strip(means_strip& strip, void (main_window::*add_tab)()) {
+    if (!strip.section_is_open() || !strip.is_empty())
+        return;
+    comboBox->setEnabled(false);
+    connect(strip.open(), &QToolButton::clicked, this, add_tab);
+    (this->*add_tab)();
+}
+
+void main_window::add_tab_SO() {
+    auto* const page = new TabPage_SO(this);
+    add_means_tab(*strip_SO, page);
+    connect(page->lineEditType, &QLineEdit::textChanged, this, &main_window::check_tab_3);
+}
+
+void main_window::add_tab_SI() {
+    auto* const page = new TabPage_SI(this);
+    add_means_tab(*strip_SI, page);
+    for (QLineEdit* const field :
+         {page->lineEditTypeSI, page->lineEditZavNumber, page->lineEditInventory})
+        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_3);
+}
+
+// The new tab is empty, so the gate closes at once; it is marked only by the
+// next check, and the add button waits for a check that finds every tab filled.
+void main_window::add_means_tab(means_strip& strip, QWidget* page) {
+    strip.add_button()->setEnabled(false);
+    count_3 = 0;
+    start_to_create_application();
+    strip.insert(page);
+}
+
+void main_window::closeTab_SO(int index) {
+    close_means_tab(*strip_SO, index);
+}
+
+void main_window::closeTab_SI(int index) {
+    close_means_tab(*strip_SI, index);
+}
+
+void main_window::close_means_tab(means_strip& strip, int index) {
+    if (strip.close(index)) {
+        toolBox->setCurrentIndex(0);
+        label_24->setText(form_text::tr(form_text::fill_at_least_one));
+        comboBox->setEnabled(true);
+        check_tab_3();
+    }
+    check_tab_3();
+}
