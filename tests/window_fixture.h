@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -82,22 +83,28 @@ public:
 
 private:
     void look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (deadline.hasExpired(limit_ms)) {
-            poll.stop();
-            if (modal)
-                modal->close();
-            return;
+        if (!seen) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal) {
+                seen = true;
+                box = modal;
+                if (auto* message_box = qobject_cast<QMessageBox*>(modal))
+                    box_text = message_box->text();
+                if (answer)
+                    answer(modal);
+                else
+                    modal->close();
+            }
         }
-        if (!modal || seen)
-            return;
-        seen = true;
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            box_text = box->text();
-        if (answer)
-            answer(modal);
-        else
-            modal->close();
+        // Only the box this object answered is ever closed here, never a later one.
+        const bool box_open = box && box->isVisible();
+        if (seen && !box_open)
+            poll.stop();
+        else if (deadline.hasExpired(limit_ms)) {
+            poll.stop();
+            if (box_open)
+                box->close();
+        }
     }
 
     std::function<void(QWidget*)> answer;
@@ -105,5 +112,6 @@ private:
     QElapsedTimer deadline;
     qint64 limit_ms = 0;
     bool seen = false;
+    QPointer<QWidget> box;
     QString box_text;
 };
