@@ -3,8 +3,11 @@
 # program need and is not installed yet. Run as root or as a user with sudo.
 set -eu
 
+# clang and libclang-rt-14-dev: the fuzz targets (libFuzzer); desktop-file-utils
+# and appstream: the install checks; dpkg-dev and file: the package's library
+# dependencies (CPack finds ELF files with file, their libraries with dpkg-shlibdeps).
 packages="cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth \
-fonts-dejavu-core libxml2-utils"
+fonts-dejavu-core libxml2-utils clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file"
 
 missing=""
 for package in $packages; do

@@ -308,12 +308,12 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
     fill_complete_form(window);
     window.choose_directory = [&] { return blocker.fileName() + QStringLiteral("/inside"); };
 
-    QString message;
-    answer_next_modal(&message);
+    const next_modal box;
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 
-    QVERIFY2(message.contains(QStringLiteral("not-a-directory")), qPrintable(message));
-    QVERIFY(message.contains(QStringLiteral("part_1")));
+    QVERIFY(box.appeared());
+    QVERIFY2(box.text().contains(QStringLiteral("not-a-directory")), qPrintable(box.text()));
+    QVERIFY(box.text().contains(QStringLiteral("part_1")));
     QVERIFY(window.tabWidget->isEnabled());
     QVERIFY(window.pushButton->isEnabled());
     QVERIFY(window.pushButton->isVisible());
@@ -330,11 +330,11 @@ void test_main_window::separatorInTypeWritesNothing() {
     type_into(window.lineEdit, QStringLiteral("../up"));
     window.choose_directory = [&] { return directory.path(); };
 
-    QString message;
-    answer_next_modal(&message);
+    const next_modal box;
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 
-    QCOMPARE(message, QStringLiteral("Тип СИ содержит недопустимый в имени файла символ «/»"));
+    QVERIFY(box.appeared());
+    QCOMPARE(box.text(), QStringLiteral("Тип СИ содержит недопустимый в имени файла символ «/»"));
     QVERIFY(QDir(directory.path())
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                 .isEmpty());
@@ -484,10 +484,11 @@ void test_main_window::failingFlushReportsAndStaysUsable() {
     window.run_flush = [](const std::function<std::optional<QString>()>&) {
         return std::optional<QString>(QStringLiteral("Input/output error"));
     };
-    QString message;
-    answer_next_modal(&message);
+    const next_modal box;
     generate(window, directory.path(), QStringLiteral("A"));
 
+    QVERIFY(box.appeared());
+    const QString message = box.text();
     QVERIFY2(message.contains(QDir::toNativeSeparators(directory.path())), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Input/output error")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("не сохранены на диск")), qPrintable(message));

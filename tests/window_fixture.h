@@ -7,12 +7,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 // Key presses carrying each character, Cyrillic included (QTest::keyClicks
 // knows Latin-1 keys only).
@@ -59,22 +62,56 @@ inline void fill_complete_form(main_window& window) {
     type_into(window.lineEdit_21, QStringLiteral("50 %"));
 }
 
-// Runs `answer` on the modal box that the next action opens; returns the box's
-// text through `seen`. The timer keeps polling until the box is there.
-inline void answer_next_modal(QString* seen, std::function<void(QWidget*)> answer = {}) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            *seen = box->text();
-        if (answer)
-            answer(modal);
-        else
-            modal->close();
-    });
-    poll->start(10);
-}
+// Answers the modal box that the next action opens: polls for it, runs `answer`
+// on it (or closes it) and keeps its text. The wait is bounded: when no box has
+// appeared by the deadline, polling stops and appeared() stays false; a box still
+// open at the deadline is closed, so that a wrong answer fails the test instead
+// of hanging the suite.
+class next_modal final : public QObject {
+public:
+    explicit next_modal(std::function<void(QWidget*)> answer = {}, int timeout_ms = 5000)
+        : answer(std::move(answer))
+        , limit_ms(timeout_ms) {
+        QObject::connect(&poll, &QTimer::timeout, this, [this] { look(); });
+        deadline.start();
+        poll.start(10);
+    }
+
+    bool appeared() const { return seen; }
+    // The text of a message box; empty for any other kind of modal widget.
+    const QString& text() const { return box_text; }
+
+private:
+    void look() {
+        if (!seen) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal) {
+                seen = true;
+                box = modal;
+                if (auto* message_box = qobject_cast<QMessageBox*>(modal))
+                    box_text = message_box->text();
+                if (answer)
+                    answer(modal);
+                else
+                    modal->close();
+            }
+        }
+        // Only the box this object answered is ever closed here, never a later one.
+        const bool box_open = box && box->isVisible();
+        if (seen && !box_open)
+            poll.stop();
+        else if (deadline.hasExpired(limit_ms)) {
+            poll.stop();
+            if (box_open)
+                box->close();
+        }
+    }
+
+    std::function<void(QWidget*)> answer;
+    QTimer poll;
+    QElapsedTimer deadline;
+    qint64 limit_ms = 0;
+    bool seen = false;
+    QPointer<QWidget> box;
+    QString box_text;
+};

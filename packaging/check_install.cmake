@@ -1,0 +1,44 @@
+# Installs the build into PREFIX and checks the result as a desktop would see it:
+# every program, the desktop entry and the metadata (validated where they lie),
+# and each icon as a PNG of its size.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+foreach(program ${PROGRAMS})
+  if(NOT EXISTS ${PREFIX}/bin/${program} OR IS_DIRECTORY ${PREFIX}/bin/${program})
+    message(FATAL_ERROR "not installed: bin/${program}")
+  endif()
+endforeach()
+
+set(desktop_file ${PREFIX}/share/applications/${APPLICATION_ID}.desktop)
+execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${desktop_file} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "desktop-file-validate failed on ${desktop_file}")
+endif()
+
+# Checks the metadata together with the desktop entry and icons it points to.
+execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net --pedantic ${PREFIX}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "appstreamcli validate-tree failed on ${PREFIX}")
+endif()
+
+foreach(size ${ICON_SIZES})
+  set(icon ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/${APPLICATION_ID}.png)
+  if(NOT EXISTS ${icon})
+    message(FATAL_ERROR "not installed: ${icon}")
+  endif()
+  # The PNG signature, then the header chunk's width and height (big-endian).
+  file(READ ${icon} signature LIMIT 8 HEX)
+  file(READ ${icon} width OFFSET 16 LIMIT 4 HEX)
+  file(READ ${icon} height OFFSET 20 LIMIT 4 HEX)
+  math(EXPR width "0x${width}")
+  math(EXPR height "0x${height}")
+  if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT width EQUAL size OR NOT height EQUAL size)
+    message(FATAL_ERROR "${icon}: not a ${size} x ${size} PNG (${width} x ${height})")
+  endif()
+endforeach()
