@@ -28,6 +28,7 @@
 #include "instruction.h"
 #include "means_strip.h"
 
+#include "form_model.h"
 #include "record_text.h"
 #include "verification_record.h"
 
@@ -79,6 +80,9 @@ public:
     int count_4 = 0;
     bool count_3_1 = false;
     bool count_3_2 = false;
+
+    // Everything the operator entered, as the core's form model.
+    veltora::form_model current_form() const;
 
     // Capture.
     void capture_tab_1();
