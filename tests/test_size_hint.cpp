@@ -120,7 +120,7 @@ void test_size_hint::withinTheLimit() {
 
     // Longer texts, a counter that gains a digit inside a file, a different cut.
     QTRY_VERIFY(window->pushButton->isEnabled());
-    type_into(window->lineEdit_27, QStringLiteral("0997"));
+    type_into(window->lineEdit_27, QStringLiteral("998"));
     type_into(window->lineEdit_8, QStringLiteral("ООО \"Ромашка и партнёры\""));
     window->spinBox_4->setValue(7);
     let_edits_settle();
