@@ -55,4 +55,24 @@ constexpr const char* measuring_instruments_section = "СИ, применяем�
 constexpr const char* measuring_instruments_section_open = "> СИ, применяемые при поверке";
 constexpr const char* add_measuring_instrument = "Добавить СИ";
 
+// The size hint of the header: the largest file of the batch and, beyond the
+// registry's limit, the records-per-file count that keeps every file within it.
+constexpr const char* largest_file = "Наибольший файл: %1 байт";
+constexpr const char* file_over_limit =
+    "Файл больше 5 МБ (%1 байт): реестр его не примет. Поверок в одном файле должно быть "
+    "не больше %2.";
+constexpr const char* record_over_limit =
+    "Файл больше 5 МБ (%1 байт): реестр его не примет, даже если в файле одна поверка.";
+
+// Templates: the whole form kept in a file and brought back.
+constexpr const char* template_filter = "Шаблон (*.json)";
+constexpr const char* open_template_caption = "Открыть шаблон";
+constexpr const char* save_template_caption = "Сохранить шаблон";
+constexpr const char* template_not_opened_title = "Шаблон не открыт";
+constexpr const char* template_not_opened = "Шаблон\n%1\nне открыт, форма не изменена.\n\n%2";
+constexpr const char* template_not_saved_title = "Шаблон не сохранён";
+constexpr const char* template_not_saved = "Не удалось сохранить шаблон\n%1\n\nПричина: %2";
+constexpr const char* template_opened = "Шаблон открыт: %1";
+constexpr const char* template_saved = "Шаблон сохранён: %1";
+
 } // namespace form_text

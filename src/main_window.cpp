@@ -55,6 +55,14 @@ main_window::main_window(QWidget* parent)
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption));
     };
+    choose_template_to_open = [this] {
+        return QFileDialog::getOpenFileName(this, form_text::tr(form_text::open_template_caption),
+                                            QString(), form_text::tr(form_text::template_filter));
+    };
+    choose_template_to_save = [this] {
+        return QFileDialog::getSaveFileName(this, form_text::tr(form_text::save_template_caption),
+                                            QString(), form_text::tr(form_text::template_filter));
+    };
     timer.setSingleShot(true);
     timer.setInterval(2500);
     connect(&timer, &QTimer::timeout, this, [this] {
@@ -65,6 +73,10 @@ main_window::main_window(QWidget* parent)
     connect(pushButton, &QPushButton::clicked, this, &main_window::create);
     connect(action, &QAction::triggered, this, &main_window::instruction_page_open);
     connect(action_2, &QAction::triggered, this, &main_window::info_page);
+    action_open_template->setShortcut(QKeySequence::Open);
+    action_save_template->setShortcut(QKeySequence::Save);
+    connect(action_open_template, &QAction::triggered, this, &main_window::open_form_template);
+    connect(action_save_template, &QAction::triggered, this, &main_window::save_form_template);
     connect(action_4, &QAction::triggered, this, &QWidget::close);
     connect(radioButton_8, &QRadioButton::toggled, this, &main_window::onClicked_applic_inapplic);
     for (QRadioButton* variant : {radioButton, radioButton_2, radioButton_3})
@@ -82,6 +94,7 @@ main_window::main_window(QWidget* parent)
 
     // The checks are connected only now, so that setting up the form runs none.
     connect_fields();
+    make_size_hint();
 
     indicator_1 = indicator_2 = indicator_4 = false;
     count_1 = count_2 = count_3 = count_4 = 0;

@@ -21,12 +21,19 @@
 // and the about box; every close request asks for confirmation first. The
 // writer lets events through after each file, so the menu and the keys stay
 // live during a batch and a confirmed close ends the program after its last file.
+//
+// Templates keep the whole form as the core's form model: saving writes
+// current_form(), opening reads and validates the whole file in the core and only
+// then lets show_form() type it in, checks included. While the form is complete,
+// the size hint under the create button shows the largest file the batch would
+// write, recomputed once after each round of edits.
 
 #include "ui_xml_generator_front.h"
 
 #include "calendar.h"
 #include "instruction.h"
 #include "means_strip.h"
+#include "size_hint.h"
 
 #include "form_model.h"
 #include "record_text.h"
@@ -63,6 +70,10 @@ public:
     // tests can make it fail.
     std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
         run_flush = &main_window::run_without_freezing;
+    // Ask for the template file to open and to save; an empty path means
+    // cancelled. Replaceable, so that tests need no modal chooser.
+    std::function<QString()> choose_template_to_open;
+    std::function<QString()> choose_template_to_save;
 
     veltora::verification_record record;
     veltora::record_text record_text;
@@ -81,8 +92,19 @@ public:
     bool count_3_1 = false;
     bool count_3_2 = false;
 
-    // Everything the operator entered, as the core's form model.
+    // Everything the operator entered, as the core's form model, and its inverse:
+    // every widget set from a model as the operator would type it, then every
+    // tab checked in full.
     veltora::form_model current_form() const;
+    void show_form(const veltora::form_model& form);
+
+    // Templates.
+    void open_form_template();
+    void save_form_template();
+
+    // The size hint, shown while the form is complete.
+    std::optional<size_hint> hint;
+    void show_size_hint();
 
     // Capture.
     void capture_tab_1();
@@ -186,6 +208,11 @@ private:
     QLineEdit* focus_returning_from_calendar = nullptr;
 
     void make_means_strips();
+    void rebuild_strips(const veltora::form_model& form);
+    void show_date(QLineEdit* date_field, const QString& stored);
+    void make_size_hint();
+    void watch_for_size(const QWidget* root);
+    QTimer size_hint_pass;
     void open_strip(means_strip& strip, void (main_window::*add_tab)());
     void add_means_tab(means_strip& strip, QWidget* page);
     void close_means_tab(means_strip& strip, int index);

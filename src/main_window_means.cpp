@@ -13,6 +13,13 @@ namespace {
 
 constexpr int reference_materials_section = 2;
 constexpr int measuring_instruments_section = 4;
+// The section shown when a strip empties, and before one is opened.
+constexpr int first_section = 0;
+
+// The page the strip's add mechanism just made: the last data tab.
+template <typename Page> Page* newest_page(const QTabWidget* strip) {
+    return qobject_cast<Page*>(strip->widget(strip->count() - 2));
+}
 
 } // namespace
 
@@ -30,6 +37,10 @@ void main_window::make_means_strips() {
     connect(toolBox, &QToolBox::currentChanged, this, &main_window::create_first_tabs);
     connect(tabWidget_2, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SO);
     connect(tabWidget_3, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SI);
+    // A closed page takes its fields with it without a change notification.
+    for (QTabWidget* strip : {tabWidget_2, tabWidget_3})
+        connect(strip, &QTabWidget::tabCloseRequested, &size_hint_pass,
+                QOverload<>::of(&QTimer::start));
 }
 
 void main_window::create_first_tabs() {
@@ -67,6 +78,7 @@ void main_window::add_means_tab(means_strip& strip, QWidget* page) {
     count_3 = 0;
     start_to_create_application();
     strip.insert(page);
+    watch_for_size(page);
 }
 
 void main_window::closeTab_SO(int index) {
@@ -79,10 +91,49 @@ void main_window::closeTab_SI(int index) {
 
 void main_window::close_means_tab(means_strip& strip, int index) {
     if (strip.close(index)) {
-        toolBox->setCurrentIndex(0);
+        toolBox->setCurrentIndex(first_section);
         label_24->setText(form_text::tr(form_text::fill_at_least_one));
         comboBox->setEnabled(true);
         check_tab_3();
     }
     check_tab_3();
+}
+
+// The old pages are closed as the operator closes them; each strip with pages is
+// opened by its section and grown by the add button's own function, each page
+// filled before the next is added.
+void main_window::rebuild_strips(const veltora::form_model& form) {
+    while (tabWidget_2->count() > 1)
+        closeTab_SO(0);
+    while (tabWidget_3->count() > 1)
+        closeTab_SI(0);
+
+    if (!form.reference_materials.empty()) {
+        toolBox->setCurrentIndex(first_section);
+        strip_SO->show_section();
+        for (std::size_t index = 0; index < form.reference_materials.size(); ++index) {
+            if (index > 0)
+                add_tab_SO();
+            const veltora::reference_material& material = form.reference_materials[index];
+            TabPage_SO* const page = newest_page<TabPage_SO>(tabWidget_2);
+            page->lineEditType->setText(material.type);
+            page->spinBoxManufYear->setValue(material.year);
+            page->lineEditSerialNumber->setText(material.serial_number);
+            page->lineEditSpecifications->setText(material.metrological_characteristics);
+        }
+    }
+    if (!form.measuring_instruments.empty()) {
+        toolBox->setCurrentIndex(first_section);
+        strip_SI->show_section();
+        for (std::size_t index = 0; index < form.measuring_instruments.size(); ++index) {
+            if (index > 0)
+                add_tab_SI();
+            const veltora::measuring_instrument& instrument = form.measuring_instruments[index];
+            TabPage_SI* const page = newest_page<TabPage_SI>(tabWidget_3);
+            page->lineEditTypeSI->setText(instrument.type);
+            page->lineEditZavNumber->setText(instrument.serial_number);
+            page->lineEditInventory->setText(instrument.inventory);
+        }
+    }
+    toolBox->setCurrentIndex(first_section);
 }

@@ -4,6 +4,7 @@
 
 #include "main_window.h"
 
+#include "date_text.h"
 #include "tab_pages.h"
 
 namespace {
@@ -81,4 +82,88 @@ veltora::form_model main_window::current_form() const {
     form.characteristics = textEdit_3->toPlainText();
     form.additional_info = textEdit_4->toPlainText();
     return form;
+}
+
+// --- The inverse: a model typed into the form ---------------------------------
+
+// Every widget is set through its own setter, so that each change notification
+// runs as if the operator had made it: the mode switches enable their fields and
+// the strips grow through their own add mechanism. Choices come before the
+// fields they enable, and the reduced-scope box before its description, which
+// unchecking clears.
+void main_window::show_form(const veltora::form_model& form) {
+    spinBox_3->setValue(form.total_results);
+    spinBox_4->setValue(form.results_in_app);
+
+    radioButton->setChecked(form.type == veltora::type_variant::registry_number);
+    radioButton_2->setChecked(form.type == veltora::type_variant::type_title);
+    radioButton_3->setChecked(form.type == veltora::type_variant::legacy_title);
+    lineEdit->setText(form.mitypeNumber);
+    lineEdit_2->setText(form.crtmitypeTitle);
+    lineEdit_3->setText(form.milmitypeTitle);
+    lineEdit_4->setText(form.modification);
+    spinBox->setValue(form.manufactureYear.value_or(spinBox->minimum()));
+    (form.serial_numbers ? radioButton_4 : radioButton_5)->setChecked(true);
+    lineEdit_5->setText(form.serial_prefix);
+    lineEdit_27->setText(form.serial_counter);
+    lineEdit_25->setText(form.serial_tail);
+    lineEdit_6->setText(form.designation_prefix);
+    lineEdit_29->setText(form.designation_counter);
+    lineEdit_26->setText(form.designation_tail);
+
+    lineEdit_7->setText(form.signCipher);
+    lineEdit_8->setText(form.miOwner);
+    show_date(lineEdit_9, form.vrfDate);
+    show_date(lineEdit_10, form.validDate);
+    lineEdit_11->setText(form.method);
+    (form.primary ? radioButton_6 : radioButton_7)->setChecked(true);
+    checkBox->setChecked(form.calibration);
+    (form.fit ? radioButton_8 : radioButton_9)->setChecked(true);
+    lineEdit_12->setText(form.stickerNum);
+    checkBox_2->setChecked(form.signPass);
+    checkBox_3->setChecked(form.signMi);
+    lineEdit_13->setText(form.reasons);
+    lineEdit_14->setText(form.metrologist);
+
+    // A method without means locks the means sections, so the strips are
+    // rebuilt with the method cleared and the method chosen last.
+    comboBox->setCurrentIndex(0);
+    onClicked_comboBox();
+    lineEdit_15->setText(form.npe_number);
+    lineEdit_16->setText(form.uve_number);
+    lineEdit_17->setText(form.mieta_number);
+    lineEdit_18->setText(form.reagent_number);
+    rebuild_strips(form);
+    comboBox->setCurrentIndex(form.oMethod);
+    onClicked_comboBox();
+
+    checkBox_4->setChecked(form.reduced_scope);
+    lineEdit_19->setText(form.temperature);
+    lineEdit_20->setText(form.pressure);
+    lineEdit_21->setText(form.hymidity);
+    lineEdit_28->setText(form.other);
+    textEdit_2->setPlainText(form.structure);
+    textEdit_3->setPlainText(form.characteristics);
+    textEdit_4->setPlainText(form.additional_info);
+
+    // Every tab is judged in full, as after the operator has visited it, so that
+    // marks, alert lines, titles and the gate tell the truth at once.
+    indicator_1 = indicator_2 = indicator_4 = true;
+    check_tab_1();
+    check_tab_2();
+    check_tab_3();
+    check_tab_4();
+}
+
+// The stored date, its shown text and the calendar's selection, as a typed date
+// leaves them; an empty date clears the field and keeps the selection, as the
+// calendar's clear button does.
+void main_window::show_date(QLineEdit* date_field, const QString& stored) {
+    stored_date_of(date_field) = stored;
+    if (const auto date = veltora::read_stored_date(stored)) {
+        date_field->setText(veltora::shown_date(*date));
+        calendar_of(date_field).setSelectedDate(*date);
+    } else {
+        date_field->clear();
+    }
 }

@@ -31,6 +31,10 @@ bool means_strip::section_is_open() const {
     return sections->currentIndex() == section;
 }
 
+void means_strip::show_section() {
+    sections->setCurrentIndex(section);
+}
+
 bool means_strip::is_empty() const {
     return strip->count() == 0;
 }

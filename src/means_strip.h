@@ -28,6 +28,8 @@ public:
     means_strip(QToolBox* sections, int section, QTabWidget* strip, const texts& texts);
 
     bool section_is_open() const;
+    // Shows the strip's section, as the operator's click on its title does.
+    void show_section();
     bool is_empty() const;
 
     // Puts the add tab with a new add button into the empty strip and marks

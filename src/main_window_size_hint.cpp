@@ -1,0 +1,58 @@
+// The size hint: after each round of edits, the form is judged and, while it is
+// complete, the batch's largest file is computed in the core without writing
+// anything. One pass per round, however many fields a single action changed.
+
+#include "main_window.h"
+
+#include "batch_job.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+void main_window::make_size_hint() {
+    hint.emplace(gridLayout_2);
+    size_hint_pass.setSingleShot(true);
+    size_hint_pass.setInterval(0);
+    connect(&size_hint_pass, &QTimer::timeout, this, &main_window::show_size_hint);
+    // The header's spin boxes run no check; they change only the hint.
+    for (QSpinBox* header_box : {spinBox_3, spinBox_4})
+        connect(header_box, QOverload<int>::of(&QSpinBox::valueChanged), &size_hint_pass,
+                QOverload<>::of(&QTimer::start));
+    watch_for_size(tabWidget);
+}
+
+// Every value the operator can change under `root` may change the files, and a
+// picked date changes its field before its stored date, so the pass waits for
+// the event to end.
+void main_window::watch_for_size(const QWidget* root) {
+    const auto again = QOverload<>::of(&QTimer::start);
+    for (const QLineEdit* field : root->findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::textChanged, &size_hint_pass, again);
+    for (const QTextEdit* field : root->findChildren<QTextEdit*>())
+        connect(field, &QTextEdit::textChanged, &size_hint_pass, again);
+    for (const QAbstractButton* choice : root->findChildren<QAbstractButton*>())
+        connect(choice, &QAbstractButton::toggled, &size_hint_pass, again);
+    for (const QComboBox* choice : root->findChildren<QComboBox*>())
+        connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), &size_hint_pass,
+                again);
+    for (const QSpinBox* number : root->findChildren<QSpinBox*>())
+        connect(number, QOverload<int>::of(&QSpinBox::valueChanged), &size_hint_pass, again);
+    size_hint_pass.start();
+}
+
+void main_window::show_size_hint() {
+    const veltora::form_model form = current_form();
+    const std::optional<veltora::batch_job> job =
+        veltora::is_complete(form) ? veltora::batch_job::of(form) : std::nullopt;
+    if (!job) {
+        hint->hide();
+        return;
+    }
+    const veltora::batch_size sizes = job->sizes();
+    const qint64 largest = sizes.largest_file(job->plan.results_in_app);
+    // The fitting count is looked for only when it is needed.
+    hint->show(largest, largest > veltora::registry_file_limit ? sizes.largest_fitting() : 0);
+}

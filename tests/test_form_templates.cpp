@@ -1,0 +1,450 @@
+// Templates in the window, driven through the menu's own actions with the file
+// choosers replaced: a whole form saved and opened into a fresh window, an
+// incomplete template opened over a filled form, and bad templates that must
+// leave the form exactly as it was and name every problem.
+
+#include "window_fixture.h"
+
+#include "calendar.h"
+#include "tab_pages.h"
+#include "template_file.h"
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolBox>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write_all(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Name without its time stamp, and bytes, of every file a batch wrote.
+QMap<QString, QByteArray> files_in(const QString& directory) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(directory);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        files.insert(name.mid(12), read_all(dir.filePath(name)));
+    return files;
+}
+
+bool well_formed(const QString& path) {
+    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
+}
+
+// Clicks a section's title in the tool box, as the operator opens a strip.
+void open_section(main_window& window, int section) {
+    const QList<QAbstractButton*> titles =
+        window.toolBox->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
+    QTest::mouseClick(titles.at(section), Qt::LeftButton);
+}
+
+QToolButton* add_button(const QTabWidget* strip) {
+    return qobject_cast<QToolButton*>(
+        strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
+}
+
+template <typename Page> Page* page_at(const QTabWidget* strip, int index) {
+    return qobject_cast<Page*>(strip->widget(index));
+}
+
+// Everything the operator sees of the form: each field's text, enabled state,
+// check and mark, in the order the widgets were made, then the strips' and
+// sections' titles, the alert lines, the tab-3 message, the gate and the date
+// calendars' selections.
+QStringList what_the_operator_sees(const main_window& window) {
+    QStringList seen;
+    const auto state = [](const QWidget* widget) {
+        return QStringLiteral("%1 %2 enabled=%3 marked=%4")
+            .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+            .arg(widget->isEnabled())
+            .arg(is_marked(widget));
+    };
+    for (const QWidget* widget : window.centralwidget->findChildren<QWidget*>()) {
+        // A tab bar's scroll arrows follow its past widths, not the form.
+        if (widget->objectName().startsWith(QLatin1String("Scroll")))
+            continue;
+        if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+            seen << state(field) + QStringLiteral(" text=") + field->text();
+        else if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+            seen << state(text) + QStringLiteral(" text=") + text->toPlainText();
+        else if (const auto* number = qobject_cast<const QSpinBox*>(widget))
+            seen << state(number) + QStringLiteral(" text=") + number->text();
+        else if (const auto* choice = qobject_cast<const QComboBox*>(widget))
+            seen << state(choice) + QStringLiteral(" index=%1").arg(choice->currentIndex());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            seen << state(button) + QStringLiteral(" checked=%1 text=%2")
+                                        .arg(button->isChecked())
+                                        .arg(button->text());
+    }
+    for (const QTabWidget* strip : {window.tabWidget_2, window.tabWidget_3})
+        for (int index = 0; index < strip->count(); ++index)
+            seen << QStringLiteral("%1 tab %2: %3")
+                        .arg(strip->objectName())
+                        .arg(index)
+                        .arg(strip->tabText(index));
+    for (int section = 0; section < window.toolBox->count(); ++section)
+        seen
+            << QStringLiteral("section %1: %2").arg(section).arg(window.toolBox->itemText(section));
+    for (const QWidget* alert :
+         {static_cast<const QWidget*>(window.line), static_cast<const QWidget*>(window.line_2),
+          static_cast<const QWidget*>(window.line_3), static_cast<const QWidget*>(window.line_4),
+          static_cast<const QWidget*>(window.label_43),
+          static_cast<const QWidget*>(window.label_24)})
+        seen << QStringLiteral("%1 hidden=%2").arg(alert->objectName()).arg(alert->isHidden());
+    seen << QStringLiteral("label_24 ") + window.label_24->text()
+         << QStringLiteral("label_43 ") + window.label_43->text();
+    seen << QStringLiteral("calendars %1 %2")
+                .arg(window.calendar_vrf->widget->selectedDate().toString(Qt::ISODate),
+                     window.calendar_valid->widget->selectedDate().toString(Qt::ISODate));
+    return seen;
+}
+
+// A complete form with every kind of value: the other type variant, the year,
+// a valid-until date, the unfit verdict with its reasons, two pages in each strip
+// and the reduced scope with its description.
+void fill_rich_form(main_window& window) {
+    fill_complete_form(window);
+    window.spinBox_3->setValue(12);
+    window.spinBox_4->setValue(5);
+    type_into(window.lineEdit_5, QStringLiteral("ЗВ-"));
+    type_into(window.lineEdit_25, QStringLiteral("-Б"));
+    window.spinBox->setValue(2019);
+    type_date(window.lineEdit_10, QStringLiteral("31.5.2021"));
+    click_choice(window.radioButton_7);
+    click_choice(window.radioButton_9);
+    type_into(window.lineEdit_13, QStringLiteral("не соответствует  МП"));
+    type_into(window.lineEdit_14, QStringLiteral("Иванов И. И."));
+    window.textEdit_2->setPlainText(QStringLiteral("две\nстроки"));
+    click_choice(window.checkBox_4);
+    window.textEdit_3->setPlainText(QStringLiteral("только диапазон 1–10 В"));
+
+    open_section(window, 2);
+    auto* material = page_at<TabPage_SO>(window.tabWidget_2, 0);
+    type_into(material->lineEditType, QStringLiteral("ГСО 1234-80"));
+    material->spinBoxManufYear->setValue(2020);
+    type_into(material->lineEditSerialNumber, QStringLiteral("п. 7"));
+    QTest::mouseClick(add_button(window.tabWidget_2), Qt::LeftButton);
+    material = page_at<TabPage_SO>(window.tabWidget_2, 1);
+    type_into(material->lineEditType, QStringLiteral("ГСО 99-2001"));
+    type_into(material->lineEditSpecifications, QStringLiteral("±0,5 %"));
+
+    open_section(window, 4);
+    auto* instrument = page_at<TabPage_SI>(window.tabWidget_3, 0);
+    type_into(instrument->lineEditTypeSI, QStringLiteral("Вольтметр В7-78"));
+    type_into(instrument->lineEditZavNumber, QStringLiteral("1187"));
+    QTest::mouseClick(add_button(window.tabWidget_3), Qt::LeftButton);
+    instrument = page_at<TabPage_SI>(window.tabWidget_3, 1);
+    type_into(instrument->lineEditTypeSI, QStringLiteral("Термометр ТЛ-4"));
+    type_into(instrument->lineEditInventory, QStringLiteral("ИНВ-22"));
+    open_section(window, 0);
+}
+
+} // namespace
+
+class test_form_templates final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void menuEntries();
+    void roundTrip();
+    void openingReplacesAFilledForm();
+    void cancelledChoosersChangeNothing();
+    void badTemplates_data();
+    void badTemplates();
+    void failedSaveIsReported();
+
+private:
+    std::unique_ptr<main_window> show_window();
+    void save(main_window& window, const QString& path);
+    void open(main_window& window, const QString& path);
+
+    std::unique_ptr<QTemporaryDir> directory;
+};
+
+void test_form_templates::init() {
+    directory = std::make_unique<QTemporaryDir>();
+    QVERIFY(directory->isValid());
+}
+
+void test_form_templates::cleanup() {
+    directory.reset();
+}
+
+std::unique_ptr<main_window> test_form_templates::show_window() {
+    auto window = std::make_unique<main_window>();
+    // A generation or a chooser reached by mistake fails instead of waiting.
+    window->choose_directory = [] {
+        QTest::qFail("unexpected directory chooser", __FILE__, __LINE__);
+        return QString();
+    };
+    window->choose_template_to_open = window->choose_template_to_save = [] {
+        QTest::qFail("unexpected template chooser", __FILE__, __LINE__);
+        return QString();
+    };
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+void test_form_templates::save(main_window& window, const QString& path) {
+    window.choose_template_to_save = [path] { return path; };
+    window.action_save_template->trigger();
+}
+
+void test_form_templates::open(main_window& window, const QString& path) {
+    window.choose_template_to_open = [path] { return path; };
+    window.action_open_template->trigger();
+}
+
+// The two entries stand before the separator, with the standard keys.
+void test_form_templates::menuEntries() {
+    const auto window = show_window();
+    QVERIFY(window);
+    QStringList entries;
+    for (const QAction* action : window->menu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    QCOMPARE(entries, QStringList({"Инструкция", "О программе", "Открыть шаблон…",
+                                   "Сохранить шаблон…", "---", "Выход"}));
+    QCOMPARE(window->action_open_template->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(window->action_save_template->shortcut(), QKeySequence(QKeySequence::Save));
+
+    // The shortcut reaches the action through the window's own key handling.
+    QString asked;
+    window->choose_template_to_save = [&asked] {
+        asked = QStringLiteral("save");
+        return QString();
+    };
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keySequence(window.get(), QKeySequence::Save);
+    QCOMPARE(asked, QStringLiteral("save"));
+}
+
+// Save, open into a fresh window, save again: the same widgets, the same model,
+// the same template bytes and the same files written.
+void test_form_templates::roundTrip() {
+    const auto typed = show_window();
+    QVERIFY(typed);
+    fill_rich_form(*typed);
+    QVERIFY(typed->pushButton->isEnabled());
+    const QString path = directory->filePath(QStringLiteral("весы.json"));
+    save(*typed, path);
+    const QByteArray saved = read_all(path);
+    QVERIFY(saved.startsWith("{\n    \"format\": \"veltora-template\""));
+
+    const auto opened = show_window();
+    QVERIFY(opened);
+    open(*opened, path);
+    QVERIFY(opened->current_form() == typed->current_form());
+    QCOMPARE(what_the_operator_sees(*opened), what_the_operator_sees(*typed));
+    QCOMPARE(opened->tabWidget_2->count(), 3);
+    QCOMPARE(opened->tabWidget_3->count(), 3);
+    QCOMPARE(opened->pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QVERIFY(opened->pushButton->isEnabled());
+
+    const QString again = directory->filePath(QStringLiteral("again"));
+    save(*opened, again);
+    QCOMPARE(read_all(again + QStringLiteral(".json")), saved);
+
+    QTemporaryDir by_typed;
+    QTemporaryDir by_opened;
+    typed->choose_directory = [&by_typed] { return by_typed.path(); };
+    opened->choose_directory = [&by_opened] { return by_opened.path(); };
+    QTest::mouseClick(typed->pushButton, Qt::LeftButton);
+    QTest::mouseClick(opened->pushButton, Qt::LeftButton);
+    const auto files = files_in(by_typed.path());
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(files_in(by_opened.path()), files);
+    for (const QString& name : QDir(by_opened.path()).entryList(QDir::Files))
+        QVERIFY2(well_formed(QDir(by_opened.path()).filePath(name)), qPrintable(name));
+}
+
+// An incomplete template over a filled form: the old pages are gone, and every
+// tab shows its verdict at once, as after the operator has visited it.
+void test_form_templates::openingReplacesAFilledForm() {
+    veltora::form_model incomplete;
+    incomplete.mitypeNumber = QStringLiteral("12345-67");
+    incomplete.serial_counter = QStringLiteral("1");
+    incomplete.vrfDate = QStringLiteral("2024-03-15");
+    incomplete.validDate = QStringLiteral("2024-03-15");
+    incomplete.method = QStringLiteral("МП");
+    incomplete.signCipher = QStringLiteral("абв");
+    incomplete.miOwner = QStringLiteral("ООО");
+    incomplete.reference_materials = {{QStringLiteral("   "), 1990, {}, {}}};
+    incomplete.temperature = QStringLiteral("20");
+    const QString path = directory->filePath(QStringLiteral("incomplete.json"));
+    QVERIFY(!veltora::save_template(path, incomplete));
+
+    const auto filled = show_window();
+    QVERIFY(filled);
+    fill_rich_form(*filled);
+    QVERIFY(filled->pushButton->isEnabled());
+    open(*filled, path);
+
+    QVERIFY(filled->current_form() == incomplete);
+    QCOMPARE(filled->tabWidget_2->count(), 2);
+    QCOMPARE(filled->tabWidget_2->tabText(0), QStringLiteral("!Образец!"));
+    QCOMPARE(filled->tabWidget_3->count(), 0);
+    QCOMPARE(filled->toolBox->itemText(4), QStringLiteral("СИ, применяемые при поверке"));
+    QVERIFY(is_marked(filled->lineEdit_4));
+    QVERIFY(!is_marked(filled->lineEdit));
+    QVERIFY(filled->line->isVisibleTo(filled.get()));
+    QCOMPARE(filled->label_43->text(), QStringLiteral("Даты не могут быть одинаковыми"));
+    QVERIFY(!filled->label_43->isHidden()); // on tab 2, behind the current tab
+    QVERIFY(filled->line_3->isVisibleTo(filled.get()));
+    QCOMPARE(filled->label_24->text(),
+             QStringLiteral("Необходимо проверить вкладку Стандартные образцы, применяемые при "
+                            "поверке"));
+    QVERIFY(is_marked(filled->lineEdit_20));
+    QVERIFY(is_marked(filled->lineEdit_21));
+    QVERIFY(!is_marked(filled->lineEdit_19));
+    QVERIFY(filled->line_4->isVisibleTo(filled.get()));
+    QCOMPARE(filled->pushButton->text(), QStringLiteral("Заполните форму"));
+    QVERIFY(!filled->pushButton->isEnabled());
+    QCOMPARE(filled->lineEdit_9->text(), QStringLiteral("15.03.2024"));
+    QCOMPARE(filled->calendar_vrf->widget->selectedDate(), QDate(2024, 3, 15));
+
+    // What a fresh window shows for the same template: nothing of the old form
+    // is left over.
+    const auto fresh = show_window();
+    QVERIFY(fresh);
+    open(*fresh, path);
+    QCOMPARE(what_the_operator_sees(*filled), what_the_operator_sees(*fresh));
+}
+
+void test_form_templates::cancelledChoosersChangeNothing() {
+    const auto window = show_window();
+    QVERIFY(window);
+    fill_complete_form(*window);
+    const QStringList before = what_the_operator_sees(*window);
+    save(*window, QString());
+    open(*window, QString());
+    QCOMPARE(what_the_operator_sees(*window), before);
+    QVERIFY(QDir(directory->path()).isEmpty());
+}
+
+void test_form_templates::badTemplates_data() {
+    QTest::addColumn<QString>("change"); // what is done to a good template
+    QTest::addColumn<QStringList>("problems");
+
+    QTest::newRow("not JSON") << "cut"
+                              << QStringList{"не является JSON: текст в кавычках не "
+                                             "закрыт (строка 2, столбец 13)"};
+    QTest::newRow("another format")
+        << "format" << QStringList{"не шаблон программы: «format» должен быть «veltora-template»"};
+    QTest::newRow("newer version")
+        << "version"
+        << QStringList{"шаблон версии 2 создан более новой программой; эта читает версии до 1"};
+    QTest::newRow("missing key, unknown key, wrong kind, out of range, too long, no such date")
+        << "many"
+        << QStringList{"«batch.records_per_file»: число 5001 вне допустимого диапазона от 1 до "
+                       "5000",
+                       "«instrument.modification»: ключ отсутствует",
+                       "«verification.colour»: неизвестный ключ",
+                       "«verification.mark_cipher»: текст длиннее 32 знаков (33)",
+                       "«verification.owner»: ожидается текст в кавычках",
+                       "«verification.verification_date»: «2021-02-31» не является датой вида "
+                       "ГГГГ-ММ-ДД"};
+    QTest::newRow("page of the wrong kind")
+        << "page" << QStringList{"«means.reference_materials.1»: ожидается объект { … }"};
+    QTest::newRow("no such file") << "absent"
+                                  << QStringList{"не удалось открыть: No such file or directory"};
+}
+
+// A bad template changes nothing of the form, and one box names the file and
+// every problem.
+void test_form_templates::badTemplates() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, problems);
+
+    const auto window = show_window();
+    QVERIFY(window);
+    fill_rich_form(*window);
+    const QString good = directory->filePath(QStringLiteral("good.json"));
+    save(*window, good);
+    QJsonObject root = QJsonDocument::fromJson(read_all(good)).object();
+    QVERIFY(!root.isEmpty());
+    const auto set = [&root](const char* section, const char* key, const QJsonValue& value) {
+        QJsonObject object = root.value(QLatin1String(section)).toObject();
+        if (value.isUndefined())
+            object.remove(QLatin1String(key));
+        else
+            object.insert(QLatin1String(key), value);
+        root.insert(QLatin1String(section), object);
+    };
+    QByteArray bytes;
+    if (change == QLatin1String("cut")) {
+        bytes = read_all(good).left(14);
+    } else {
+        if (change == QLatin1String("format"))
+            root.insert(QStringLiteral("format"), QStringLiteral("something-else"));
+        else if (change == QLatin1String("version"))
+            root.insert(QStringLiteral("version"), 2);
+        else if (change == QLatin1String("page"))
+            set("means", "reference_materials", QJsonArray{5});
+        else if (change == QLatin1String("many")) {
+            set("batch", "records_per_file", 5001);
+            set("instrument", "modification", QJsonValue::Undefined);
+            set("verification", "owner", 5);
+            set("verification", "verification_date", QStringLiteral("2021-02-31"));
+            set("verification", "mark_cipher", QString(33, QLatin1Char('A')));
+            set("verification", "colour", QStringLiteral("red"));
+        }
+        bytes = QJsonDocument(root).toJson();
+    }
+    const QString path = directory->filePath(QStringLiteral("плохой.json"));
+    if (change != QLatin1String("absent"))
+        QVERIFY(write_all(path, bytes));
+
+    const veltora::form_model before = window->current_form();
+    const QStringList seen_before = what_the_operator_sees(*window);
+    next_modal box;
+    open(*window, path);
+    QTRY_VERIFY_WITH_TIMEOUT(box.appeared(), 6000);
+    QCOMPARE(box.text(), QStringLiteral("Шаблон\n%1\nне открыт, форма не изменена.\n\n%2")
+                             .arg(QDir::toNativeSeparators(path), problems.join('\n')));
+    QVERIFY(window->current_form() == before);
+    QCOMPARE(what_the_operator_sees(*window), seen_before);
+    QVERIFY(window->pushButton->isEnabled());
+}
+
+// A save that fails says where and why, and leaves the former template whole.
+void test_form_templates::failedSaveIsReported() {
+    const auto window = show_window();
+    QVERIFY(window);
+    const QString path = directory->filePath(QStringLiteral("absent/t.json"));
+    next_modal box;
+    save(*window, path);
+    QTRY_VERIFY_WITH_TIMEOUT(box.appeared(), 6000);
+    QVERIFY2(box.text().startsWith(QStringLiteral("Не удалось сохранить шаблон\n%1\n\nПричина: ")
+                                       .arg(QDir::toNativeSeparators(path))),
+             qPrintable(box.text()));
+    QVERIFY(box.text().size() >
+            QStringLiteral("Не удалось сохранить шаблон\n%1\n\nПричина: ").arg(path).size());
+    QVERIFY(QDir(directory->path()).isEmpty());
+}
+
+QTEST_MAIN(test_form_templates)
+#include "test_form_templates.moc"

@@ -1,0 +1,182 @@
+// The size hint under the create button, driven as the operator drives the
+// form: hidden while the form is incomplete, the largest file's exact size while
+// it is complete (checked against the files actually written), and a red
+// warning with the records-per-file count that fits when a file would pass the
+// registry's 5 000 000 bytes. It never holds back a generation.
+
+#include "window_fixture.h"
+
+#include "size_hint.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Digits in threes, separated by a no-break space, as the hint writes them.
+QString grouped(qint64 number) {
+    QString digits = QString::number(number);
+    for (int at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QChar(0x00A0));
+    return digits;
+}
+
+// The largest file a batch wrote.
+qint64 largest_written(const QString& directory) {
+    qint64 largest = 0;
+    for (const QFileInfo& file : QDir(directory).entryInfoList(QDir::Files))
+        largest = std::max(largest, file.size());
+    return largest;
+}
+
+// The pass after a round of edits runs once the event ends.
+void let_edits_settle() {
+    QTest::qWait(5);
+}
+
+} // namespace
+
+class test_size_hint final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void hiddenWhileIncomplete();
+    void withinTheLimit();
+    void overTheLimit();
+
+private:
+    QLabel* size_label() const { return window->hint->size_label; }
+    QLabel* warning_label() const { return window->hint->warning_label; }
+    // Writes the batch as configured through the create button.
+    qint64 write_batch();
+
+    std::unique_ptr<main_window> window;
+};
+
+void test_size_hint::init() {
+    window = std::make_unique<main_window>();
+    // "Файл создан" stands only briefly, so that a batch can follow a batch.
+    window->timer.setInterval(10);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void test_size_hint::cleanup() {
+    window.reset();
+}
+
+qint64 test_size_hint::write_batch() {
+    QTemporaryDir directory;
+    window->choose_directory = [&directory] { return directory.path(); };
+    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    window->choose_directory = [] {
+        QTest::qFail("unexpected directory chooser", __FILE__, __LINE__);
+        return QString();
+    };
+    return largest_written(directory.path());
+}
+
+void test_size_hint::hiddenWhileIncomplete() {
+    let_edits_settle();
+    QVERIFY(!size_label()->isVisibleTo(window.get()));
+    QVERIFY(!warning_label()->isVisibleTo(window.get()));
+
+    fill_complete_form(*window);
+    QTRY_VERIFY(size_label()->isVisibleTo(window.get()));
+
+    // A required field emptied, then only spaces: the form is incomplete.
+    type_into(window->lineEdit_21, QString());
+    let_edits_settle();
+    QVERIFY(!size_label()->isVisibleTo(window.get()));
+    type_into(window->lineEdit_21, QStringLiteral("50 %"));
+    QTRY_VERIFY(size_label()->isVisibleTo(window.get()));
+    type_into(window->lineEdit_4, QStringLiteral("   "));
+    let_edits_settle();
+    QVERIFY(!size_label()->isVisibleTo(window.get()));
+    QVERIFY(!warning_label()->isVisibleTo(window.get()));
+}
+
+// The size follows every edit and both header numbers; nothing else the window
+// shows changes.
+void test_size_hint::withinTheLimit() {
+    fill_complete_form(*window);
+    window->spinBox_3->setValue(12);
+    window->spinBox_4->setValue(5);
+    let_edits_settle();
+    QVERIFY(size_label()->isVisibleTo(window.get()));
+    const QString shown = size_label()->text();
+    const qint64 written = write_batch();
+    QVERIFY(written > 0);
+    QCOMPARE(shown, QStringLiteral("Наибольший файл: %1 байт").arg(grouped(written)));
+    QVERIFY(!warning_label()->isVisibleTo(window.get()));
+
+    // Longer texts, a counter that gains a digit inside a file, a different cut.
+    QTRY_VERIFY(window->pushButton->isEnabled());
+    type_into(window->lineEdit_27, QStringLiteral("998"));
+    type_into(window->lineEdit_8, QStringLiteral("ООО \"Ромашка и партнёры\""));
+    window->spinBox_4->setValue(7);
+    let_edits_settle();
+    const QString changed = size_label()->text();
+    QVERIFY(changed != shown);
+    QCOMPARE(changed, QStringLiteral("Наибольший файл: %1 байт").arg(grouped(write_batch())));
+
+    QCOMPARE(window->label_41->text(), QStringLiteral("Максимально 500000 записей"));
+    QCOMPARE(window->label_42->text(), QStringLiteral("Максимально 5000 записей"));
+    QTRY_COMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QVERIFY(!warning_label()->isVisibleTo(window.get()));
+}
+
+// Records of some 40 kB each: 150 to a file is over the limit. The warning gives
+// the largest count that fits; one more record per file is over again.
+void test_size_hint::overTheLimit() {
+    fill_complete_form(*window);
+    window->textEdit_2->setPlainText(QString(20000, QChar(u'ж')));
+    window->spinBox_3->setValue(300);
+    window->spinBox_4->setValue(150);
+    let_edits_settle();
+    QVERIFY(warning_label()->isVisibleTo(window.get()));
+    QVERIFY(warning_label()->styleSheet().contains(QStringLiteral("color")));
+    const QString size_text = size_label()->text();
+    const QString warning = warning_label()->text();
+    const QString prefix = QStringLiteral(
+        "Файл больше 5 МБ (5\u00A0000\u00A0000 байт): реестр его не примет. Поверок в одном "
+        "файле должно быть не больше ");
+    QVERIFY2(warning.startsWith(prefix) && warning.endsWith(QLatin1Char('.')), qPrintable(warning));
+    bool converts = false;
+    const int fitting = warning.mid(prefix.size()).chopped(1).toInt(&converts);
+    QVERIFY(converts);
+    QVERIFY(fitting > 100 && fitting < 150);
+
+    // The warning holds nothing back: the files are written as configured.
+    QVERIFY(window->pushButton->isEnabled());
+    const qint64 written = write_batch();
+    QVERIFY(written > 5000000);
+    QCOMPARE(size_text, QStringLiteral("Наибольший файл: %1 байт").arg(grouped(written)));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("Формирование файлов завершено!"));
+
+    window->spinBox_4->setValue(fitting);
+    let_edits_settle();
+    QVERIFY(size_label()->isVisibleTo(window.get()));
+    QVERIFY(!warning_label()->isVisibleTo(window.get()));
+    QTRY_VERIFY(window->pushButton->isEnabled());
+    const qint64 fits = write_batch();
+    QVERIFY(fits <= 5000000);
+    QCOMPARE(size_label()->text(), QStringLiteral("Наибольший файл: %1 байт").arg(grouped(fits)));
+
+    window->spinBox_4->setValue(fitting + 1);
+    let_edits_settle();
+    QVERIFY(warning_label()->isVisibleTo(window.get()));
+    QCOMPARE(warning_label()->text(), warning);
+}
+
+QTEST_MAIN(test_size_hint)
+#include "test_size_hint.moc"
