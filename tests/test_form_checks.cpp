@@ -242,6 +242,9 @@ void test_form_checks::blankRequiredTextKeepsTheGateClosed_data() {
     QTest::addColumn<QString>("choice"); // clicked first to make the field required
     QTest::addColumn<QString>("blank");
 
+    QTest::newRow("tab 1, registry type") << 0 << "lineEdit"
+                                          << ""
+                                          << "   ";
     QTest::newRow("tab 1, modification") << 0 << "lineEdit_4"
                                          << ""
                                          << "  ";
