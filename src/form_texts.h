@@ -10,6 +10,11 @@ inline QString tr(const char* source) {
     return QCoreApplication::translate("MainWindow", source);
 }
 
+// For the texts the core gives, such as a date conflict.
+inline QString tr(const QString& source) {
+    return tr(source.toUtf8().constData());
+}
+
 constexpr const char* create_button = "Создать xml-файл";
 constexpr const char* fill_the_form = "Заполните форму";
 constexpr const char* preparing = "Подготовка данных";
@@ -30,9 +35,6 @@ constexpr const char* replace_button = "Заменить";
 constexpr const char* cancel_button = "Отмена";
 constexpr const char* counter_not_whole = "Изменяемая часть номера не является целым числом.";
 
-constexpr const char* dates_equal = "Даты не могут быть одинаковыми";
-constexpr const char* valid_before_verification =
-    "Окончание действия поверки не может наступать раньше ее проведения";
 constexpr const char* fill_at_least_one = "Необходимо заполнить хотя бы одно поле";
 constexpr const char* check_reference_materials =
     "Необходимо проверить вкладку Стандартные образцы, применяемые при поверке";

@@ -1,8 +1,7 @@
 #include "main_window.h"
 
-#include "batch_writer.h"
+#include "batch_job.h"
 #include "form_texts.h"
-#include "serial_number.h"
 #include "style.h"
 
 #include <QApplication>
@@ -154,24 +153,20 @@ void main_window::place_alert_lines() {
 void main_window::create() {
     tabWidget->setEnabled(false);
     pushButton->setText(form_text::tr(form_text::preparing));
-    update_data();
-    collecting_data();
-    const veltora::batch_plan plan{spinBox_3->value(), spinBox_4->value()};
+    // The record text is built once, before the operator is asked anything.
+    const std::optional<veltora::batch_job> job = veltora::batch_job::of(capture_form());
 
     const QString directory = choose_directory();
     if (directory.isEmpty()) {
         showButtonStatus();
         return;
     }
-    if (!record.counter_zav_number) {
+    if (!job) {
         report_failure(form_text::tr(form_text::counter_not_whole));
         return;
     }
-    veltora::batch_writer writer(record_text,
-                                 veltora::serial_number_run(record.prefix_zav_number,
-                                                            *record.counter_zav_number,
-                                                            record.zav_len, record.tail_zav_number),
-                                 record.mitypeNumber, record.signCipher);
+    const veltora::batch_plan& plan = job->plan;
+    veltora::batch_writer writer = job->writer();
     const QStringList existing = writer.existing_files(directory, plan, writer.clock());
     if (!existing.isEmpty() && !confirm_replacement(existing.size(), existing.first())) {
         showButtonStatus();

@@ -4,13 +4,16 @@
 // Ui_MainWindow), the verification record it captures, the live checks that mark
 // fields and open the generation gate, and the hand-over to the core writer.
 //
-// Every edit of a checked field runs its tab's check: capture the tab into
-// `record`, mark fields, set the tab's counter and alert line, then re-evaluate
-// the gate. The create button captures everything again, builds the invariant
-// record text once in the core, asks for a directory (and, when files of the
-// batch's names are there already, whether to replace them) and lets the core's
-// batch writer write the files, advancing the progress bar after each one, and
-// put them on disk before completion is shown.
+// The window reads the whole form as the core's form model (`current_form`); the
+// core captures it into `record` and judges each tab. Every edit of a checked
+// field runs its tab's check: capture, take the core's verdict for the tab, mark
+// its fields through one field-to-widget mapping, set the tab's counter and alert
+// line, then re-evaluate the gate. The create button captures everything again,
+// has the core build the batch (the invariant record text once, the cut into
+// files), asks for a directory (and, when files of the batch's names are there
+// already, whether to replace them) and lets the core's batch writer write the
+// files, advancing the progress bar after each one, and put them on disk before
+// completion is shown.
 //
 // The two date fields store their dates as yyyy-MM-dd whether typed or picked
 // from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
@@ -36,7 +39,6 @@
 #include "size_hint.h"
 
 #include "form_model.h"
-#include "record_text.h"
 #include "verification_record.h"
 
 #include <QMainWindow>
@@ -48,10 +50,10 @@
 #include <optional>
 #include <vector>
 
-class QAbstractButton;
-class QFrame;
 class QLineEdit;
 class QProgressBar;
+class TabPage_SI;
+class TabPage_SO;
 
 class main_window : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
@@ -76,7 +78,6 @@ public:
     std::function<QString()> choose_template_to_save;
 
     veltora::verification_record record;
-    veltora::record_text record_text;
     QPointer<QProgressBar> progressBar;
     Instruction* instruction = nullptr;
     QTimer timer;
@@ -106,15 +107,10 @@ public:
     std::optional<size_hint> hint;
     void show_size_hint();
 
-    // Capture.
-    void capture_tab_1();
-    void capture_tab_2();
-    void capture_tab_3();
-    void capture_tab_4();
+    // Capture: the whole form into `record` by the core, which also keeps the
+    // stored dates; a typed counter that does not convert is marked at once.
+    veltora::form_model capture_form();
     void update_data();
-    void check_zav_number_is_int(QLineEdit* counter_field);
-    veltora::record_choices record_choices() const;
-    void collecting_data();
 
     // Checks and the generation gate.
     void check_tab_1();
@@ -172,31 +168,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One required field of a full-tab check. A field of an alternative is
-    // judged only while `judged_while` is checked; a counter field is missing
-    // also when its text does not convert.
-    struct field_check {
-        QString key;
-        QString value;
-        QWidget* field;
-        QFrame* alert_line;
-        const QAbstractButton* judged_while = nullptr;
-        bool is_counter = false;
-    };
-    using field_table = std::vector<field_check>;
+    // The widgets that show a judged field's mark: one, or for a measuring
+    // instrument's number both of its fields. A date conflict and the lack of
+    // any means have messages of their own and mark nothing.
+    std::vector<QWidget*> widgets_of(const veltora::field_state& state) const;
+    QWidget* widget_of(veltora::form_field field) const;
+    // The data tabs of the two means strips, in tab order, as the form model
+    // numbers its pages.
+    std::vector<TabPage_SO*> reference_material_pages() const;
+    std::vector<TabPage_SI*> measuring_instrument_pages() const;
 
-    bool is_missing(const field_check& entry) const;
-    void universal_fields_checker(const field_table& table);
-    void universal_fields_checker_with_sender();
-    field_table tab_1_fields() const;
-    field_table tab_2_fields() const;
-    field_table tab_4_fields() const;
-
-    bool tab_1_complete() const;
-    bool tab_2_filled() const;
-    bool tab_4_complete() const;
-    void apply_date_rule();
-    bool any_means_entered() const;
+    // Full-tab checking marks every judged field of the verdict; sender-only
+    // checking only the widget whose signal started the check.
+    void show_mark(const veltora::field_state& state);
+    void universal_fields_checker(const veltora::tab_verdict& verdict);
+    void universal_fields_checker_with_sender(const veltora::tab_verdict& verdict);
+    void show_date_conflict(const veltora::form_model& form);
     void make_calendars();
     Calendar& calendar_of(const QLineEdit* date_field) const;
     QString& stored_date_of(const QLineEdit* date_field);
@@ -218,13 +205,14 @@ private:
     void close_means_tab(means_strip& strip, int index);
     std::optional<means_strip> strip_SO;
     std::optional<means_strip> strip_SI;
-    void check_reference_materials();
-    void check_measuring_instruments();
+    void set_means_marks(const veltora::field_state& state);
+    void check_reference_materials(const veltora::tab_verdict& verdict);
+    void check_measuring_instruments(const veltora::form_model& form,
+                                     const veltora::tab_verdict& verdict);
     void accept_means_tab(QTabWidget* strip, int index, const char* title);
     void report_means_tab(QTabWidget* strip, int index, const char* title, const char* message);
     void show_tab_3_problem(const QString& message);
 
-    QLineEdit* chosen_counter_field() const;
     void place_alert_lines();
     void connect_fields();
     void write_batch(const QString& directory);

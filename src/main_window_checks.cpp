@@ -1,187 +1,127 @@
-// The live checks: each tab check captures its tab, marks fields, sets the
-// tab's counter and alert line and ends with the generation gate.
+// The live checks: each tab check captures the form, takes the core's verdict
+// for its tab, marks fields, sets the tab's counter and alert line and ends with
+// the generation gate. What counts as missing or malformed is the core's; here
+// is only how each verdict shows.
 
 #include "main_window.h"
 
 #include "form_texts.h"
 #include "tab_pages.h"
-#include "text_rules.h"
 
 #include <QToolButton>
 
-// --- Field highlighting ---------------------------------------------------
+#include <algorithm>
 
-bool main_window::is_missing(const field_check& entry) const {
-    if (entry.judged_while && !entry.judged_while->isChecked())
-        return false;
-    return veltora::is_blank(entry.value) || (entry.is_counter && !record.counter_zav_number);
+namespace {
+
+using veltora::field_state;
+using veltora::form_field;
+using veltora::tab_verdict;
+
+const field_state* state_of(const tab_verdict& verdict, form_field field, int page = -1) {
+    const auto found =
+        std::find_if(verdict.fields.begin(), verdict.fields.end(), [&](const field_state& state) {
+            return state.field == field && state.page == page;
+        });
+    return found == verdict.fields.end() ? nullptr : &*found;
 }
 
-void main_window::universal_fields_checker(const field_table& table) {
-    for (const field_check& entry : table) {
-        const bool missing = is_missing(entry);
-        if (missing)
-            mark(entry.field);
-        else
-            unmark(entry.field);
-        entry.alert_line->setVisible(missing);
-    }
-}
-
-void main_window::universal_fields_checker_with_sender() {
-    QObject* const source = sender();
-    auto* const field = qobject_cast<QWidget*>(source);
-    if (!field)
-        return;
-    const auto* const line_edit = qobject_cast<QLineEdit*>(field);
-    const auto* const text_edit = qobject_cast<QTextEdit*>(field);
-    if (line_edit && veltora::is_blank(line_edit->text()))
-        mark(field);
-    else if (text_edit && checkBox_4->isChecked() && veltora::is_blank(text_edit->toPlainText()))
+void set_marked(QWidget* field, bool marked) {
+    if (marked)
         mark(field);
     else
         unmark(field);
+}
 
-    if ((field == lineEdit_27 || field == lineEdit_29) && !record.counter_zav_number) {
-        check_zav_number_is_int(static_cast<QLineEdit*>(field));
-        mark(field);
+} // namespace
+
+// --- Field highlighting ---------------------------------------------------
+
+// A field is marked exactly while it keeps its tab incomplete; a field of an
+// alternative that is not chosen is never judged, so never marked.
+void main_window::show_mark(const field_state& state) {
+    for (QWidget* const field : widgets_of(state))
+        set_marked(field, state.problem.has_value());
+}
+
+void main_window::universal_fields_checker(const tab_verdict& verdict) {
+    for (const field_state& state : verdict.fields)
+        show_mark(state);
+}
+
+// A sender that shows no judged field (a switch, a spin box, a clear button,
+// the valid-until date) is unmarked, which leaves it as it looks.
+void main_window::universal_fields_checker_with_sender(const tab_verdict& verdict) {
+    auto* const source = qobject_cast<QWidget*>(sender());
+    if (!source)
+        return;
+    for (const field_state& state : verdict.fields) {
+        const std::vector<QWidget*> fields = widgets_of(state);
+        if (std::find(fields.begin(), fields.end(), source) != fields.end()) {
+            set_marked(source, state.problem.has_value());
+            return;
+        }
     }
-    if (field == lineEdit_10)
-        unmark(field);
-}
-
-main_window::field_table main_window::tab_1_fields() const {
-    // The counter entries judge the typed text; one that converts is never blank.
-    const QString& counter = record.counter_text;
-    return {
-        {QStringLiteral("mitypeNumber"), record.mitypeNumber, lineEdit, line, radioButton},
-        {QStringLiteral("crtmitypeTitle"), record.mitypeNumber, lineEdit_2, line, radioButton_2},
-        {QStringLiteral("milmitypeTitle"), record.mitypeNumber, lineEdit_3, line, radioButton_3},
-        {QStringLiteral("modification"), record.modification, lineEdit_4, line},
-        {QStringLiteral("counter_zav_number"), counter, lineEdit_27, line, radioButton_4, true},
-        {QStringLiteral("counter_inv_number"), counter, lineEdit_29, line, radioButton_5, true},
-    };
-}
-
-main_window::field_table main_window::tab_2_fields() const {
-    return {
-        {QStringLiteral("method"), record.method, lineEdit_11, line_2},
-        {QStringLiteral("vrfDate"), record.vrfDate, lineEdit_9, line_2},
-        {QStringLiteral("signCipher"), record.signCipher, lineEdit_7, line_2},
-        {QStringLiteral("miOwner"), record.miOwner, lineEdit_8, line_2},
-        {QStringLiteral("reasons"), record.reasons, lineEdit_13, line_2, radioButton_9},
-    };
-}
-
-main_window::field_table main_window::tab_4_fields() const {
-    return {
-        {QStringLiteral("temperature"), record.temperature, lineEdit_19, line_4},
-        {QStringLiteral("pressure"), record.pressure, lineEdit_20, line_4},
-        {QStringLiteral("hymidity"), record.hymidity, lineEdit_21, line_4},
-        {QStringLiteral("characteristics"), record.characteristics, textEdit_3, line_4, checkBox_4},
-    };
-}
-
-// --- Completeness rules (filled = not the empty text) -----------------------
-
-bool main_window::tab_1_complete() const {
-    return !record.mitypeNumber.isEmpty() && !record.modification.isEmpty() &&
-           record.counter_zav_number.has_value();
-}
-
-bool main_window::tab_2_filled() const {
-    const bool common = !record.method.isEmpty() && !record.signCipher.isEmpty() &&
-                        !record.miOwner.isEmpty() && !record.vrfDate.isEmpty();
-    return common && (radioButton_8->isChecked() || !record.reasons.isEmpty());
-}
-
-bool main_window::tab_4_complete() const {
-    const bool conditions =
-        !record.temperature.isEmpty() && !record.pressure.isEmpty() && !record.hymidity.isEmpty();
-    return conditions && (!checkBox_4->isChecked() || !record.characteristics.isEmpty());
-}
-
-// Dates are stored as yyyy-MM-dd, so comparing the texts compares the days.
-void main_window::apply_date_rule() {
-    const QString& valid = record.validDate;
-    const char* problem = nullptr;
-    if (!valid.isEmpty() && valid == record.vrfDate)
-        problem = form_text::dates_equal;
-    else if (!valid.isEmpty() && record.vrfDate > valid)
-        problem = form_text::valid_before_verification;
-
-    if (problem)
-        label_43->setText(form_text::tr(problem));
-    label_43->setVisible(problem != nullptr);
-    line_2->setVisible(problem != nullptr);
-    count_2 = problem ? 0 : 1;
+    unmark(source);
 }
 
 // --- Tab checks -------------------------------------------------------------
 
 void main_window::check_tab_1() {
-    capture_tab_1();
+    const tab_verdict verdict = veltora::judge(capture_form(), veltora::form_tab::instrument);
     if (!indicator_1) {
-        universal_fields_checker_with_sender();
-        count_1 = tab_1_complete() ? 1 : 0;
+        universal_fields_checker_with_sender(verdict);
     } else {
-        const field_table table = tab_1_fields();
-        check_zav_number_is_int(chosen_counter_field());
-        universal_fields_checker(table);
-        const bool complete = tab_1_complete();
-        line->setVisible(!complete);
-        count_1 = complete ? 1 : 0;
+        universal_fields_checker(verdict);
+        line->setVisible(!verdict.complete());
     }
+    count_1 = verdict.complete() ? 1 : 0;
     start_to_create_application();
 }
 
+// The date conflict is judged only once the rest of the tab is filled, and it
+// shows in both modes.
+void main_window::show_date_conflict(const veltora::form_model& form) {
+    const auto conflict = veltora::date_conflict_of(form.vrfDate, form.validDate);
+    if (conflict)
+        label_43->setText(form_text::tr(veltora::date_conflict_text(*conflict)));
+    label_43->setVisible(conflict.has_value());
+    line_2->setVisible(conflict.has_value());
+    count_2 = conflict ? 0 : 1;
+}
+
 void main_window::check_tab_2() {
-    capture_tab_2();
-    if (!indicator_2) {
-        universal_fields_checker_with_sender();
-        if (tab_2_filled())
-            apply_date_rule();
-        else
-            count_2 = 0;
+    const veltora::form_model form = capture_form();
+    const tab_verdict verdict = veltora::judge(form, veltora::form_tab::verification);
+    if (!indicator_2)
+        universal_fields_checker_with_sender(verdict);
+    else
+        universal_fields_checker(verdict);
+
+    const std::vector<field_state> problems = verdict.problems();
+    const bool filled = std::all_of(problems.begin(), problems.end(), [](const field_state& state) {
+        return state.field == form_field::validDate;
+    });
+    if (filled) {
+        show_date_conflict(form);
     } else {
-        universal_fields_checker(tab_2_fields());
-        if (tab_2_filled()) {
-            line_2->hide();
-            apply_date_rule();
-        } else {
+        if (indicator_2)
             line_2->show();
-            count_2 = 0;
-        }
+        count_2 = 0;
     }
     start_to_create_application();
 }
 
 void main_window::check_tab_4() {
-    capture_tab_4();
+    const tab_verdict verdict = veltora::judge(capture_form(), veltora::form_tab::conditions);
     if (!indicator_4) {
-        universal_fields_checker_with_sender();
+        universal_fields_checker_with_sender(verdict);
     } else {
-        universal_fields_checker(tab_4_fields());
-        line_4->setVisible(!tab_4_complete());
+        universal_fields_checker(verdict);
+        line_4->setVisible(!verdict.complete());
     }
-    count_4 = tab_4_complete() ? 1 : 0;
+    count_4 = verdict.complete() ? 1 : 0;
     start_to_create_application();
-}
-
-namespace {
-
-// The last tab of a strip is the add tab, which lists nothing.
-bool holds_data_tabs(const QTabWidget* strip) {
-    return strip->count() > 1;
-}
-
-} // namespace
-
-// An open data tab counts even while empty; its own check then fails it.
-bool main_window::any_means_entered() const {
-    return !record.npe_number.isEmpty() || !record.uve_number.isEmpty() ||
-           !record.mieta_number.isEmpty() || !record.reagent_number.isEmpty() ||
-           holds_data_tabs(tabWidget_2) || holds_data_tabs(tabWidget_3);
 }
 
 void main_window::show_tab_3_problem(const QString& message) {
@@ -191,8 +131,10 @@ void main_window::show_tab_3_problem(const QString& message) {
 }
 
 void main_window::check_tab_3() {
-    capture_tab_3();
-    if (comboBox->currentIndex() != 0) {
+    const veltora::form_model form = capture_form();
+    const tab_verdict verdict = veltora::judge(form, veltora::form_tab::means);
+    const field_state* const means = state_of(verdict, form_field::means);
+    if (!means) { // a method without means is chosen
         line_3->hide();
         label_24->hide();
         count_3 = 1;
@@ -200,7 +142,7 @@ void main_window::check_tab_3() {
         return;
     }
 
-    const bool entered = any_means_entered();
+    const bool entered = !means->problem;
     comboBox->setEnabled(!entered);
     line_3->setVisible(!entered);
     label_24->setVisible(!entered);
@@ -210,8 +152,8 @@ void main_window::check_tab_3() {
     count_3 = entered ? 1 : 0;
     count_3_1 = count_3_2 = entered;
 
-    check_reference_materials();
-    check_measuring_instruments();
+    check_reference_materials(verdict);
+    check_measuring_instruments(form, verdict);
 
     if (count_3_1 && count_3_2) {
         count_3 = 1;
@@ -250,20 +192,20 @@ void main_window::accept_means_tab(QTabWidget* strip, int index, const char* tit
 }
 
 // Visits the reference-material tabs up to the first one without a type.
-void main_window::check_reference_materials() {
-    for (int index = 0; index + 1 < tabWidget_2->count(); ++index) {
-        auto* const page = qobject_cast<TabPage_SO*>(tabWidget_2->widget(index));
-        if (!page)
+void main_window::check_reference_materials(const tab_verdict& verdict) {
+    const std::vector<TabPage_SO*> pages = reference_material_pages();
+    for (const field_state& type : verdict.fields) {
+        if (type.field != form_field::reference_material_type)
             continue;
-        if (veltora::is_blank(page->lineEditType->text())) {
-            mark(page->lineEditType);
+        const int index = tabWidget_2->indexOf(pages[std::size_t(type.page)]);
+        show_mark(type);
+        if (type.problem) {
             report_means_tab(tabWidget_2, index, form_text::reference_material_tab_incomplete,
                              form_text::check_reference_materials);
             count_3_1 = false;
             start_to_create_application();
             return;
         }
-        unmark(page->lineEditType);
         accept_means_tab(tabWidget_2, index, form_text::reference_material_tab);
         count_3_1 = true;
         start_to_create_application();
@@ -271,44 +213,48 @@ void main_window::check_reference_materials() {
 }
 
 // Visits the measuring-instrument tabs up to the first incomplete one; of a
-// serial number and a designation, the one filled disables the other.
-void main_window::check_measuring_instruments() {
-    for (int index = 0; index + 1 < tabWidget_3->count(); ++index) {
-        auto* const page = qobject_cast<TabPage_SI*>(tabWidget_3->widget(index));
-        if (!page)
+// serial number and a designation, the one written disables the other.
+void main_window::check_measuring_instruments(const veltora::form_model& form,
+                                              const tab_verdict& verdict) {
+    const std::vector<TabPage_SI*> pages = measuring_instrument_pages();
+    for (const field_state& type : verdict.fields) {
+        if (type.field != form_field::measuring_instrument_type)
             continue;
-        if (veltora::is_blank(page->lineEditTypeSI->text())) {
-            mark(page->lineEditTypeSI);
+        TabPage_SI* const page = pages[std::size_t(type.page)];
+        const int index = tabWidget_3->indexOf(page);
+        if (type.problem) {
+            show_mark(type);
             report_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
                              form_text::check_measuring_instruments);
             count_3_2 = false;
             start_to_create_application();
             return;
         }
-        unmark(page->lineEditZavNumber);
-        unmark(page->lineEditInventory);
-        unmark(page->lineEditTypeSI);
+        // A tab with its type is accepted before its number is looked at, so
+        // both number fields lose their marks here.
+        const field_state& number =
+            *state_of(verdict, form_field::measuring_instrument_number, type.page);
+        for (QWidget* const field : widgets_of(number))
+            unmark(field);
+        show_mark(type);
         accept_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab);
         count_3_2 = true;
         start_to_create_application();
 
-        const bool has_serial = !page->lineEditZavNumber->text().isEmpty();
-        const bool has_designation = !page->lineEditInventory->text().isEmpty();
-        if (!has_serial && !has_designation) {
-            page->lineEditZavNumber->setEnabled(true);
-            page->lineEditInventory->setEnabled(true);
-            mark(page->lineEditZavNumber);
-            mark(page->lineEditInventory);
+        if (number.problem) {
+            for (QWidget* const field : widgets_of(number))
+                field->setEnabled(true);
+            show_mark(number);
             report_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
                              form_text::serial_or_designation);
             count_3_2 = false;
             start_to_create_application();
             return;
         }
-        if (has_serial)
-            page->lineEditInventory->setEnabled(false);
-        else
-            page->lineEditZavNumber->setEnabled(false);
+        const bool serial =
+            veltora::chosen_number(form.measuring_instruments[std::size_t(type.page)]) ==
+            veltora::instrument_number::serial_number;
+        (serial ? page->lineEditInventory : page->lineEditZavNumber)->setEnabled(false);
     }
 }
 

@@ -1,6 +1,8 @@
 // The form read as one plain value: every widget the operator fills, as typed,
-// every choice, the stored dates and the data tabs of both strips in tab order.
-// The core turns it into the record and judges it; nothing here decides a rule.
+// every choice, the stored dates and the data tabs of both strips in tab order;
+// and the way back, from a field the core judged to the widget that shows it.
+// The core turns the model into the record and judges it; nothing here decides
+// a rule.
 
 #include "main_window.h"
 
@@ -13,15 +15,23 @@ namespace {
 const QString no_year = QStringLiteral("-");
 
 // Every tab of a means strip but the last, which is the add tab.
-template <typename Page> std::vector<const Page*> data_tabs(const QTabWidget* strip) {
-    std::vector<const Page*> pages;
+template <typename Page> std::vector<Page*> data_tabs(const QTabWidget* strip) {
+    std::vector<Page*> pages;
     for (int index = 0; index + 1 < strip->count(); ++index)
-        if (const auto* page = qobject_cast<const Page*>(strip->widget(index)))
+        if (auto* page = qobject_cast<Page*>(strip->widget(index)))
             pages.push_back(page);
     return pages;
 }
 
 } // namespace
+
+std::vector<TabPage_SO*> main_window::reference_material_pages() const {
+    return data_tabs<TabPage_SO>(tabWidget_2);
+}
+
+std::vector<TabPage_SI*> main_window::measuring_instrument_pages() const {
+    return data_tabs<TabPage_SI>(tabWidget_3);
+}
 
 veltora::form_model main_window::current_form() const {
     veltora::form_model form;
@@ -64,11 +74,11 @@ veltora::form_model main_window::current_form() const {
     form.uve_number = lineEdit_16->text();
     form.mieta_number = lineEdit_17->text();
     form.reagent_number = lineEdit_18->text();
-    for (const TabPage_SO* page : data_tabs<TabPage_SO>(tabWidget_2))
+    for (const TabPage_SO* page : reference_material_pages())
         form.reference_materials.push_back(
             {page->lineEditType->text(), page->spinBoxManufYear->value(),
              page->lineEditSerialNumber->text(), page->lineEditSpecifications->text()});
-    for (const TabPage_SI* page : data_tabs<TabPage_SI>(tabWidget_3))
+    for (const TabPage_SI* page : measuring_instrument_pages())
         form.measuring_instruments.push_back({page->lineEditTypeSI->text(),
                                               page->lineEditZavNumber->text(),
                                               page->lineEditInventory->text()});
@@ -166,4 +176,74 @@ void main_window::show_date(QLineEdit* date_field, const QString& stored) {
     } else {
         date_field->clear();
     }
+}
+
+QWidget* main_window::widget_of(veltora::form_field field) const {
+    using veltora::form_field;
+    switch (field) {
+    case form_field::mitypeNumber:
+        return lineEdit;
+    case form_field::crtmitypeTitle:
+        return lineEdit_2;
+    case form_field::milmitypeTitle:
+        return lineEdit_3;
+    case form_field::modification:
+        return lineEdit_4;
+    case form_field::counter_zav_number:
+        return lineEdit_27;
+    case form_field::counter_inv_number:
+        return lineEdit_29;
+    case form_field::method:
+        return lineEdit_11;
+    case form_field::vrfDate:
+        return lineEdit_9;
+    case form_field::signCipher:
+        return lineEdit_7;
+    case form_field::miOwner:
+        return lineEdit_8;
+    case form_field::reasons:
+        return lineEdit_13;
+    case form_field::temperature:
+        return lineEdit_19;
+    case form_field::pressure:
+        return lineEdit_20;
+    case form_field::hymidity:
+        return lineEdit_21;
+    case form_field::characteristics:
+        return textEdit_3;
+    case form_field::validDate:
+    case form_field::means:
+    case form_field::reference_material_type:
+    case form_field::measuring_instrument_type:
+    case form_field::measuring_instrument_number:
+        break;
+    }
+    return nullptr;
+}
+
+std::vector<QWidget*> main_window::widgets_of(const veltora::field_state& state) const {
+    using veltora::form_field;
+    const auto page = std::size_t(state.page);
+    switch (state.field) {
+    case form_field::reference_material_type: {
+        const auto pages = reference_material_pages();
+        if (page < pages.size())
+            return {pages[page]->lineEditType};
+        return {};
+    }
+    case form_field::measuring_instrument_type:
+    case form_field::measuring_instrument_number: {
+        const auto pages = measuring_instrument_pages();
+        if (page >= pages.size())
+            return {};
+        if (state.field == form_field::measuring_instrument_type)
+            return {pages[page]->lineEditTypeSI};
+        return {pages[page]->lineEditZavNumber, pages[page]->lineEditInventory};
+    }
+    default:
+        break;
+    }
+    if (QWidget* const widget = widget_of(state.field))
+        return {widget};
+    return {};
 }

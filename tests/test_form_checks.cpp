@@ -25,7 +25,9 @@ private slots:
     void senderOnlyUntilTheTabIsLeft();
     void malformedCounterKeepsTabIncomplete_data();
     void malformedCounterKeepsTabIncomplete();
-    void spacesCountAsFilledButAreMarked();
+    void spacesKeepTheTabIncompleteAndAreMarked();
+    void blankRequiredTextKeepsTheGateClosed_data();
+    void blankRequiredTextKeepsTheGateClosed();
     void dateConflicts_data();
     void dateConflicts();
     void incompleteTabKeepsDateMessage();
@@ -217,18 +219,113 @@ void test_form_checks::malformedCounterKeepsTabIncomplete() {
     QCOMPARE(window->count_1, 0);
 }
 
-void test_form_checks::spacesCountAsFilledButAreMarked() {
+// A type of only spaces would be written as an empty element and leave the file
+// name without its type: the tab stays incomplete, as its red mark says.
+void test_form_checks::spacesKeepTheTabIncompleteAndAreMarked() {
     type_into(window->lineEdit, QStringLiteral("   "));
     type_into(window->lineEdit_4, QStringLiteral("M"));
     type_into(window->lineEdit_27, QStringLiteral("007"));
-    QCOMPARE(window->count_1, 1);
+    QCOMPARE(window->count_1, 0);
     QVERIFY(is_marked(window->lineEdit));
+    QVERIFY(window->line->isHidden()); // sender-only checking shows no alert line
 
     leave_tab(0);
-    QCOMPARE(window->count_1, 1);
+    QCOMPARE(window->count_1, 0);
     QVERIFY(is_marked(window->lineEdit));
     QVERIFY(!is_marked(window->lineEdit_27));
-    QVERIFY(window->line->isHidden());
+    QVERIFY(!window->line->isHidden());
+}
+
+void test_form_checks::blankRequiredTextKeepsTheGateClosed_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("field");  // object name, or a member of a new means tab
+    QTest::addColumn<QString>("choice"); // clicked first to make the field required
+    QTest::addColumn<QString>("blank");
+
+    QTest::newRow("tab 1, registry type") << 0 << "lineEdit"
+                                          << ""
+                                          << "   ";
+    QTest::newRow("tab 1, modification") << 0 << "lineEdit_4"
+                                         << ""
+                                         << "  ";
+    QTest::newRow("tab 1, chosen title") << 0 << "lineEdit_2"
+                                         << "radioButton_2"
+                                         << " ";
+    QTest::newRow("tab 2, cipher") << 1 << "lineEdit_7"
+                                   << ""
+                                   << "   ";
+    QTest::newRow("tab 2, owner") << 1 << "lineEdit_8"
+                                  << ""
+                                  << " ";
+    QTest::newRow("tab 2, method") << 1 << "lineEdit_11"
+                                   << ""
+                                   << "  ";
+    QTest::newRow("tab 2, reasons when unfit") << 1 << "lineEdit_13"
+                                               << "radioButton_9"
+                                               << " ";
+    QTest::newRow("tab 3, instrument type") << 2 << "lineEditTypeSI"
+                                            << ""
+                                            << "  ";
+    QTest::newRow("tab 4, temperature") << 3 << "lineEdit_19"
+                                        << ""
+                                        << " ";
+    QTest::newRow("tab 4, humidity") << 3 << "lineEdit_21"
+                                     << ""
+                                     << "    ";
+    QTest::newRow("tab 4, description of a reduced scope") << 3 << "textEdit_3"
+                                                           << "checkBox_4"
+                                                           << " \n ";
+}
+
+// A required text of only white space is marked and keeps its tab, and so the
+// create button, closed: first while the tab is checked by its sender only,
+// then after the operator has left it; a real text opens the gate again.
+void test_form_checks::blankRequiredTextKeepsTheGateClosed() {
+    QFETCH(int, tab);
+    QFETCH(QString, field);
+    QFETCH(QString, choice);
+    QFETCH(QString, blank);
+
+    fill_complete_form(*window);
+    window->tabWidget->setCurrentIndex(tab);
+    QWidget* widget = nullptr;
+    if (field == QLatin1String("lineEditTypeSI")) {
+        auto* page = add_means_tab<TabPage_SI>(window->tabWidget_3, 4);
+        QVERIFY(page);
+        type_into(page->lineEditZavNumber, QStringLiteral("1"));
+        widget = page->lineEditTypeSI;
+    } else {
+        widget = window->findChild<QWidget*>(field);
+    }
+    QVERIFY(widget);
+    if (!choice.isEmpty())
+        click_choice(window->findChild<QAbstractButton*>(choice));
+
+    const auto type = [&](const QString& text) {
+        if (auto* line_edit = qobject_cast<QLineEdit*>(widget))
+            type_into(line_edit, text);
+        else
+            static_cast<QTextEdit*>(widget)->setPlainText(text);
+    };
+    QFrame* const alert_lines[] = {window->line, window->line_2, window->line_3, window->line_4};
+    QFrame* const alert_line = alert_lines[tab];
+
+    type(blank);
+    QVERIFY(is_marked(widget));
+    QVERIFY(!window->pushButton->isEnabled());
+    QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
+
+    leave_tab(tab);
+    window->tabWidget->setCurrentIndex(tab);
+    QVERIFY(is_marked(widget));
+    QVERIFY(!alert_line->isHidden());
+    QVERIFY(!window->pushButton->isEnabled());
+
+    type(QStringLiteral("x"));
+    QVERIFY(!is_marked(widget));
+    QVERIFY(alert_line->isHidden());
+    QVERIFY(window->pushButton->isEnabled());
+    QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
 }
 
 void test_form_checks::dateConflicts_data() {
@@ -348,8 +445,9 @@ void test_form_checks::reducedScope() {
     QVERIFY(!window->pushButton->isEnabled());
 
     window->textEdit_3->setPlainText(QStringLiteral("\n\n"));
-    QVERIFY(is_marked(window->textEdit_3));   // line breaks only are blank
-    QVERIFY(window->pushButton->isEnabled()); // but filled for the tab rule
+    QVERIFY(is_marked(window->textEdit_3)); // line breaks only are blank
+    QVERIFY(!window->line_4->isHidden());   // and keep the tab incomplete
+    QVERIFY(!window->pushButton->isEnabled());
     window->textEdit_3->setPlainText(QStringLiteral("только давление"));
     QVERIFY(!is_marked(window->textEdit_3));
 

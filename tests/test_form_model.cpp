@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace veltora;
@@ -70,6 +71,8 @@ private slots:
     void verdicts_data();
     void verdicts();
     void unchosenAlternativesAreNotJudged();
+    void unconvertedCounter_data();
+    void unconvertedCounter();
     void capture_data();
     void capture();
     void capturedTextIsTheWindowsText();
@@ -242,6 +245,58 @@ void test_form_model::unchosenAlternativesAreNotJudged() {
                             state.field == form_field::counter_inv_number;
         QCOMPARE(state.judged, chosen);
         QVERIFY(!state.problem);
+    }
+}
+
+void test_form_model::unconvertedCounter_data() {
+    QTest::addColumn<model_change>("change");
+    QTest::addColumn<QString>("marked"); // field key, empty for none
+
+    const auto row = [](const char* name, model_change change, const char* marked) {
+        QTest::newRow(name) << change << QString::fromLatin1(marked);
+    };
+    row(
+        "whole number", [](form_model&) {}, "");
+    row(
+        "empty: left to the checks", [](form_model& m) { m.serial_counter.clear(); }, "");
+    row(
+        "only spaces", [](form_model& m) { m.serial_counter = QStringLiteral("   "); },
+        "counter_zav_number");
+    row(
+        "a letter", [](form_model& m) { m.serial_counter = QStringLiteral("12a"); },
+        "counter_zav_number");
+    row(
+        "designation mode marks its own counter",
+        [](form_model& m) {
+            m.serial_numbers = false;
+            m.designation_counter = QStringLiteral("1.0");
+        },
+        "counter_inv_number");
+    row(
+        "designation mode ignores the serial counter",
+        [](form_model& m) {
+            m.serial_numbers = false;
+            m.serial_counter = QStringLiteral("bad");
+        },
+        "");
+}
+
+// The capture's own mark: only a typed counter of the chosen kind that does not
+// convert, so that an empty one stays unmarked until its tab is checked.
+void test_form_model::unconvertedCounter() {
+    QFETCH(model_change, change);
+    QFETCH(QString, marked);
+
+    form_model model = complete_model();
+    change(model);
+    const std::optional<form_field> field = unconverted_counter(model);
+    QCOMPARE(field ? field_key(*field) : QString(), marked);
+    // Whatever the capture marks, the check of its tab marks as well.
+    if (field) {
+        const tab_verdict verdict = judge(model, form_tab::instrument);
+        QVERIFY(std::any_of(
+            verdict.fields.begin(), verdict.fields.end(),
+            [&](const field_state& state) { return state.field == *field && state.problem; }));
     }
 }
 

@@ -204,6 +204,13 @@ record_choices choices_of(const form_model& model) {
     return choices;
 }
 
+std::optional<form_field> unconverted_counter(const form_model& model) {
+    const QString& counter = chosen_counter(model);
+    if (counter.isEmpty() || whole_number::from_text(counter))
+        return std::nullopt;
+    return model.serial_numbers ? form_field::counter_zav_number : form_field::counter_inv_number;
+}
+
 instrument_number chosen_number(const measuring_instrument& instrument) {
     if (!instrument.serial_number.isEmpty())
         return instrument_number::serial_number;

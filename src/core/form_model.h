@@ -143,6 +143,10 @@ enum class form_field {
     characteristics,
 };
 
+// The counter field the capture marks at once: the chosen one, when its text is
+// not empty and does not convert. An empty counter is left to the tab checks.
+std::optional<form_field> unconverted_counter(const form_model& model);
+
 enum class field_problem {
     missing,          // empty or only white space (or, on a means tab, see chosen_number)
     not_whole_number, // a counter that is not blank but does not convert
