@@ -420,11 +420,12 @@ void test_form_templates::badTemplates() {
 
     const veltora::form_model before = window->current_form();
     const QStringList seen_before = what_the_operator_sees(*window);
-    next_modal box;
+    modal_answers boxes({close_box()});
     open(*window, path);
-    QTRY_VERIFY_WITH_TIMEOUT(box.appeared(), 6000);
-    QCOMPARE(box.text(), QStringLiteral("Шаблон\n%1\nне открыт, форма не изменена.\n\n%2")
-                             .arg(QDir::toNativeSeparators(path), problems.join('\n')));
+    QVERIFY(boxes.all_answered());
+    QCOMPARE(boxes.seen.front().text,
+             QStringLiteral("Шаблон\n%1\nне открыт, форма не изменена.\n\n%2")
+                 .arg(QDir::toNativeSeparators(path), problems.join('\n')));
     QVERIFY(window->current_form() == before);
     QCOMPARE(what_the_operator_sees(*window), seen_before);
     QVERIFY(window->pushButton->isEnabled());
@@ -435,13 +436,14 @@ void test_form_templates::failedSaveIsReported() {
     const auto window = show_window();
     QVERIFY(window);
     const QString path = directory->filePath(QStringLiteral("absent/t.json"));
-    next_modal box;
+    modal_answers boxes({close_box()});
     save(*window, path);
-    QTRY_VERIFY_WITH_TIMEOUT(box.appeared(), 6000);
-    QVERIFY2(box.text().startsWith(QStringLiteral("Не удалось сохранить шаблон\n%1\n\nПричина: ")
-                                       .arg(QDir::toNativeSeparators(path))),
-             qPrintable(box.text()));
-    QVERIFY(box.text().size() >
+    QVERIFY(boxes.all_answered());
+    const QString& text = boxes.seen.front().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Не удалось сохранить шаблон\n%1\n\nПричина: ")
+                                 .arg(QDir::toNativeSeparators(path))),
+             qPrintable(text));
+    QVERIFY(text.size() >
             QStringLiteral("Не удалось сохранить шаблон\n%1\n\nПричина: ").arg(path).size());
     QVERIFY(QDir(directory->path()).isEmpty());
 }

@@ -308,12 +308,13 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
     fill_complete_form(window);
     window.choose_directory = [&] { return blocker.fileName() + QStringLiteral("/inside"); };
 
-    const next_modal box;
+    modal_answers boxes({close_box()});
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 
-    QVERIFY(box.appeared());
-    QVERIFY2(box.text().contains(QStringLiteral("not-a-directory")), qPrintable(box.text()));
-    QVERIFY(box.text().contains(QStringLiteral("part_1")));
+    QVERIFY(boxes.all_answered());
+    const QString& text = boxes.seen.front().text;
+    QVERIFY2(text.contains(QStringLiteral("not-a-directory")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("part_1")));
     QVERIFY(window.tabWidget->isEnabled());
     QVERIFY(window.pushButton->isEnabled());
     QVERIFY(window.pushButton->isVisible());
@@ -330,11 +331,12 @@ void test_main_window::separatorInTypeWritesNothing() {
     type_into(window.lineEdit, QStringLiteral("../up"));
     window.choose_directory = [&] { return directory.path(); };
 
-    const next_modal box;
+    modal_answers boxes({close_box()});
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
 
-    QVERIFY(box.appeared());
-    QCOMPARE(box.text(), QStringLiteral("Тип СИ содержит недопустимый в имени файла символ «/»"));
+    QVERIFY(boxes.all_answered());
+    QCOMPARE(boxes.seen.front().text,
+             QStringLiteral("Тип СИ содержит недопустимый в имени файла символ «/»"));
     QVERIFY(QDir(directory.path())
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                 .isEmpty());
@@ -484,11 +486,11 @@ void test_main_window::failingFlushReportsAndStaysUsable() {
     window.run_flush = [](const std::function<std::optional<QString>()>&) {
         return std::optional<QString>(QStringLiteral("Input/output error"));
     };
-    const next_modal box;
+    modal_answers boxes({close_box()});
     generate(window, directory.path(), QStringLiteral("A"));
 
-    QVERIFY(box.appeared());
-    const QString message = box.text();
+    QVERIFY(boxes.all_answered());
+    const QString message = boxes.seen.front().text;
     QVERIFY2(message.contains(QDir::toNativeSeparators(directory.path())), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Input/output error")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("не сохранены на диск")), qPrintable(message));

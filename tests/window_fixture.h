@@ -4,6 +4,7 @@
 // complete form, and answering a modal box that a handler opens.
 
 #include "main_window.h"
+#include "modal_boxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,57 +62,3 @@ inline void fill_complete_form(main_window& window) {
     type_into(window.lineEdit_20, QStringLiteral("101 кПа"));
     type_into(window.lineEdit_21, QStringLiteral("50 %"));
 }
-
-// Answers the modal box that the next action opens: polls for it, runs `answer`
-// on it (or closes it) and keeps its text. The wait is bounded: when no box has
-// appeared by the deadline, polling stops and appeared() stays false; a box still
-// open at the deadline is closed, so that a wrong answer fails the test instead
-// of hanging the suite.
-class next_modal final : public QObject {
-public:
-    explicit next_modal(std::function<void(QWidget*)> answer = {}, int timeout_ms = 5000)
-        : answer(std::move(answer))
-        , limit_ms(timeout_ms) {
-        QObject::connect(&poll, &QTimer::timeout, this, [this] { look(); });
-        deadline.start();
-        poll.start(10);
-    }
-
-    bool appeared() const { return seen; }
-    // The text of a message box; empty for any other kind of modal widget.
-    const QString& text() const { return box_text; }
-
-private:
-    void look() {
-        if (!seen) {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal) {
-                seen = true;
-                box = modal;
-                if (auto* message_box = qobject_cast<QMessageBox*>(modal))
-                    box_text = message_box->text();
-                if (answer)
-                    answer(modal);
-                else
-                    modal->close();
-            }
-        }
-        // Only the box this object answered is ever closed here, never a later one.
-        const bool box_open = box && box->isVisible();
-        if (seen && !box_open)
-            poll.stop();
-        else if (deadline.hasExpired(limit_ms)) {
-            poll.stop();
-            if (box_open)
-                box->close();
-        }
-    }
-
-    std::function<void(QWidget*)> answer;
-    QTimer poll;
-    QElapsedTimer deadline;
-    qint64 limit_ms = 0;
-    bool seen = false;
-    QPointer<QWidget> box;
-    QString box_text;
-};
