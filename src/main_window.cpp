@@ -152,6 +152,8 @@ void main_window::place_alert_lines() {
 
 void main_window::create() {
     tabWidget->setEnabled(false);
+    // A template opened now would rewrite the form under a running batch.
+    action_open_template->setEnabled(false);
     pushButton->setText(form_text::tr(form_text::preparing));
     // The record text is built once, before the operator is asked anything.
     const std::optional<veltora::batch_job> job = veltora::batch_job::of(capture_form());
@@ -266,6 +268,7 @@ void main_window::clearStatusBar() {
 
 void main_window::showButtonStatus() {
     tabWidget->setEnabled(true);
+    action_open_template->setEnabled(true);
     pushButton->setEnabled(true);
     pushButton->setText(form_text::tr(form_text::create_button));
     pushButton->show();

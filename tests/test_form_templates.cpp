@@ -173,6 +173,7 @@ private slots:
     void badTemplates_data();
     void badTemplates();
     void failedSaveIsReported();
+    void noTemplateOpensDuringAGeneration();
 
 private:
     std::unique_ptr<main_window> show_window();
@@ -446,6 +447,29 @@ void test_form_templates::failedSaveIsReported() {
     QVERIFY(text.size() >
             QStringLiteral("Не удалось сохранить шаблон\n%1\n\nПричина: ").arg(path).size());
     QVERIFY(QDir(directory->path()).isEmpty());
+}
+
+// While a generation runs the tabs are locked, and so is opening a template: it
+// would rewrite the form under the batch. Saving stays possible.
+void test_form_templates::noTemplateOpensDuringAGeneration() {
+    const auto window = show_window();
+    QVERIFY(window);
+    fill_complete_form(*window);
+    bool open_enabled_while_choosing = true;
+    bool save_enabled_while_choosing = false;
+    window->choose_directory = [&] {
+        open_enabled_while_choosing = window->action_open_template->isEnabled();
+        save_enabled_while_choosing = window->action_save_template->isEnabled();
+        window->activateWindow();
+        QTest::keySequence(window.get(), QKeySequence::Open);
+        return QString();
+    };
+    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QVERIFY(!open_enabled_while_choosing);
+    QVERIFY(save_enabled_while_choosing);
+    // Cancelling the chooser returns the window to the ready state.
+    QVERIFY(window->action_open_template->isEnabled());
+    QVERIFY(window->tabWidget->isEnabled());
 }
 
 QTEST_MAIN(test_form_templates)
