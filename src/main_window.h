@@ -183,6 +183,8 @@ private:
     void show_mark(const veltora::field_state& state);
     void universal_fields_checker(const veltora::tab_verdict& verdict);
     void universal_fields_checker_with_sender(const veltora::tab_verdict& verdict);
+    void mark_fields(const veltora::tab_verdict& verdict, bool whole_tab);
+    int show_verdict(const veltora::tab_verdict& verdict, bool whole_tab, QFrame* alert_line);
     void show_date_conflict(const veltora::form_model& form);
     void make_calendars();
     Calendar& calendar_of(const QLineEdit* date_field) const;

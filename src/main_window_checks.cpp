@@ -67,15 +67,26 @@ void main_window::universal_fields_checker_with_sender(const tab_verdict& verdic
 
 // --- Tab checks -------------------------------------------------------------
 
-void main_window::check_tab_1() {
-    const tab_verdict verdict = veltora::judge(capture_form(), veltora::form_tab::instrument);
-    if (!indicator_1) {
-        universal_fields_checker_with_sender(verdict);
-    } else {
+// Until the operator has left a tab, only the field that changed shows its mark;
+// from then on the whole tab does.
+void main_window::mark_fields(const tab_verdict& verdict, bool whole_tab) {
+    if (whole_tab)
         universal_fields_checker(verdict);
-        line->setVisible(!verdict.complete());
-    }
-    count_1 = verdict.complete() ? 1 : 0;
+    else
+        universal_fields_checker_with_sender(verdict);
+}
+
+// Tabs 1 and 4: their alert line follows the verdict once the tab is judged whole.
+int main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFrame* alert_line) {
+    mark_fields(verdict, whole_tab);
+    if (whole_tab)
+        alert_line->setVisible(!verdict.complete());
+    return verdict.complete() ? 1 : 0;
+}
+
+void main_window::check_tab_1() {
+    count_1 = show_verdict(veltora::judge(capture_form(), veltora::form_tab::instrument),
+                           indicator_1, line);
     start_to_create_application();
 }
 
@@ -93,10 +104,7 @@ void main_window::show_date_conflict(const veltora::form_model& form) {
 void main_window::check_tab_2() {
     const veltora::form_model form = capture_form();
     const tab_verdict verdict = veltora::judge(form, veltora::form_tab::verification);
-    if (!indicator_2)
-        universal_fields_checker_with_sender(verdict);
-    else
-        universal_fields_checker(verdict);
+    mark_fields(verdict, indicator_2);
 
     const std::vector<field_state> problems = verdict.problems();
     const bool filled = std::all_of(problems.begin(), problems.end(), [](const field_state& state) {
@@ -113,14 +121,8 @@ void main_window::check_tab_2() {
 }
 
 void main_window::check_tab_4() {
-    const tab_verdict verdict = veltora::judge(capture_form(), veltora::form_tab::conditions);
-    if (!indicator_4) {
-        universal_fields_checker_with_sender(verdict);
-    } else {
-        universal_fields_checker(verdict);
-        line_4->setVisible(!verdict.complete());
-    }
-    count_4 = verdict.complete() ? 1 : 0;
+    count_4 = show_verdict(veltora::judge(capture_form(), veltora::form_tab::conditions),
+                           indicator_4, line_4);
     start_to_create_application();
 }
 
