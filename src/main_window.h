@@ -207,7 +207,6 @@ private:
     void close_means_tab(means_strip& strip, int index);
     std::optional<means_strip> strip_SO;
     std::optional<means_strip> strip_SI;
-    void set_means_marks(const veltora::field_state& state);
     void check_reference_materials(const veltora::tab_verdict& verdict);
     void check_measuring_instruments(const veltora::form_model& form,
                                      const veltora::tab_verdict& verdict);
@@ -217,7 +216,6 @@ private:
 
     void place_alert_lines();
     void connect_fields();
-    void write_batch(const QString& directory);
     void report_failure(const QString& message);
     bool ask_to_replace(int count, const QString& first_name);
     static std::optional<QString>
