@@ -188,7 +188,7 @@ number_table read_table(const QByteArray& bytes, table_format format) {
     case table_format::workbook:
         return read_workbook(bytes);
     case table_format::plain_text:
-        return read_plain_text(decoded_text(bytes));
+        return read_pasted(decoded_text(bytes));
     case table_format::delimited:
         break;
     }

@@ -25,7 +25,8 @@
 namespace veltora {
 
 enum class table_format {
-    plain_text, // one number per line, the whole line being the number
+    plain_text, // one number per line, the whole line being the number; a text with
+                // tabs is TSV, as Excel saves "Unicode text" under .txt
     delimited,  // CSV or TSV: comma, semicolon or tab, quotes as RFC 4180
     workbook,   // Excel .xlsx, its first sheet
 };
