@@ -128,8 +128,10 @@ number_list make_number_list(const number_table& table, const list_columns& colu
     // Where each Excel number of the two columns stands, and how wide its format shows it.
     QHash<qint64, int> numeric; // row * columns_max + column -> shown width
     const auto key = [](int row, int column) { return qint64(row) * workbook_columns_max + column; };
-    for (const numeric_cell& cell : table.numeric_cells)
-        numeric.insert(key(cell.row, cell.column), cell.shown_width);
+    for (const numeric_cell& cell : table.numeric_cells) {
+        if (cell.column == columns.numbers)
+            numeric.insert(key(cell.row, cell.column), cell.shown_width);
+    }
     // The longest zero-filled text number of the column: an Excel number shorter
     // than it most likely had its zeros dropped when it was typed.
     int zero_filled = 0;
@@ -141,6 +143,9 @@ number_list make_number_list(const number_table& table, const list_columns& colu
     }
 
     QHash<QString, int> seen; // number -> its first row
+    seen.reserve(last_number_row - first_row + 1);
+    list.numbers.reserve(last_number_row - first_row + 1);
+    list.rows.reserve(std::size_t(std::max(0, last_number_row - first_row + 1)));
     std::vector<int> numeric_entries; // indices into the list
     for (int row = first_row; row <= last_number_row; ++row) {
         const int file_row = row + 1;
