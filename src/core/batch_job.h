@@ -13,6 +13,21 @@
 
 namespace veltora {
 
+// Numbers from a list, end to end (the list dialog and the command-line tool):
+//
+//   number_table table = read_table_file(path);   // or read_pasted(text); table.failure
+//   // preview: table.rows (rows[i] is the file's row i + 1), table.columns()
+//   number_list list = make_number_list(table, list_columns{numbers, stickers, header});
+//   // report: problem_text(p) for p in list.problems (is_blocking(p.kind) stops it);
+//   // show: list.summary(); use only when list.usable()
+//   numbering numbers{std::make_shared<const number_list>(std::move(list)), mode};
+//   batch_job::numbering_problem(model, numbers);  // why not, in words
+//   batch_job::of(model, numbers)->writer().write(directory, job.plan);
+//
+// The list replaces the counter of the chosen kind of number (serial number or
+// designation); the batch size is the list's length. Without a list and with
+// sticker_mode::single a batch is written exactly as before.
+
 // Where each instrument's sticker number comes from.
 enum class sticker_mode {
     single,    // the sticker field, the same in every record (or none when empty)
