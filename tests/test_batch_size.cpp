@@ -301,6 +301,8 @@ void test_batch_size::numberingProblems_data() {
         << "Номера наклеек с 99999999990 на 20 СИ выходят за 99999999999";
     QTest::newRow("an unfit verdict carries no stickers, so no run")
         << false << false << run << "" << false << "";
+    QTest::newRow("unfit: a run past the last sticker is never started")
+        << false << false << run << "99999999999" << false << "";
     QTest::newRow("a list's 3 numbers fit the last stickers")
         << true << false << run << "99999999997" << true << "";
     QTest::newRow("stickers from a list without that column")
@@ -330,7 +332,15 @@ void test_batch_size::numberingProblems() {
         numbers.list = list_of({"А", "Б", "В"},
                                list_stickers ? QStringList{"1", "2", "3"} : QStringList{});
     QCOMPARE(batch_job::numbering_problem(model, numbers).value_or(QString()), problem);
-    QCOMPARE(batch_job::of(model, numbers).has_value(), problem.isEmpty());
+    const auto job = batch_job::of(model, numbers);
+    QCOMPARE(job.has_value(), problem.isEmpty());
+    // A batch the numbering allows is written, not refused by the writer.
+    if (job) {
+        QTemporaryDir directory;
+        batch_writer writer = job->writer();
+        const auto failure = writer.write(directory.path(), job->plan);
+        QVERIFY2(!failure, qPrintable(failure ? failure->reason : QString()));
+    }
 }
 
 QTEST_APPLESS_MAIN(test_batch_size)

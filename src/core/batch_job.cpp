@@ -49,8 +49,8 @@ batch_writer batch_job::writer() const {
             ? record_numbers(numbers.list, numbers.stickers == sticker_mode::from_list)
             : record_numbers(serial_number_run(record.prefix_zav_number, *record.counter_zav_number,
                                                record.zav_len, record.tail_zav_number));
-    if (numbers.stickers == sticker_mode::run) {
-        // An unfit verdict writes no sticker at all; its run is never started.
+    // An unfit verdict writes no sticker at all, so its run is neither started nor checked.
+    if (numbers.stickers == sticker_mode::run && text.sticker_at >= 0) {
         if (const auto run = sticker_run::from_text(record.stickerNum))
             each->use_sticker_run(*run);
     }
