@@ -71,16 +71,21 @@ private:
             table.failure = QStringLiteral("Книгу Excel не удалось распаковать (%1)").arg(name);
             return;
         }
+        // Streamed, so that a large sheet is never held whole. A stream that breaks
+        // off ends the reading as an error: the loops stop on any error.
         QXmlStreamReader reader(&part);
         read(reader);
-        if (reader.hasError() && !table.failure)
+        const bool unpacked = part.getZipError() == 0;
+        part.close();
+        if (table.failure)
+            return;
+        if (!unpacked || part.getZipError() != 0)
+            table.failure = QStringLiteral("Книгу Excel не удалось распаковать (%1)").arg(name);
+        else if (reader.hasError())
             table.failure = QStringLiteral("Книга Excel повреждена: %1, строка %2: %3")
                                 .arg(name)
                                 .arg(reader.lineNumber())
                                 .arg(reader.errorString());
-        part.close();
-        if (part.getZipError() != 0 && !table.failure)
-            table.failure = QStringLiteral("Книгу Excel не удалось распаковать (%1)").arg(name);
     }
 
     // The part of the first sheet in the workbook's order, which is the first tab
@@ -88,7 +93,7 @@ private:
     QString first_sheet() {
         QString relation;
         read_part(QStringLiteral("xl/workbook.xml"), true, [&](QXmlStreamReader& reader) {
-            while (!reader.atEnd()) {
+            while (!reader.atEnd() && !reader.hasError()) {
                 reader.readNext();
                 if (reader.isStartElement() && reader.name() == QLatin1String("sheet")) {
                     relation = reader.attributes().value(relationships_namespace, "id").toString();
@@ -102,7 +107,7 @@ private:
         if (!relation.isEmpty()) {
             read_part(QStringLiteral("xl/_rels/workbook.xml.rels"), false,
                       [&](QXmlStreamReader& reader) {
-                          while (!reader.atEnd()) {
+                          while (!reader.atEnd() && !reader.hasError()) {
                               reader.readNext();
                               if (reader.isStartElement() &&
                                   reader.name() == QLatin1String("Relationship") &&
@@ -128,7 +133,7 @@ private:
         QString text;
         int depth = 1;
         int phonetic_depth = 0;
-        while (depth > 0 && !reader.atEnd()) {
+        while (depth > 0 && !reader.atEnd() && !reader.hasError()) {
             reader.readNext();
             if (reader.isStartElement() && reader.name() == QLatin1String("t") &&
                 phonetic_depth == 0) {
@@ -148,7 +153,7 @@ private:
     }
 
     void read_shared_strings(QXmlStreamReader& reader) {
-        while (!reader.atEnd()) {
+        while (!reader.atEnd() && !reader.hasError()) {
             reader.readNext();
             if (reader.isStartElement() && reader.name() == QLatin1String("si"))
                 shared_strings.append(rich_text(reader));
@@ -160,7 +165,7 @@ private:
     void read_styles(QXmlStreamReader& reader) {
         QHash<int, int> zero_formats;
         bool in_cell_formats = false;
-        while (!reader.atEnd()) {
+        while (!reader.atEnd() && !reader.hasError()) {
             reader.readNext();
             if (reader.isStartElement()) {
                 if (reader.name() == QLatin1String("numFmt")) {
@@ -198,7 +203,7 @@ private:
     void read_sheet(QXmlStreamReader& reader) {
         int row = -1;    // index into table.rows
         int column = -1; // of the last cell read
-        while (!reader.atEnd()) {
+        while (!reader.atEnd() && !reader.hasError()) {
             reader.readNext();
             if (!reader.isStartElement())
                 continue;
@@ -226,7 +231,7 @@ private:
         QString value;
         bool has_value = false;
         bool inline_text = false;
-        while (!reader.atEnd()) {
+        while (!reader.atEnd() && !reader.hasError()) {
             reader.readNext();
             if (reader.isEndElement() && reader.name() == QLatin1String("c"))
                 break;
