@@ -1,6 +1,6 @@
 // Throughput and memory of the batch writer against plain file writing.
 //
-//   bench_writer [directory]
+//   bench_writer [directory] [--lists]
 //
 // (a) 500000 records at 5000 per file, every optional element present: MB/s of the
 //     writer and of a plain loop writing files of the same sizes;
@@ -10,10 +10,19 @@
 // (d), (e) as (a) and (b), durable: the writer with its flush (one syncfs at the
 //     end) against the plain loop with the same flush, and against the plain loop
 //     flushing every file (fdatasync, then the directory) as the other way.
+// (f) 500000 records numbered from a list with a sticker run, 5000 per file,
+//     against the counter batch of the same records in the same run: the list's
+//     throughput must be at least 0.8 of the counter's;
+// (g) reading a 500000-row CSV and .xlsx into a number list: seconds and peak
+//     resident memory of a child process each.
+// With --lists only (f) and (g) run.
 // Files go to a fresh directory under `directory` (default: the system's temporary
 // directory) and are deleted after every measurement.
 
 #include "batch_writer.h"
+#include "number_list.h"
+#include "number_table.h"
+#include "record_numbers.h"
 #include "record_text.h"
 #include "serial_number.h"
 #include "text_rules.h"
@@ -26,6 +35,8 @@
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+
+#include "workbook_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -85,11 +96,23 @@ record_text full_record_text() {
     return collecting_data(record, choices);
 }
 
+serial_number_run full_run() {
+    return serial_number_run(QStringLiteral("ЗВ-"), whole_number(1), 7, QStringLiteral("-Б"));
+}
+
 batch_writer full_writer() {
-    return batch_writer(
-        full_record_text(),
-        serial_number_run(QStringLiteral("ЗВ-"), whole_number(1), 7, QStringLiteral("-Б")),
-        QStringLiteral("12345-67"), QStringLiteral("ГСЧ"));
+    return batch_writer(full_record_text(), full_run(), QStringLiteral("12345-67"),
+                        QStringLiteral("ГСЧ"));
+}
+
+// The counter's numbers as a list, read from text as the list dialog reads it.
+std::shared_ptr<const number_list> full_list(int records) {
+    number_table table;
+    table.rows.reserve(std::size_t(records));
+    serial_number_run run = full_run();
+    for (int record = 0; record < records; ++record, run.advance())
+        table.rows.push_back(QStringList{run.current()});
+    return std::make_shared<const number_list>(make_number_list(table, list_columns{}));
 }
 
 struct written_file {
@@ -139,8 +162,9 @@ const char* mode_name(flush_mode mode) {
 
 // The writer's seconds for one batch; its files are left for the caller to measure.
 // Without a flush, the writer's own flush is skipped through its seam.
-double time_writer(const QString& directory, const batch_plan& plan, flush_mode mode) {
-    batch_writer writer = full_writer();
+double time_writer(const QString& directory, const batch_plan& plan, flush_mode mode,
+                   const std::function<batch_writer()>& make = full_writer) {
+    batch_writer writer = make();
     if (mode == flush_mode::none)
         writer.run_flush = [](const std::function<std::optional<QString>()>&) {
             return std::optional<QString>();
@@ -278,6 +302,110 @@ const char* verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
+// Child mode: read a number file into a list; report seconds, numbers and peak KiB.
+int read_child(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    const number_table table = read_table_file(path);
+    const number_list list = make_number_list(table, list_columns{0, 1, true});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (table.failure || !list.usable()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path),
+                     qPrintable(table.failure.value_or(QStringLiteral("list not usable"))));
+        return 2;
+    }
+    std::printf("%.3f %d %ld\n", seconds, list.size(), peak_resident_kib());
+    return 0;
+}
+
+void report_read(const QString& path, const char* kind) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "read child failed: %s\n", child.readAllStandardError().constData());
+        std::exit(2);
+    }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    std::printf("    %s, %.1f MB: %s s for %s numbers, peak resident %.1f MiB\n", kind,
+                QFileInfo(path).size() / 1e6, fields.value(0).constData(),
+                fields.value(1).constData(), fields.value(2).toLong() / 1024.0);
+}
+
+// (f) and (g); true when the list batch keeps its target.
+bool list_measurements(const QString& directory) {
+    constexpr int records = 500000;
+    const batch_plan plan{records, 5000};
+    std::printf("(f) 500000 records from a list with a sticker run, 5000 per file\n");
+    const auto list = full_list(records);
+    const auto list_writer = [&list] {
+        record_numbers numbers(list, false);
+        numbers.use_sticker_run(sticker_run(1));
+        return batch_writer(full_record_text(), numbers, QStringLiteral("12345-67"),
+                            QStringLiteral("ГСЧ"));
+    };
+    double counter_best = 1e300;
+    double list_best = 1e300;
+    qint64 counter_bytes = 0;
+    qint64 list_bytes = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        ::sync();
+        const double counter_seconds = time_writer(directory, plan, flush_mode::none);
+        std::vector<written_file> files = files_in(directory);
+        counter_bytes = total_size(files);
+        remove_all(files);
+        const double list_seconds = time_writer(directory, plan, flush_mode::none, list_writer);
+        files = files_in(directory);
+        list_bytes = total_size(files);
+        remove_all(files);
+        std::printf("  round %d: counter %.3f s, list with sticker run %.3f s\n", round,
+                    counter_seconds, list_seconds);
+        std::fflush(stdout);
+        counter_best = std::min(counter_best, counter_seconds);
+        list_best = std::min(list_best, list_seconds);
+    }
+    const double counter_rate = counter_bytes / 1e6 / counter_best;
+    const double list_rate = list_bytes / 1e6 / list_best;
+    const double ratio = list_rate / counter_rate;
+    std::printf("    counter %.1f MB at %.0f MB/s, list %.1f MB at %.0f MB/s, ratio %.2f "
+                "(target >= 0.8: %s)\n",
+                counter_bytes / 1e6, counter_rate, list_bytes / 1e6, list_rate, ratio,
+                verdict(ratio >= 0.8));
+
+    std::printf("(g) reading 500000 numbers with their stickers (and a header row)\n");
+    QByteArray csv = "Номер;Наклейка\r\n";
+    QByteArray sheet_rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Номер</t></is></c>"
+                            "<c r=\"B1\" t=\"inlineStr\"><is><t>Наклейка</t></is></c></row>";
+    QByteArray shared;
+    for (int index = 0; index < records; ++index) {
+        const QByteArray number = list->numbers.at(index).toUtf8();
+        const QByteArray sticker = QByteArray::number(10000000000LL + index);
+        csv += number + ';' + sticker + "\r\n";
+        const QByteArray row = QByteArray::number(index + 2);
+        shared += "<si><t>" + number + "</t></si>";
+        // Numbers as Excel keeps typed text: shared strings; stickers as numbers.
+        sheet_rows += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" +
+                      QByteArray::number(index) + "</v></c><c r=\"B" + row + "\"><v>" + sticker +
+                      "</v></c></row>";
+    }
+    const QString csv_path = directory + QStringLiteral("/numbers.csv");
+    const QString workbook_path = directory + QStringLiteral("/numbers.xlsx");
+    for (const auto& [path, bytes] :
+         {std::pair<QString, QByteArray>{csv_path, csv},
+          std::pair<QString, QByteArray>{workbook_path,
+                                         fixture::workbook({{"sheet1.xml", sheet_rows}}, shared)}}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(2);
+        }
+    }
+    report_read(csv_path, "CSV");
+    report_read(workbook_path, ".xlsx");
+    QFile::remove(csv_path);
+    QFile::remove(workbook_path);
+    return ratio >= 0.8;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -285,8 +413,12 @@ int main(int argc, char** argv) {
     const QStringList arguments = application.arguments();
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--memory"))
         return memory_child(arguments.at(2).toInt(), arguments.at(3));
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--read"))
+        return read_child(arguments.at(2));
 
-    const QString base = arguments.size() > 1 ? arguments.at(1) : QDir::tempPath();
+    QStringList options = arguments.mid(1);
+    const bool lists_only = options.removeAll(QStringLiteral("--lists")) > 0;
+    const QString base = options.isEmpty() ? QDir::tempPath() : options.first();
     QTemporaryDir directory(base + QStringLiteral("/bench_writer-XXXXXX"));
     if (!directory.isValid()) {
         std::fprintf(stderr, "cannot create a directory under %s\n", qPrintable(base));
@@ -300,6 +432,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "at least %.1f GB free are needed\n", needed / 1e9);
         return 2;
     }
+    if (lists_only)
+        return list_measurements(directory.path()) ? 0 : 1;
     bool all_met = true;
 
     std::printf("(a) 500000 records, 5000 per file, every optional element\n");
@@ -356,5 +490,6 @@ int main(int argc, char** argv) {
                 small_durable.plain_seconds / small_durable.writer_seconds,
                 small_per_file.files / small_per_file.plain_seconds);
 
+    all_met = list_measurements(directory.path()) && all_met;
     return all_met ? 0 : 1;
 }

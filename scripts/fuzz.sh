@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build-fuzz
-targets="counter typed_date record_file file_naming"
+targets="counter typed_date record_file file_naming number_csv number_workbook"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELTORA_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++

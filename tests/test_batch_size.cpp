@@ -1,6 +1,7 @@
 #include "batch_job.h"
 #include "batch_size.h"
 #include "form_model.h"
+#include "number_list.h"
 #include "serial_number.h"
 
 #include <QDir>
@@ -52,6 +53,32 @@ std::vector<qint64> counted_sizes(qint64 frame, qint64 record, const QString& co
     return sizes;
 }
 
+std::shared_ptr<const number_list> list_of(const QStringList& numbers,
+                                           const QStringList& stickers = {}) {
+    number_table table;
+    for (int index = 0; index < numbers.size(); ++index)
+        table.rows.push_back(stickers.isEmpty() ? QStringList{numbers.at(index)}
+                                                : QStringList{numbers.at(index), stickers.at(index)});
+    return std::make_shared<const number_list>(
+        make_number_list(table, list_columns{0, stickers.isEmpty() ? -1 : 1, false}));
+}
+
+std::vector<qint64> written_sizes(const batch_job& job) {
+    QTemporaryDir directory;
+    batch_writer writer = job.writer();
+    writer.clock = [] { return QDateTime(QDate(2020, 6, 1), QTime(12, 30)); };
+    if (writer.write(directory.path(), job.plan))
+        return {};
+    std::map<int, qint64> written; // by part
+    const QRegularExpression part(QStringLiteral("_part_(\\d+)_"));
+    for (const QFileInfo& file : QDir(directory.path()).entryInfoList(QDir::Files | QDir::Hidden))
+        written[part.match(file.fileName()).captured(1).toInt()] = file.size();
+    std::vector<qint64> sizes;
+    for (const auto& [number, size] : written)
+        sizes.push_back(size);
+    return sizes;
+}
+
 qint64 largest(const std::vector<qint64>& sizes) {
     return *std::max_element(sizes.begin(), sizes.end());
 }
@@ -66,6 +93,10 @@ private slots:
     void automaticCountIsTheLargestThatFits_data();
     void automaticCountIsTheLargestThatFits();
     void richRecordAtTheRegistryLimit();
+    void listComputedEqualsWritten_data();
+    void listComputedEqualsWritten();
+    void numberingProblems_data();
+    void numberingProblems();
 };
 
 void test_batch_size::computedEqualsWritten_data() {
@@ -193,6 +224,123 @@ void test_batch_size::richRecordAtTheRegistryLimit() {
     QVERIFY(fitting > 1 && fitting < 5000);
     QVERIFY(sizes.largest_file(fitting) <= registry_file_limit);
     QVERIFY(sizes.largest_file(fitting + 1) > registry_file_limit);
+}
+
+void test_batch_size::listComputedEqualsWritten_data() {
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("stickers");
+    QTest::addColumn<int>("mode"); // sticker_mode
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<int>("per_file");
+
+    // Lengths that change from record to record, one number needing escapes and
+    // one spanning two lines.
+    const QStringList numbers{"1", "ЖЖЖЖЖЖ", "a&b", "две\nстроки", "12345678901234567890", "x", "y"};
+    const QStringList stickers{"00000000001", "00000000002", "00000000003", "00000000004",
+                               "00000000005", "00000000006", "00000000007"};
+    const int single = int(sticker_mode::single);
+    const int run = int(sticker_mode::run);
+    const int from_list = int(sticker_mode::from_list);
+    QTest::newRow("one sticker for all, 3 per file") << numbers << QStringList{} << single << true << 3;
+    QTest::newRow("a sticker run, 2 per file") << numbers << QStringList{} << run << true << 2;
+    QTest::newRow("stickers from the list, 1 per file") << numbers << stickers << from_list << true << 1;
+    QTest::newRow("stickers from the list, unfit: none written")
+        << numbers << stickers << from_list << false << 4;
+    QTest::newRow("the list's stickers unused") << numbers << stickers << single << true << 5000;
+}
+
+void test_batch_size::listComputedEqualsWritten() {
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, stickers);
+    QFETCH(int, mode);
+    QFETCH(bool, fit);
+    QFETCH(int, per_file);
+
+    form_model model = small_model(QStringLiteral("x"), 1, per_file); // the list replaces the counter
+    model.fit = fit;
+    model.reasons = QStringLiteral("брак");
+    model.stickerNum = QStringLiteral("00000000090");
+    const numbering numbers_from{list_of(numbers, stickers), sticker_mode(mode)};
+    const auto job = batch_job::of(model, numbers_from);
+    QVERIFY(job);
+    QCOMPARE(job->plan.total_results, numbers.size());
+
+    const batch_size sizes = job->sizes();
+    const std::vector<qint64> written = written_sizes(*job);
+    QVERIFY(!written.empty());
+    QCOMPARE(sizes.file_sizes(per_file), written);
+    QCOMPARE(sizes.largest_file(per_file), largest(written));
+
+    // The count to suggest: the largest whose files all fit under a limit set
+    // between two counts' largest files.
+    model.results_in_app = 3;
+    const qint64 limit = largest(written_sizes(*batch_job::of(model, numbers_from))) + 1;
+    const int fitting = sizes.largest_fitting(limit);
+    QVERIFY(fitting >= 3);
+    QVERIFY(sizes.largest_file(fitting) <= limit);
+    if (fitting < 5000)
+        QVERIFY(sizes.largest_file(fitting + 1) > limit);
+}
+
+void test_batch_size::numberingProblems_data() {
+    QTest::addColumn<bool>("with_list");
+    QTest::addColumn<bool>("list_stickers");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("sticker_field");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QString>("problem");
+
+    const int run = int(sticker_mode::run);
+    const int from_list = int(sticker_mode::from_list);
+    QTest::newRow("counter with a run") << false << false << run << "00000000001" << true << "";
+    QTest::newRow("a run from a sticker of 10 digits")
+        << false << false << run << "0000000001" << true
+        << "Номер первой наклейки должен состоять из 11 цифр";
+    QTest::newRow("a run of 20 from 99999999990 passes the last sticker")
+        << false << false << run << "99999999990" << true
+        << "Номера наклеек с 99999999990 на 20 СИ выходят за 99999999999";
+    QTest::newRow("an unfit verdict carries no stickers, so no run")
+        << false << false << run << "" << false << "";
+    QTest::newRow("unfit: a run past the last sticker is never started")
+        << false << false << run << "99999999999" << false << "";
+    QTest::newRow("a list's 3 numbers fit the last stickers")
+        << true << false << run << "99999999997" << true << "";
+    QTest::newRow("stickers from a list without that column")
+        << true << false << from_list << "" << true << "В списке не выбран столбец номеров наклеек";
+    QTest::newRow("stickers from a list, no list")
+        << false << false << from_list << "" << true
+        << "Номера наклеек из списка возможны только со списком номеров";
+    QTest::newRow("a list with bad stickers")
+        << true << true << from_list << "" << true
+        << "Список номеров нельзя использовать: исправьте ошибки в нём";
+}
+
+void test_batch_size::numberingProblems() {
+    QFETCH(bool, with_list);
+    QFETCH(bool, list_stickers);
+    QFETCH(int, mode);
+    QFETCH(QString, sticker_field);
+    QFETCH(bool, fit);
+    QFETCH(QString, problem);
+
+    form_model model = small_model(QStringLiteral("1"), 20, 5);
+    model.stickerNum = sticker_field;
+    model.fit = fit;
+    model.reasons = QStringLiteral("брак");
+    numbering numbers{nullptr, sticker_mode(mode)};
+    if (with_list)
+        numbers.list = list_of({"А", "Б", "В"},
+                               list_stickers ? QStringList{"1", "2", "3"} : QStringList{});
+    QCOMPARE(batch_job::numbering_problem(model, numbers).value_or(QString()), problem);
+    const auto job = batch_job::of(model, numbers);
+    QCOMPARE(job.has_value(), problem.isEmpty());
+    // A batch the numbering allows is written, not refused by the writer.
+    if (job) {
+        QTemporaryDir directory;
+        batch_writer writer = job->writer();
+        const auto failure = writer.write(directory.path(), job->plan);
+        QVERIFY2(!failure, qPrintable(failure ? failure->reason : QString()));
+    }
 }
 
 QTEST_APPLESS_MAIN(test_batch_size)

@@ -113,7 +113,41 @@ batch_size::batch_size(qint64 frame_size, qint64 record_size, const whole_number
     , width(counter_width)
     , total(total_results) {}
 
+batch_size::batch_size(qint64 frame_size, qint64 record_size,
+                       std::shared_ptr<const encoded_texts> numbers,
+                       std::shared_ptr<const encoded_texts> stickers, int total_results)
+    : frame(frame_size)
+    , record(record_size)
+    , total(total_results)
+    , listed_numbers(std::move(numbers))
+    , listed_stickers(std::move(stickers)) {}
+
+qsizetype batch_size::listed_bytes(int first, int count) const {
+    // Past the list's end nothing is written: the writer refuses such a batch.
+    const auto within = [&](const encoded_texts& texts) {
+        const int available = std::max(0, std::min(count, texts.size() - first));
+        return texts.length_of(first, available);
+    };
+    return within(*listed_numbers) + (listed_stickers ? within(*listed_stickers) : 0);
+}
+
+// Part by part: a list gives every record its own length, and a batch has at most
+// 500000 parts.
+template <typename Visit> void batch_size::walk_list(int results_in_app, Visit visit) const {
+    const batch_plan plan{total, results_in_app};
+    int first = 0;
+    for (int part = 1; part <= plan.parts(); ++part) {
+        const int records = plan.records_in_part(part);
+        visit(frame + qint64(records) * record + listed_bytes(first, records), qint64(1));
+        first += records;
+    }
+}
+
 template <typename Visit> void batch_size::walk(int results_in_app, Visit visit) const {
+    if (listed_numbers) {
+        walk_list(results_in_app, visit);
+        return;
+    }
     const batch_plan plan{total, results_in_app};
     counter_lengths counters(first, width);
     const int parts = plan.parts();
@@ -162,10 +196,15 @@ int batch_size::largest_fitting(qint64 limit) const {
     // The shortest and longest counters of the batch bound the answer: with the
     // longest everywhere a count surely fits, with the shortest a larger first
     // file surely does not. Only the few counts between are tried exactly.
-    counter_lengths counters(first, width);
     qint64 shortest = 0;
     qint64 longest = 0;
-    counters.extremes(total, shortest, longest);
+    if (listed_numbers) {
+        shortest = listed_numbers->shortest() + (listed_stickers ? listed_stickers->shortest() : 0);
+        longest = listed_numbers->longest() + (listed_stickers ? listed_stickers->longest() : 0);
+    } else {
+        counter_lengths counters(first, width);
+        counters.extremes(total, shortest, longest);
+    }
     const auto count_within = [&](qint64 per_record) {
         return limit < frame ? qint64(0) : (limit - frame) / (record + per_record);
     };

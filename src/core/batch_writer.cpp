@@ -68,6 +68,10 @@ int batch_plan::records_in_part(int part) const {
 
 batch_writer::batch_writer(const record_text& text, const serial_number_run& first_number,
                            const QString& mitypeNumber, const QString& signCipher)
+    : batch_writer(text, record_numbers(first_number), mitypeNumber, signCipher) {}
+
+batch_writer::batch_writer(const record_text& text, const record_numbers& first_numbers,
+                           const QString& mitypeNumber, const QString& signCipher)
     : file_header(file_bytes(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
                                             "<!--\n"
                                             "Данный xml-файл создан при помощи ПО \"Велтора\"\n") +
@@ -76,20 +80,34 @@ batch_writer::batch_writer(const record_text& text, const serial_number_run& fir
                              QLatin1String(registry_host) +
                              QStringLiteral("/module-verifications/import/2020-06-19\">\n")))
     , record_head(file_bytes(text.body_part_1 + QLatin1Char('<') + text.number_element +
-                             QLatin1Char('>') + xml_escaped(first_number.prefix())))
-    , record_rest(file_bytes(xml_escaped(first_number.tail()) + QLatin1String("</") +
-                             text.number_element + QLatin1String(">\n") + text.body_part_3))
+                             QLatin1Char('>') + xml_escaped(first_numbers.prefix())))
     , file_end(file_bytes(QStringLiteral("</kvel:application>\n")))
-    , run(first_number)
+    , numbers(first_numbers)
+    , sticker_slot(first_numbers.stickers_per_record() && text.sticker_at >= 0)
     , type_for_name(mitypeNumber)
     , cipher_for_name(signCipher)
-    , name_problem(file_name_problem(mitypeNumber, signCipher)) {}
+    , name_problem(file_name_problem(mitypeNumber, signCipher)) {
+    const QString number_end =
+        xml_escaped(first_numbers.tail()) + QLatin1String("</") + text.number_element +
+        QLatin1String(">\n");
+    if (sticker_slot) {
+        // The record text's own sticker line, if any, gives way to each record's.
+        record_middle = file_bytes(number_end + text.body_part_3.left(text.sticker_at) +
+                                   QLatin1String("<kvel:stickerNum>"));
+        record_rest = file_bytes(QLatin1String("</kvel:stickerNum>\n") +
+                                 text.body_part_3.mid(text.sticker_at + text.sticker_length));
+    } else {
+        record_rest = file_bytes(number_end + text.body_part_3);
+    }
+}
 
 std::optional<write_failure> batch_writer::write(const QString& directory, const batch_plan& plan) {
     if (name_problem)
         return write_failure{QString(), *name_problem};
     if (auto failure = name_too_long(directory, plan))
         return failure;
+    if (auto shortfall = numbers.shortfall(plan.total_results))
+        return write_failure{QString(), *shortfall};
 
     // Made before the first file, so that the flush also answers for write-backs
     // that fail while later files are still being written.
@@ -178,6 +196,8 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
     // Here, before a file is opened: the one place a typed value becomes a path.
     if (name_problem)
         return write_failure{QString(), *name_problem};
+    if (auto shortfall = numbers.shortfall(result))
+        return write_failure{QString(), *shortfall};
 
     // Each file carries the minute at which it is started.
     const QString name =
@@ -189,7 +209,7 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
     if (!file.open())
         return failure();
 
-    const qsizetype record_size = record_head.size() + record_rest.size() + 1;
+    const qsizetype record_size = record_size_without_counter() + 1;
     const int group_size =
         int(std::clamp<qsizetype>(bytes_per_call / record_size, 1, std::max(result, 1)));
     if (counters.capacity() < group_size * 16)
@@ -219,42 +239,66 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
 
 qsizetype batch_writer::lay_out(int records) {
     counters.resize(0);
+    stickers.resize(0);
     counter_ends.resize(std::size_t(records));
+    sticker_ends.resize(std::size_t(records));
     for (int record = 0; record < records; ++record) {
-        run.append_counter(counters);
-        run.advance();
+        numbers.append_number(counters);
+        if (sticker_slot)
+            numbers.append_sticker(stickers);
+        numbers.advance();
         counter_ends[std::size_t(record)] = counters.size();
+        sticker_ends[std::size_t(record)] = stickers.size();
     }
     const int counter_size = records > 0 ? counter_ends.front() : 0;
+    const int sticker_size = records > 0 ? sticker_ends.front() : 0;
     bool even = true;
     for (int record = 0; even && record < records; ++record)
-        even = counter_ends[std::size_t(record)] == (record + 1) * counter_size;
-    const qsizetype stride = record_head.size() + counter_size + record_rest.size();
+        even = counter_ends[std::size_t(record)] == (record + 1) * counter_size &&
+               sticker_ends[std::size_t(record)] == (record + 1) * sticker_size;
+    const qsizetype stride = record_head.size() + counter_size + record_middle.size() +
+                             sticker_size + record_rest.size();
 
-    if (even && counter_size == laid_out_counter_size && records <= laid_out_records) {
+    if (even && counter_size == laid_out_counter_size && sticker_size == laid_out_sticker_size &&
+        records <= laid_out_records) {
         char* counter_place = group_of_records.data() + record_head.size();
+        char* sticker_place = counter_place + counter_size + record_middle.size();
         for (int record = 0; record < records; ++record) {
             std::memcpy(counter_place, counters.constData() + qsizetype(record) * counter_size,
                         std::size_t(counter_size));
+            if (sticker_size > 0)
+                std::memcpy(sticker_place, stickers.constData() + qsizetype(record) * sticker_size,
+                            std::size_t(sticker_size));
             counter_place += stride;
+            sticker_place += stride;
         }
         return stride * records;
     }
 
-    // Laid out afresh: the first group, a longer group, or counters changing length.
+    // Laid out afresh: the first group, a longer group, or numbers changing length.
     group_of_records.resize(0);
-    group_of_records.reserve(record_head.size() * records + counters.size() +
-                             record_rest.size() * records);
+    group_of_records.reserve((record_head.size() + record_middle.size() + record_rest.size()) *
+                                 records +
+                             counters.size() + stickers.size());
     int counter_start = 0;
+    int sticker_start = 0;
     for (int record = 0; record < records; ++record) {
         const int counter_end = counter_ends[std::size_t(record)];
         group_of_records.append(record_head);
         group_of_records.append(counters.constData() + counter_start, counter_end - counter_start);
-        group_of_records.append(record_rest);
         counter_start = counter_end;
+        if (sticker_slot) {
+            const int sticker_end = sticker_ends[std::size_t(record)];
+            group_of_records.append(record_middle);
+            group_of_records.append(stickers.constData() + sticker_start,
+                                    sticker_end - sticker_start);
+            sticker_start = sticker_end;
+        }
+        group_of_records.append(record_rest);
     }
     laid_out_records = even ? records : 0;
     laid_out_counter_size = counter_size;
+    laid_out_sticker_size = sticker_size;
     return group_of_records.size();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "record_numbers.h"
 #include "record_text.h"
 #include "serial_number.h"
 
@@ -37,6 +38,11 @@ class batch_writer final {
 public:
     batch_writer(const record_text& text, const serial_number_run& first_number,
                  const QString& mitypeNumber, const QString& signCipher);
+    // Numbers from a list and stickers per record: only these bytes are written per
+    // record, the rest of the record laid out once. Stickers per record replace the
+    // record text's one sticker line, and only a fit verdict carries them.
+    batch_writer(const record_text& text, const record_numbers& numbers,
+                 const QString& mitypeNumber, const QString& signCipher);
 
     // Called after every completed file with the progress bar's new value:
     // accumulated 100 / (total / per file), capped at 100, half to even.
@@ -61,17 +67,20 @@ public:
     // (or under a hidden temporary name) and linked or renamed into place when
     // complete, so a failure never leaves a truncated file under a final name;
     // files completed before it stay. Returns nothing only once every file and
-    // its directory entry are on stable storage.
+    // its directory entry are on stable storage. A list too short for the plan or
+    // a sticker run that would pass 99999999999 is refused before any file.
     std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
 
     // One application file; returns the failure or nothing. Advances the run.
     std::optional<write_failure> applic_constructor(const QString& directory, int result, int part);
 
     // The bytes of a file other than its records, and of a record other than its
-    // counter: what the size of a batch is computed from without writing it.
+    // counter or listed number and listed sticker (a sticker run's 11 digits
+    // count here): what the size of a batch is computed from without writing it.
     qsizetype frame_size() const { return file_header.size() + file_end.size(); }
     qsizetype record_size_without_counter() const {
-        return record_head.size() + record_rest.size();
+        return record_head.size() + record_middle.size() + record_rest.size() +
+               (numbers.has_sticker_run() && sticker_slot ? 11 : 0);
     }
 
 private:
@@ -81,18 +90,25 @@ private:
     static QDateTime current_local_time();
 
     QByteArray file_header;
-    QByteArray record_head; // body_part_1 and the number element's start tag with the prefix
-    QByteArray record_rest; // the tail, the end tag and body_part_3
+    // A record: head, number, middle, sticker, rest; without stickers per record
+    // the middle and the sticker are empty and the rest holds the tail onwards.
+    QByteArray record_head;   // body_part_1 and the number element's start tag with the prefix
+    QByteArray record_middle; // the tail, the end tag, body_part_3 up to the sticker's start tag
+    QByteArray record_rest;   // the tail, the end tag and body_part_3; or from the sticker's end tag
     QByteArray file_end;
-    serial_number_run run;
+    record_numbers numbers;
+    bool sticker_slot = false; // each record carries its own sticker number
 
     // The next `records` records laid out in group_of_records; returns their size.
     qsizetype lay_out(int records);
     QByteArray group_of_records; // reused by every file, so it is allocated once
-    int laid_out_records = 0;    // records whose counters can be overwritten in place
+    int laid_out_records = 0;    // records whose numbers can be overwritten in place
     int laid_out_counter_size = 0;
-    QByteArray counters;
+    int laid_out_sticker_size = 0;
+    QByteArray counters; // the group's numbers: counters or listed numbers
     std::vector<int> counter_ends;
+    QByteArray stickers;
+    std::vector<int> sticker_ends;
     QString type_for_name;
     QString cipher_for_name;
     // Decided once: typed text that would lead a file name astray stops every file.

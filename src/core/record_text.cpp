@@ -130,7 +130,8 @@ QString first_part(const verification_record& record, const record_choices& choi
     return lines.text;
 }
 
-QString third_part(const verification_record& record, const record_choices& choices) {
+QString third_part(const verification_record& record, const record_choices& choices,
+                   record_text& text) {
     record_lines lines;
     if (record.manufactureYear)
         lines.number_leaf(QLatin1String("kvel:manufactureYear"), *record.manufactureYear);
@@ -148,8 +149,10 @@ QString third_part(const verification_record& record, const record_choices& choi
 
     if (choices.fit) {
         lines.start(QLatin1String("kvel:applicable"));
+        text.sticker_at = int(lines.text.size());
         if (!record.stickerNum.isEmpty())
             lines.trimmed_leaf(QLatin1String("kvel:stickerNum"), record.stickerNum);
+        text.sticker_length = int(lines.text.size()) - text.sticker_at;
         lines.flag_leaf(QLatin1String("kvel:signPass"), record.signPass);
         lines.flag_leaf(QLatin1String("kvel:signMi"), record.signMi);
         lines.end(QLatin1String("kvel:applicable"));
@@ -193,7 +196,7 @@ record_text collecting_data(const verification_record& record, const record_choi
     text.body_part_1 = first_part(record, choices);
     text.number_element = choices.serial_numbers ? QStringLiteral("kvel:manufactureNum")
                                                  : QStringLiteral("kvel:inventoryNum");
-    text.body_part_3 = third_part(record, choices);
+    text.body_part_3 = third_part(record, choices, text);
     return text;
 }
 

@@ -12,6 +12,12 @@ struct record_text {
     QString body_part_1;    // from <kvel:result> to the type element
     QString number_element; // "kvel:manufactureNum" or "kvel:inventoryNum"
     QString body_part_3;    // from the year (or modification) to </kvel:result>
+    // Where, in body_part_3, the sticker line stands (`sticker_length` characters,
+    // 0 when the sticker field is empty) or would stand: just inside
+    // <kvel:applicable>. -1 for an unfit verdict, which carries no sticker. A batch
+    // whose instruments each carry their own sticker number puts it there.
+    int sticker_at = -1;
+    int sticker_length = 0;
 };
 
 record_text collecting_data(const verification_record& record, const record_choices& choices);

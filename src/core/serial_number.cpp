@@ -24,4 +24,33 @@ void serial_number_run::advance() {
     current_counter.increment();
 }
 
+std::optional<sticker_run> sticker_run::from_text(const QString& first_sticker) {
+    const QString digits = trimmed_spaces(first_sticker);
+    if (digits.size() != 11)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar character : digits) {
+        if (character < u'0' || character > u'9')
+            return std::nullopt;
+        value = value * 10 + (character.unicode() - u'0');
+    }
+    return sticker_run(value);
+}
+
+void sticker_run::append_current(QByteArray& out) const {
+    char digits[11];
+    qint64 rest = next;
+    for (int index = 10; index >= 0; --index) {
+        digits[index] = char('0' + rest % 10);
+        rest /= 10;
+    }
+    out.append(digits, 11);
+}
+
+QString sticker_run::current() const {
+    QByteArray digits;
+    append_current(digits);
+    return QString::fromLatin1(digits);
+}
+
 } // namespace veltora

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace veltora {
 
 // The instruments' numbers of one batch: prefix, zero-filled counter, tail.
@@ -30,6 +32,30 @@ private:
     QString number_tail;
     whole_number current_counter;
     int width;
+};
+
+// The sticker numbers of a batch whose instruments each carry their own sticker
+// from one roll: record k gets first + k - 1, always 11 digits with leading zeros.
+class sticker_run final {
+public:
+    static constexpr qint64 last_sticker = 99999999999LL;
+
+    // The sticker field as the first of the run: 11 decimal digits once spaces at
+    // both ends are removed; anything else gives no run.
+    static std::optional<sticker_run> from_text(const QString& first_sticker);
+    explicit sticker_run(qint64 first)
+        : next(first) {}
+
+    // Whether the next `count` records still get 11-digit stickers; a batch
+    // that would pass 99999999999 is refused before anything is written.
+    bool covers(qint64 count) const { return count <= last_sticker - next + 1; }
+
+    void append_current(QByteArray& out) const;
+    QString current() const;
+    void advance() { ++next; }
+
+private:
+    qint64 next;
 };
 
 } // namespace veltora

@@ -1,0 +1,50 @@
+#pragma once
+
+// The property both number-list targets check on whatever table they read.
+
+#include "fuzz_support.h"
+
+#include "number_list.h"
+#include "number_table.h"
+#include "text_rules.h"
+
+namespace fuzz {
+
+// The list of a table's first two columns accounts for every row up to its last
+// number: each is a number or a reported blank row; every number is trimmed and
+// not empty, and its encoded form is text an XML element can hold (no raw "<",
+// and every "&" starts an entity); a list without blocking problems is usable.
+inline void check_number_list(const veltora::number_table& table, bool header) {
+    using namespace veltora;
+    const number_list list = make_number_list(table, list_columns{0, 1, header});
+    FUZZ_CHECK(list.encoded_numbers && list.encoded_numbers->size() == list.size(),
+               QStringLiteral("encoded entries"));
+    FUZZ_CHECK(list.stickers.size() == list.numbers.size(), QStringLiteral("stickers"));
+    int blank_rows = 0;
+    for (const list_problem& problem : list.problems)
+        blank_rows += problem.kind == list_problem_kind::blank_row ? 1 : 0;
+    const int last_row = list.rows.empty() ? 0 : list.rows.back();
+    const int first_row = header ? 2 : 1;
+    FUZZ_CHECK(list.rows.empty() || list.size() + blank_rows == last_row - first_row + 1,
+               QStringLiteral("%1 numbers, %2 blank rows, last row %3")
+                   .arg(list.size())
+                   .arg(blank_rows)
+                   .arg(last_row));
+    for (int index = 0; index < list.size(); ++index) {
+        const QString& number = list.numbers.at(index);
+        FUZZ_CHECK(!number.isEmpty() && number == number.trimmed(), number);
+        const QByteArray encoded(list.encoded_numbers->data(index),
+                                 int(list.encoded_numbers->length(index)));
+        FUZZ_CHECK(!encoded.contains('<'), QString::fromUtf8(encoded));
+        for (int at = encoded.indexOf('&'); at >= 0; at = encoded.indexOf('&', at + 1))
+            FUZZ_CHECK(encoded.mid(at, 5) == "&amp;" || encoded.mid(at, 4) == "&lt;" ||
+                           encoded.mid(at, 4) == "&gt;",
+                       QString::fromUtf8(encoded));
+    }
+    bool blocking = list.numbers.isEmpty();
+    for (const list_problem& problem : list.problems)
+        blocking = blocking || is_blocking(problem.kind);
+    FUZZ_CHECK(list.usable() == !blocking, QStringLiteral("usable"));
+}
+
+} // namespace fuzz

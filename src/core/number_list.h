@@ -1,0 +1,106 @@
+#pragma once
+
+// A batch's instrument numbers taken from a list instead of the counter, and
+// the sticker numbers that may come with them.
+//
+//   number_table (number_table.h) --make_number_list(table, columns)--> number_list
+//
+// The operator picks the column of numbers, optionally a column of sticker
+// numbers, and whether the first row is a header. The list keeps the numbers in
+// row order, each with the row it came from, reports what it could not take
+// (with row numbers), and encodes every entry for the file once, here, so that
+// the writer only copies bytes per record (record_numbers.h).
+
+#include "number_table.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace veltora {
+
+// The registry refuses an instrument's number longer than this, in characters.
+constexpr int listed_number_max = 128;
+// A sticker number is exactly this many decimal digits.
+constexpr int sticker_digits = 11;
+
+// Texts encoded once for the file (escaped, UTF-8, line breaks as CR LF), kept in
+// one block, so that half a million entries cost two allocations.
+class encoded_texts final {
+public:
+    encoded_texts() = default;
+    explicit encoded_texts(const QStringList& texts);
+
+    int size() const { return int(ends.size()); }
+    const char* data(int index) const { return bytes.constData() + start(index); }
+    qsizetype length(int index) const { return ends[std::size_t(index)] - start(index); }
+    // The bytes of entries [first, first + count), for the exact file sizes.
+    qsizetype length_of(int first, int count) const {
+        return count <= 0 ? 0 : ends[std::size_t(first + count - 1)] - start(first);
+    }
+    qsizetype shortest() const;
+    qsizetype longest() const;
+
+private:
+    qsizetype start(int index) const { return index == 0 ? 0 : ends[std::size_t(index) - 1]; }
+
+    QByteArray bytes;
+    std::vector<qsizetype> ends;
+};
+
+struct list_columns {
+    int numbers = 0;   // index of the numbers' column
+    int stickers = -1; // index of the stickers' column, -1 for none
+    bool header = false;
+};
+
+enum class list_problem_kind {
+    blank_row,          // no number: the row is skipped
+    duplicate,          // the number stands in an earlier row too
+    number_too_long,    // more than listed_number_max characters
+    bad_sticker,        // a sticker number that is not 11 digits (or is missing)
+    lost_leading_zeros, // an Excel number shorter than its column's zero-filled numbers
+    too_many,           // more numbers than a batch can hold
+    empty_list,         // not a single number
+};
+
+struct list_problem {
+    list_problem_kind kind;
+    int row = 0;          // the file's row, from 1; 0 for the whole list
+    QString value;        // the number or sticker concerned
+    int earlier_row = 0;  // for a duplicate: where the number stands first
+    int shown_width = 0;  // for lost leading zeros: the digits Excel shows, if known
+};
+
+// Whether a problem keeps the list from being used: skipped blank rows and
+// possibly lost zeros are warnings; everything else must be mended first.
+bool is_blocking(list_problem_kind kind);
+// One line for the operator, naming the row: "Строка 7: номер «А-12» повторяет строку 3".
+QString problem_text(const list_problem& problem);
+
+struct number_list {
+    QStringList numbers;  // trimmed, in row order, blank rows left out
+    QStringList stickers; // one per number when a stickers column was chosen, else empty
+    std::vector<int> rows; // the file's row of each number, from 1
+    std::vector<list_problem> problems; // in row order, list-wide ones last
+    // The entries as the file holds them, built once here.
+    std::shared_ptr<const encoded_texts> encoded_numbers;
+    std::shared_ptr<const encoded_texts> encoded_stickers; // null without a stickers column
+
+    int size() const { return int(numbers.size()); }
+    bool has_stickers() const { return encoded_stickers != nullptr; }
+    // Not empty and without a blocking problem.
+    bool usable() const;
+    // "Из списка: N номеров (первый … последний)"
+    QString summary() const;
+};
+
+// The list of a table's chosen columns. Cells are trimmed of white space at both
+// ends; a row whose number cell is blank is skipped, and blank rows after the
+// last number are not reported.
+number_list make_number_list(const number_table& table, const list_columns& columns);
+
+} // namespace veltora

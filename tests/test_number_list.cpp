@@ -1,0 +1,359 @@
+#include "number_list.h"
+#include "number_table.h"
+#include "workbook_fixture.h"
+
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace veltora;
+
+using rows_list = QList<QStringList>;
+Q_DECLARE_METATYPE(rows_list)
+Q_DECLARE_METATYPE(veltora::table_format)
+
+namespace {
+
+rows_list rows_of(const number_table& table) {
+    rows_list rows;
+    for (const QStringList& row : table.rows)
+        rows.append(row);
+    return rows;
+}
+
+number_table table_of(const rows_list& rows) {
+    number_table table;
+    for (const QStringList& row : rows)
+        table.rows.push_back(row);
+    return table;
+}
+
+QStringList problem_lines(const number_list& list) {
+    QStringList lines;
+    for (const list_problem& problem : list.problems)
+        lines.append(problem_text(problem));
+    return lines;
+}
+
+QByteArray windows_1251(const QString& text) {
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
+}
+
+QByteArray utf16_with_mark(const QString& text) {
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+// A cell of a sheet row: `type` "s", "inlineStr", "n" (or empty), `style` its s attribute.
+QByteArray cell(const QByteArray& reference, const QByteArray& type, const QByteArray& value,
+                int style = -1) {
+    QByteArray attributes = " r=\"" + reference + "\"";
+    if (!type.isEmpty())
+        attributes += " t=\"" + type + "\"";
+    if (style >= 0)
+        attributes += " s=\"" + QByteArray::number(style) + "\"";
+    if (type == "inlineStr")
+        return "<c" + attributes + "><is>" + value + "</is></c>";
+    return "<c" + attributes + "><v>" + value + "</v></c>";
+}
+
+QByteArray row(int number, const QByteArray& cells) {
+    return "<row r=\"" + QByteArray::number(number) + "\">" + cells + "</row>";
+}
+
+} // namespace
+
+class test_number_list final : public QObject {
+    Q_OBJECT
+private slots:
+    void text_tables_data();
+    void text_tables();
+    void workbooks_data();
+    void workbooks();
+    void pasted_text();
+    void lists_data();
+    void lists();
+    void lost_leading_zeros_data();
+    void lost_leading_zeros();
+    void too_many_numbers();
+    void entries_encoded_once();
+};
+
+void test_number_list::text_tables_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<rows_list>("rows");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("plain text, LF, last line without a break")
+        << QByteArray("А-1\nА-2\n\nА-4") << "numbers.txt"
+        << rows_list{{"А-1"}, {"А-2"}, {""}, {"А-4"}} << "";
+    QTest::newRow("plain text keeps commas and quotes in the number")
+        << QByteArray("12,5\r\n\"7\";8\r\n") << "numbers.txt" << rows_list{{"12,5"}, {"\"7\";8"}}
+        << "";
+    QTest::newRow("plain text with a byte-order mark and CR line ends")
+        << QByteArray("\xEF\xBB\xBFЗВ-1\rЗВ-2\r") << "numbers.txt" << rows_list{{"ЗВ-1"}, {"ЗВ-2"}}
+        << "";
+    QTest::newRow("plain text in Windows-1251")
+        << windows_1251("Счётчик №1\r\nСчётчик №2\r\n") << "numbers.txt"
+        << rows_list{{"Счётчик №1"}, {"Счётчик №2"}} << "";
+    QTest::newRow("CSV, comma, quotes as RFC 4180")
+        << QByteArray("номер,наклейка\r\n\"А,1\",00000000001\r\n\"он сказал \"\"да\"\"\",2\r\n")
+        << "list.csv"
+        << rows_list{{"номер", "наклейка"}, {"А,1", "00000000001"}, {"он сказал \"да\"", "2"}}
+        << "";
+    QTest::newRow("CSV, semicolon, a quoted line break stays in its row")
+        << QByteArray("1;\"две\nстроки\";x\n2;y;z\n") << "list.csv"
+        << rows_list{{"1", "две\nстроки", "x"}, {"2", "y", "z"}} << "";
+    QTest::newRow("CSV, semicolon wins over a comma inside numbers")
+        << QByteArray("12,5;a\n13,5;b\n14;c\n") << "list.csv"
+        << rows_list{{"12,5", "a"}, {"13,5", "b"}, {"14", "c"}} << "";
+    QTest::newRow("CSV with a byte-order mark, empty fields kept")
+        << QByteArray("\xEF\xBB\xBF;a;\n;;\n") << "list.csv"
+        << rows_list{{"", "a", ""}, {"", "", ""}} << "";
+    QTest::newRow("CSV in Windows-1251")
+        << windows_1251("Номер;Наклейка\r\nЖ-1;12345678901\r\n") << "list.csv"
+        << rows_list{{"Номер", "Наклейка"}, {"Ж-1", "12345678901"}} << "";
+    QTest::newRow("TSV saved by Excel as Unicode text")
+        << utf16_with_mark("Номер\tНаклейка\r\nЮ-1\t12345678901\r\n") << "list.txt"
+        << rows_list{{"Номер", "Наклейка"}, {"Ю-1", "12345678901"}} << "";
+    QTest::newRow("TSV, tab wins over commas and semicolons")
+        << QByteArray("a,b\tc;d\ne\tf\n") << "list.tsv" << rows_list{{"a,b", "c;d"}, {"e", "f"}}
+        << "";
+    QTest::newRow("one column without a delimiter, a blank line in between")
+        << QByteArray("1\n\n3\n") << "list.csv" << rows_list{{"1"}, {""}, {"3"}} << "";
+    QTest::newRow("a quote never closed")
+        << QByteArray("1;2\n\"3;4\n5;6\n") << "list.csv" << rows_list{}
+        << "Строка 2: кавычка не закрыта до конца файла";
+}
+
+void test_number_list::text_tables() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, file_name);
+    QFETCH(rows_list, rows);
+    QFETCH(QString, failure);
+
+    const number_table table = read_table(bytes, format_of(file_name, bytes));
+    QCOMPARE(table.failure.value_or(QString()), failure);
+    QCOMPARE(rows_of(table), rows);
+    QVERIFY(table.numeric_cells.empty());
+}
+
+void test_number_list::workbooks_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<rows_list>("rows");
+    QTest::addColumn<QList<int>>("numeric"); // row * 10 + column of each numeric cell
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray shared = "<si><t>Номер</t></si><si><t xml:space=\"preserve\"> ЗВ-1 </t></si>"
+                              "<si><r><t>ЗВ</t></r><r><rPr><b/></rPr><t>-2</t></r>"
+                              "<rPh sb=\"0\" eb=\"1\"><t>ふりがな</t></rPh></si>";
+    QTest::newRow("shared strings, rich runs without phonetics, inline strings")
+        << fixture::workbook(
+               {{"sheet1.xml", row(1, cell("A1", "s", "0")) + row(2, cell("A2", "s", "1")) +
+                                   row(3, cell("A3", "s", "2")) +
+                                   row(4, cell("A4", "inlineStr", "<t>ЗВ-&amp;3</t>"))}},
+               shared)
+        << rows_list{{"Номер"}, {" ЗВ-1 "}, {"ЗВ-2"}, {"ЗВ-&3"}} << QList<int>{} << "";
+    QTest::newRow("numbers: whole ones as integers, others as stored")
+        << fixture::workbook({{"sheet1.xml",
+                               row(1, cell("A1", "", "12345") + cell("B1", "n", "12345.0")) +
+                                   row(2, cell("A2", "", "1.2345E4") + cell("B2", "", "12.5")) +
+                                   row(3, cell("A3", "", "98765432109") +
+                                              cell("B3", "", "1.2345678901234567E+19"))}})
+        << rows_list{{"12345", "12345"}, {"12345", "12.5"}, {"98765432109", "1.2345678901234567E+19"}}
+        << QList<int>{0, 1, 10, 11, 20, 21} << "";
+    QTest::newRow("missing rows and cells keep their places")
+        << fixture::workbook({{"sheet1.xml", row(2, cell("C2", "inlineStr", "<t>x</t>")) +
+                                                 row(4, cell("A4", "", "7"))}})
+        << rows_list{{}, {"", "", "x"}, {}, {"7"}} << QList<int>{30} << "";
+    QTest::newRow("several sheets: the first in the workbook's order")
+        << fixture::workbook({{"sheet3.xml", row(1, cell("A1", "inlineStr", "<t>первый</t>"))},
+                              {"sheet1.xml", row(1, cell("A1", "inlineStr", "<t>второй</t>"))}})
+        << rows_list{{"первый"}} << QList<int>{} << "";
+    QTest::newRow("not a workbook")
+        << QByteArray("PK\x03\x04 broken") << rows_list{} << QList<int>{}
+        << "Файл не является книгой Excel (.xlsx)";
+    QTest::newRow("a sheet that does not parse")
+        << fixture::zip_archive({{"xl/workbook.xml", "<workbook><sheets><sheet/></sheets></workbook>"},
+                                 {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}})
+        << rows_list{} << QList<int>{}
+        << "Книга Excel повреждена: xl/worksheets/sheet1.xml, строка 1: Premature end of document.";
+    QTest::newRow("a shared string that does not exist")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "s", "5"))}}, "<si><t>a</t></si>")
+        << rows_list{} << QList<int>{}
+        << "Книга Excel повреждена: ячейка строки 1 ссылается на несуществующую строку текста";
+    QTest::newRow("no sheet at all")
+        << fixture::zip_archive({{"xl/workbook.xml", "<workbook/>"}}) << rows_list{} << QList<int>{}
+        << "В книге Excel нет листа xl/worksheets/sheet1.xml";
+}
+
+void test_number_list::workbooks() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(rows_list, rows);
+    QFETCH(QList<int>, numeric);
+    QFETCH(QString, failure);
+
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(format_of(QStringLiteral("numbers.csv"), bytes), table_format::workbook);
+    const number_table table = read_table(bytes, table_format::workbook);
+    QCOMPARE(table.failure.value_or(QString()), failure);
+    QCOMPARE(rows_of(table), rows);
+    QList<int> seen;
+    for (const numeric_cell& cell : table.numeric_cells)
+        seen.append(cell.row * 10 + cell.column);
+    QCOMPARE(seen, numeric);
+}
+
+void test_number_list::pasted_text() {
+    QCOMPARE(rows_of(read_pasted(QStringLiteral("А-1\t111\nА-2\t222\n"))),
+             (rows_list{{"А-1", "111"}, {"А-2", "222"}}));
+    // Without tabs a pasted line is one number, commas and all.
+    QCOMPARE(rows_of(read_pasted(QStringLiteral("1,5\r\n2;6"))), (rows_list{{"1,5"}, {"2;6"}}));
+}
+
+void test_number_list::lists_data() {
+    QTest::addColumn<rows_list>("rows");
+    QTest::addColumn<int>("numbers_column");
+    QTest::addColumn<int>("stickers_column");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("stickers");
+    QTest::addColumn<QList<int>>("rows_of_numbers");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("header skipped, cells trimmed, second column")
+        << rows_list{{"x", "Номер"}, {"", " А-1\t"}, {"", "А-2"}} << 1 << -1 << true
+        << QStringList{"А-1", "А-2"} << QStringList{} << QList<int>{2, 3} << QStringList{} << true;
+    QTest::newRow("blank rows skipped and named, trailing ones not")
+        << rows_list{{"1"}, {"  "}, {}, {"4"}, {""}, {" "}} << 0 << -1 << false
+        << QStringList{"1", "4"} << QStringList{} << QList<int>{1, 4}
+        << QStringList{"Строка 2: нет номера, строка пропущена",
+                       "Строка 3: нет номера, строка пропущена"}
+        << true;
+    QTest::newRow("duplicates name the first row")
+        << rows_list{{"Номер"}, {"А"}, {"Б"}, {"А "}, {"А"}} << 0 << -1 << true
+        << QStringList{"А", "Б", "А", "А"} << QStringList{} << QList<int>{2, 3, 4, 5}
+        << QStringList{"Строка 4: номер «А» повторяет строку 2",
+                       "Строка 5: номер «А» повторяет строку 2"}
+        << false;
+    const QString longest = QString(127, u'Ж') + QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("128 characters pass, 129 are refused")
+        << rows_list{{longest}, {longest + "Ж"}} << 0 << -1 << false
+        << QStringList{longest, longest + "Ж"} << QStringList{} << QList<int>{1, 2}
+        << QStringList{"Строка 2: номер длиннее 128 символов (129)"} << false;
+    QTest::newRow("stickers: 11 digits or refused")
+        << rows_list{{"1", "00000000001"}, {"2", "1234567890"}, {"3", "1234567890a"},
+                     {"4", ""}, {"5", " 99999999999 "}, {"6", "１２３４５６７８９０１"}}
+        << 0 << 1 << false << QStringList{"1", "2", "3", "4", "5", "6"}
+        << QStringList{"00000000001", "1234567890", "1234567890a", "", "99999999999",
+                       "１２３４５６７８９０１"}
+        << QList<int>{1, 2, 3, 4, 5, 6}
+        << QStringList{"Строка 2: номер наклейки «1234567890» не из 11 цифр",
+                       "Строка 3: номер наклейки «1234567890a» не из 11 цифр",
+                       "Строка 4: нет номера наклейки",
+                       "Строка 6: номер наклейки «１２３４５６７８９０１» не из 11 цифр"}
+        << false;
+    QTest::newRow("a header alone is an empty list")
+        << rows_list{{"Номер"}} << 0 << -1 << true << QStringList{} << QStringList{}
+        << QList<int>{} << QStringList{"В списке нет ни одного номера"} << false;
+    QTest::newRow("a column past the rows is an empty list")
+        << rows_list{{"1"}, {"2"}} << 3 << -1 << false << QStringList{} << QStringList{}
+        << QList<int>{} << QStringList{"В списке нет ни одного номера"} << false;
+}
+
+void test_number_list::lists() {
+    QFETCH(rows_list, rows);
+    QFETCH(int, numbers_column);
+    QFETCH(int, stickers_column);
+    QFETCH(bool, header);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, stickers);
+    QFETCH(QList<int>, rows_of_numbers);
+    QFETCH(QStringList, problems);
+    QFETCH(bool, usable);
+
+    const number_list list =
+        make_number_list(table_of(rows), list_columns{numbers_column, stickers_column, header});
+    QCOMPARE(list.numbers, numbers);
+    QCOMPARE(list.stickers, stickers);
+    QCOMPARE(QList<int>(list.rows.begin(), list.rows.end()), rows_of_numbers);
+    QCOMPARE(problem_lines(list), problems);
+    QCOMPARE(list.usable(), usable);
+    QCOMPARE(list.has_stickers(), stickers_column >= 0);
+}
+
+void test_number_list::lost_leading_zeros_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("problems");
+
+    // Style 1 shows numbers with six digits, style 0 as they are.
+    const QByteArray styles = "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"000000\"/>"
+                              "</numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                              "<xf numFmtId=\"164\"/></cellXfs>";
+    QTest::newRow("a zero-filling format shows what the value lost")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "", "123", 1)) +
+                                                 row(2, cell("A2", "", "123456", 1)) +
+                                                 row(3, cell("A3", "", "77", 0))}},
+                             QByteArray(), styles)
+        << QStringList{"123", "123456", "77"}
+        << QStringList{"Строка 1: число 123 из ячейки Excel показано там с ведущими нулями "
+                       "(6 цифр), а записано без них"};
+    QTest::newRow("a number among zero-filled texts")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "inlineStr", "<t>000120</t>")) +
+                                                 row(2, cell("A2", "", "121")) +
+                                                 row(3, cell("A3", "", "100122"))}})
+        << QStringList{"000120", "121", "100122"}
+        << QStringList{"Строка 2: число 121 из ячейки Excel, возможно, потеряло ведущие нули"};
+    QTest::newRow("numbers alone with no sign of zeros")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "", "9")) +
+                                                 row(2, cell("A2", "", "10"))}})
+        << QStringList{"9", "10"} << QStringList{};
+}
+
+void test_number_list::lost_leading_zeros() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, problems);
+
+    const number_table table = read_workbook(bytes);
+    QVERIFY(!table.failure);
+    const number_list list = make_number_list(table, list_columns{});
+    QCOMPARE(list.numbers, numbers);
+    QCOMPARE(problem_lines(list), problems);
+    QVERIFY(list.usable()); // a warning only
+}
+
+void test_number_list::too_many_numbers() {
+    number_table table;
+    for (int number = 1; number <= 500001; ++number)
+        table.rows.push_back(QStringList{QString::number(number)});
+    const number_list list = make_number_list(table, list_columns{});
+    QCOMPARE(problem_lines(list),
+             QStringList{"В списке 500001 номер, в партии может быть не больше 500000"});
+    QVERIFY(!list.usable());
+    table.rows.pop_back();
+    QVERIFY(make_number_list(table, list_columns{}).usable());
+}
+
+// The writer copies these bytes per record; they are the escaped text with CR LF.
+void test_number_list::entries_encoded_once() {
+    const number_list list = make_number_list(
+        table_of({{"a&<b>", "12345678901"}, {"две\nстроки", "12345678902"}, {"ю", "12345678903"}}),
+        list_columns{0, 1, false});
+    const encoded_texts& numbers = *list.encoded_numbers;
+    QCOMPARE(numbers.size(), 3);
+    QCOMPARE(QByteArray(numbers.data(0), numbers.length(0)), QByteArray("a&amp;&lt;b&gt;"));
+    QCOMPARE(QByteArray(numbers.data(1), numbers.length(1)), QByteArray("две\r\nстроки"));
+    QCOMPARE(QByteArray(numbers.data(2), numbers.length(2)), QByteArray("ю"));
+    QCOMPARE(numbers.length_of(1, 2), numbers.length(1) + numbers.length(2));
+    QCOMPARE(numbers.shortest(), qsizetype(2));
+    QCOMPARE(numbers.longest(), qsizetype(20)); // "две\r\nстроки" in UTF-8
+    QCOMPARE(list.encoded_stickers->length_of(0, 3), qsizetype(33));
+    QCOMPARE(list.summary(), QStringLiteral("Из списка: 3 номера (a&<b> … ю)"));
+}
+
+QTEST_APPLESS_MAIN(test_number_list)
+#include "test_number_list.moc"

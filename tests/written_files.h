@@ -1,0 +1,38 @@
+#pragma once
+
+// Reading back what a batch wrote: a directory's entries, a file's bytes, and
+// xmllint's verdict on it.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace written {
+
+// Every entry of the directory, hidden ones included, so a left-over temporary file shows.
+inline QStringList entries(const QString& directory) {
+    return QDir(directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+inline QByteArray contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// Empty when xmllint finds the file well-formed, else its complaint.
+inline QString xmllint_complaint(const QString& path) {
+    QProcess xmllint;
+    xmllint.start(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path});
+    if (!xmllint.waitForFinished(60000))
+        return QStringLiteral("xmllint did not finish on ") + path;
+    if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
+        return path + QStringLiteral(": ") + QString::fromLocal8Bit(xmllint.readAllStandardError());
+    return QString();
+}
+
+} // namespace written
