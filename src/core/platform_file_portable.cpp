@@ -132,10 +132,15 @@ bool pending_file::publish() {
     if (QSaveFile* const save = d->saving()) {
         if (!save->commit())
             return d->failed();
-    } else if (!static_cast<temporary_file*>(d->file.get())->rename(d->path)) {
-        // Qt renames without replacing; a name that is there now was taken.
-        d->name_taken = QFileInfo::exists(d->path);
-        return d->failed(d->name_taken ? qt_error_string(EEXIST) : d->file->errorString());
+    } else {
+        auto* const temporary = static_cast<temporary_file*>(d->file.get());
+        if (!temporary->rename(d->path)) {
+            // Qt renames without replacing; a name that is there now was taken.
+            d->name_taken = QFileInfo::exists(d->path);
+            return d->failed(d->name_taken ? qt_error_string(EEXIST) : d->file->errorString());
+        }
+        // Renamed, it is the published file, which must outlive this object.
+        temporary->setAutoRemove(false);
     }
 #ifdef Q_OS_WIN
     if (const auto failure = flush_file(d->path)) {
