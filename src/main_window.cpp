@@ -158,9 +158,10 @@ QString failure_message(const veltora::write_failure& failure) {
         return failure.reason;
     if (failure.flushing)
         return form_text::tr(form_text::flush_failed).arg(failure.file, failure.reason);
-    QString message = failure.name_taken
-                          ? form_text::tr(form_text::name_taken).arg(failure.file)
-                          : form_text::tr(form_text::write_failed).arg(failure.file, failure.reason);
+    QString message =
+        failure.name_taken
+            ? form_text::tr(form_text::name_taken).arg(failure.file)
+            : form_text::tr(form_text::write_failed).arg(failure.file, failure.reason);
     if (failure.files_written > 0)
         message += QStringLiteral("\n\n") + form_text::tr(form_text::earlier_files_kept);
     return message;

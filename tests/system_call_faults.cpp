@@ -90,8 +90,8 @@ int __wrap_open64(const char* path, int flags, ...) {
 }
 
 int __wrap_fsync(int descriptor) {
-    const int error = is_directory(descriptor) ? active.directory_flush_error
-                                               : active.file_flush_error;
+    const int error =
+        is_directory(descriptor) ? active.directory_flush_error : active.file_flush_error;
     if (error != 0) {
         errno = error;
         return -1;

@@ -300,10 +300,11 @@ void test_batch_tool::usageErrors_data() {
     QTest::newRow("counter longer than its field")
         << QStringList{"a.json", "-o", "/tmp", "--counter", QString(65, QLatin1Char('1'))}
         << "--counter";
-    QTest::newRow("empty counter") << QStringList{"a.json", "-o", "/tmp", "--counter", ""}
-                                   << "--counter: нужно целое число";
+    QTest::newRow("empty counter")
+        << QStringList{"a.json", "-o", "/tmp", "--counter", ""} << "--counter: нужно целое число";
     QTest::newRow("counter with a letter")
-        << QStringList{"a.json", "-o", "/tmp", "--counter", "12a"} << "--counter: нужно целое число";
+        << QStringList{"a.json", "-o", "/tmp", "--counter", "12a"}
+        << "--counter: нужно целое число";
 }
 
 void test_batch_tool::usageErrors() {
@@ -459,10 +460,13 @@ void test_batch_tool::refusedBeforeAnyFile_data() {
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("output is a file") << "file" << "Не удаётся прочитать содержимое каталога";
-    QTest::newRow("output does not exist") << "absent" << "Не удаётся прочитать содержимое каталога";
+    QTest::newRow("output is a file") << "file"
+                                      << "Не удаётся прочитать содержимое каталога";
+    QTest::newRow("output does not exist") << "absent"
+                                           << "Не удаётся прочитать содержимое каталога";
     QTest::newRow("name longer than the file system allows")
-        << "long type" << "длиннее, чем допускает файловая система";
+        << "long type"
+        << "длиннее, чем допускает файловая система";
 }
 
 // Refused before any file: status 1, the reason, and no word of files kept.

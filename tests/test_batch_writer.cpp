@@ -1208,8 +1208,8 @@ void test_batch_writer::leftovers_of_our_pattern_are_removed_data() {
     QTest::addColumn<bool>("old");
     QTest::addColumn<bool>("removed");
 
-    QTest::newRow("ours, left long ago") << ".veltora-0123456789abcdef.part" << planted::file
-                                         << true << true;
+    QTest::newRow("ours, left long ago")
+        << ".veltora-0123456789abcdef.part" << planted::file << true << true;
     QTest::newRow("ours, upper case, left long ago")
         << ".veltora-ABCDEFGHIJKLMNOP.part" << planted::file << true << true;
     QTest::newRow("ours, still being written by another run")
@@ -1218,16 +1218,16 @@ void test_batch_writer::leftovers_of_our_pattern_are_removed_data() {
                                   << false;
     QTest::newRow("ours, a directory")
         << ".veltora-0123456789abcdef.part" << planted::directory << true << false;
-    QTest::newRow("one letter short") << ".veltora-0123456789abcde.part" << planted::file << true
-                                      << false;
-    QTest::newRow("one letter more") << ".veltora-0123456789abcdefg.part" << planted::file
-                                     << true << false;
+    QTest::newRow("one letter short")
+        << ".veltora-0123456789abcde.part" << planted::file << true << false;
+    QTest::newRow("one letter more")
+        << ".veltora-0123456789abcdefg.part" << planted::file << true << false;
     QTest::newRow("not hidden") << "veltora-0123456789abcdef.part" << planted::file << true
                                 << false;
-    QTest::newRow("another character") << ".veltora-0123456789abcde-.part" << planted::file
-                                       << true << false;
-    QTest::newRow("something after") << ".veltora-0123456789abcdef.part~" << planted::file << true
-                                     << false;
+    QTest::newRow("another character")
+        << ".veltora-0123456789abcde-.part" << planted::file << true << false;
+    QTest::newRow("something after")
+        << ".veltora-0123456789abcdef.part~" << planted::file << true << false;
     QTest::newRow("an application file's old temporary name")
         << ".202006011230_12345-67_part_1_notes_2_cifer_ГСЧ.xml.part" << planted::file << true
         << false;
@@ -1267,7 +1267,7 @@ void test_batch_writer::leftovers_of_our_pattern_are_removed() {
     }
     if (old) {
         const timeval two_hours_ago[2] = {{std::time(nullptr) - 7200, 0},
-                                           {std::time(nullptr) - 7200, 0}};
+                                          {std::time(nullptr) - 7200, 0}};
         QVERIFY(::lutimes(path.constData(), two_hours_ago) == 0);
         QVERIFY(::utimes(QFile::encodeName(victim).constData(), two_hours_ago) == 0);
     }

@@ -506,7 +506,8 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     QVERIFY(!asked);
     QVERIFY(boxes.all_answered());
     const QString text = boxes.seen.front().text;
-    QVERIFY2(text.contains(QStringLiteral("появился в каталоге во время записи")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("появился в каталоге во время записи")),
+             qPrintable(text));
     QVERIFY2(text.contains(taken.first()) || text.contains(taken.last()), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Файлы, записанные до него, сохранены.")),
              qPrintable(text));

@@ -89,8 +89,8 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
         return write_failure{QString(), *name_problem};
     // The one walk through the directory before writing: it must be possible, and
     // it clears what a run killed while writing left.
-    const auto unlisted = platform::list_directory(
-        directory, [&directory](const platform::directory_entry& entry) {
+    const auto unlisted =
+        platform::list_directory(directory, [&directory](const platform::directory_entry& entry) {
             platform::remove_if_leftover(directory, entry);
         });
     if (unlisted)

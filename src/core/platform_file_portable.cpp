@@ -51,9 +51,9 @@ public:
 #ifdef Q_OS_WIN
 // Nothing, or the system's reason why the file at `path` may not be on disk.
 std::optional<QString> flush_file(const QString& path) {
-    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()),
-                                      GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return qt_error_string(int(::GetLastError()));
     std::optional<QString> failure;
@@ -79,9 +79,7 @@ struct pending_file::state {
 
     QSaveFile* saving() { return dynamic_cast<QSaveFile*>(file.get()); }
 
-    bool failed() {
-        return failed(file->errorString());
-    }
+    bool failed() { return failed(file->errorString()); }
     bool failed(const QString& reason) {
         error = reason;
         if (QSaveFile* const save = saving())
@@ -170,9 +168,9 @@ durable_flush::durable_flush(const QString& directory)
     : d(std::make_unique<state>()) {
 #ifndef Q_OS_WIN
     // Opened before the first file, so that the flush answers for the whole batch.
-    d->descriptor = ::open(QFile::encodeName(directory.isEmpty() ? QStringLiteral(".") : directory)
-                               .constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    d->descriptor =
+        ::open(QFile::encodeName(directory.isEmpty() ? QStringLiteral(".") : directory).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d->descriptor < 0)
         d->open_error = errno;
 #else

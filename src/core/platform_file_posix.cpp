@@ -318,9 +318,9 @@ std::optional<QString> list_directory(const QString& directory,
 #endif
         {
             struct stat status {};
-            is_directory = ::fstatat(::dirfd(listing), entry->d_name, &status,
-                                     AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISDIR(status.st_mode);
+            is_directory =
+                ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(status.st_mode);
         }
         each(directory_entry{name, is_directory});
     }
