@@ -270,14 +270,9 @@ durable_flush::~durable_flush() {
 }
 
 std::optional<QString> durable_flush::flush() {
-    if (d->descriptor < 0) {
-        // A directory that may be written but not read cannot be opened; the whole
-        // system's flush still puts the files on disk, without reporting failures.
-        if (d->open_error != EACCES)
-            return qt_error_string(d->open_error);
-        ::sync();
-        return std::nullopt;
-    }
+    // A batch is only written into a directory that can be listed, and so opened.
+    if (d->descriptor < 0)
+        return qt_error_string(d->open_error);
 #ifdef __linux__
     // One flush of the file system writes every file and directory entry of the
     // batch and reports any write-back failure since the directory was opened.
