@@ -22,8 +22,11 @@ constexpr const char* file_created = "Файл создан";
 constexpr const char* files_done = "Формирование файлов завершено!";
 constexpr const char* directory_caption = "Каталог сохранения файлов";
 constexpr const char* write_failed_title = "Файлы не сформированы";
-constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2\n\n"
-                                     "Файлы, записанные до него, сохранены.";
+constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2";
+constexpr const char* name_taken =
+    "Файл\n%1\nне записан: файл с таким именем появился в каталоге во время записи и "
+    "оставлен как есть.";
+constexpr const char* earlier_files_kept = "Файлы, записанные до него, сохранены.";
 constexpr const char* flushing = "Сохранение файлов на диск...";
 constexpr const char* flush_failed = "Файлы записаны в каталог\n%1\nно не сохранены на диск "
                                      "надёжно.\n\nПричина: %2\n\nПри сбое питания они могут "

@@ -150,6 +150,25 @@ void main_window::place_alert_lines() {
 
 // --- Generation ---------------------------------------------------------
 
+namespace {
+
+// A failure without a file stopped the batch before anything was written.
+QString failure_message(const veltora::write_failure& failure) {
+    if (failure.file.isEmpty())
+        return failure.reason;
+    if (failure.flushing)
+        return form_text::tr(form_text::flush_failed).arg(failure.file, failure.reason);
+    QString message =
+        failure.name_taken
+            ? form_text::tr(form_text::name_taken).arg(failure.file)
+            : form_text::tr(form_text::write_failed).arg(failure.file, failure.reason);
+    if (failure.files_written > 0)
+        message += QStringLiteral("\n\n") + form_text::tr(form_text::earlier_files_kept);
+    return message;
+}
+
+} // namespace
+
 void main_window::create() {
     tabWidget->setEnabled(false);
     // A template opened now would rewrite the form under a running batch.
@@ -174,6 +193,7 @@ void main_window::create() {
         showButtonStatus();
         return;
     }
+    writer.may_replace = !existing.isEmpty();
     hidePushButtonShowProgressBar();
 
     writer.after_file = [this](int progress) {
@@ -189,12 +209,7 @@ void main_window::create() {
     if (const auto failure = writer.write(directory, plan)) {
         progressBar->close();
         progressBar->deleteLater();
-        // A failure without a file stopped the batch before anything was written.
-        const char* const message =
-            failure->flushing ? form_text::flush_failed : form_text::write_failed;
-        report_failure(failure->file.isEmpty()
-                           ? failure->reason
-                           : form_text::tr(message).arg(failure->file, failure->reason));
+        report_failure(failure_message(*failure));
         return;
     }
 

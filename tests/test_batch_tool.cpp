@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace veltora;
 
 namespace {
@@ -21,8 +23,19 @@ struct run_result {
     QString err;
 };
 
-run_result run_tool(const QStringList& arguments, const QString& shell_prefix = QString()) {
+run_result run_tool(const QStringList& arguments, const QString& shell_prefix = QString(),
+                    const QString& preload = QString()) {
     QProcess process;
+    if (!preload.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+        // A sanitized tool would otherwise refuse a library loaded before its runtime.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           sanitizer + (sanitizer.isEmpty() ? "" : ":") +
+                               QStringLiteral("verify_asan_link_order=0"));
+        process.setProcessEnvironment(environment);
+    }
     if (shell_prefix.isEmpty()) {
         process.start(QStringLiteral(BATCH_TOOL_PATH), arguments);
     } else {
@@ -84,6 +97,23 @@ QMap<QString, QByteArray> files_in(const QString& directory) {
     return files;
 }
 
+// Names of this batch's part under the minutes now and next, so that the tool
+// meets them whichever minute it starts in.
+QStringList names_of_part(const QString& part_and_count) {
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList names;
+    for (const QDateTime& minute : {now, now.addSecs(60)})
+        names.append(minute.toString(QStringLiteral("yyyyMMddHHmm")) +
+                     QStringLiteral("_12345-67_part_%1_cifer_АБВ.xml").arg(part_and_count));
+    return names;
+}
+
+QStringList entries_of(const QString& directory) {
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+const QString earlier_kept = QStringLiteral("Файлы, записанные до него, сохранены.");
+
 bool well_formed(const QString& path) {
     return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
@@ -103,6 +133,11 @@ private slots:
     void helpAndVersion();
     void automaticCountAndSizeWarning();
     void existingBatchIsReplacedOnlyWhenAsked();
+    void nameTakenWhileWritingIsKept();
+    void sameNamesAsStoredAreFound();
+    void refusedBeforeAnyFile_data();
+    void refusedBeforeAnyFile();
+    void failingFlushSaysSo();
 };
 
 void test_batch_tool::writesTheWindowsBytes() {
@@ -200,16 +235,6 @@ void test_batch_tool::incompleteTemplateWritesNothing() {
                                       "файла символ «/»\n"));
     QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
-
-    // A counter given on the command line is judged like a typed one.
-    const run_result counter =
-        run_tool({saved(work, typed_model()), QStringLiteral("-o"), output.path(),
-                  QStringLiteral("-c"), QStringLiteral("1x")});
-    QCOMPARE(counter.status, 1);
-    QVERIFY(counter.err.contains(
-        QStringLiteral("«Заводской №: изменяемая часть номера»: не является целым числом")));
-    QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
 }
 
 void test_batch_tool::unreadableTemplate() {
@@ -254,10 +279,7 @@ void test_batch_tool::failingDirectoryKeepsCompletedFiles() {
     QVERIFY(left.first().contains(QStringLiteral("_part_1_notes_1000_")));
     QCOMPARE(QFileInfo(output.filePath(left.first())).size(), sizes[0]);
 
-    const run_result missing =
-        run_tool({path, QStringLiteral("--output"), output.filePath(QStringLiteral("absent"))});
-    QCOMPARE(missing.status, 2);
-    QVERIFY(missing.err.contains(output.filePath(QStringLiteral("absent/"))));
+    QVERIFY(result.err.contains(earlier_kept));
 }
 
 void test_batch_tool::usageErrors_data() {
@@ -278,6 +300,11 @@ void test_batch_tool::usageErrors_data() {
     QTest::newRow("counter longer than its field")
         << QStringList{"a.json", "-o", "/tmp", "--counter", QString(65, QLatin1Char('1'))}
         << "--counter";
+    QTest::newRow("empty counter")
+        << QStringList{"a.json", "-o", "/tmp", "--counter", ""} << "--counter: нужно целое число";
+    QTest::newRow("counter with a letter")
+        << QStringList{"a.json", "-o", "/tmp", "--counter", "12a"}
+        << "--counter: нужно целое число";
 }
 
 void test_batch_tool::usageErrors() {
@@ -376,6 +403,128 @@ void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
     QCOMPARE(replaced_files, 1);
     // The batch's three parts beside the planted file it did not replace.
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// Another run takes part 2's name after the tool checked the directory (a
+// directory there stands for it: the check counts only files). Without --replace
+// it is kept, the batch stops there, and part 1 stays.
+void test_batch_tool::nameTakenWhileWritingIsKept() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = saved(work, typed_model());
+    const QStringList taken = names_of_part(QStringLiteral("2_notes_5"));
+    for (const QString& name : taken)
+        QVERIFY(QDir(output.path()).mkpath(name + QStringLiteral("/inside")));
+
+    const run_result result = run_tool({path, QStringLiteral("-o"), output.path()});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("появился в каталоге во время записи")),
+             qPrintable(result.err));
+    QVERIFY2(result.err.contains(taken.first()) || result.err.contains(taken.last()),
+             qPrintable(result.err));
+    QVERIFY2(result.err.contains(earlier_kept), qPrintable(result.err));
+    const QStringList left = entries_of(output.path());
+    QCOMPARE(left.size(), 3);
+    QCOMPARE(left.filter(QStringLiteral("_part_1_notes_5_")).size(), 1);
+    for (const QString& name : taken)
+        QVERIFY(QFileInfo::exists(output.filePath(name + QStringLiteral("/inside"))));
+}
+
+// A lone surrogate in the type (our template writer keeps one) becomes whatever
+// the encoder makes of it in the file name; a second run still sees the first.
+void test_batch_tool::sameNamesAsStoredAreFound() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    form_model model = typed_model();
+    model.mitypeNumber = QStringLiteral("12345") + QChar(0xD800) + QStringLiteral("-67");
+    const QString path = saved(work, model);
+    QVERIFY(!path.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().second() < 50, 15000);
+
+    QCOMPARE(run_tool({path, QStringLiteral("-o"), output.path()}).status, 0);
+    const QStringList first = entries_of(output.path());
+    QCOMPARE(first.size(), 3);
+    QMap<QString, QByteArray> before;
+    for (const QString& name : first)
+        before.insert(name, files_in(output.path()).value(name.mid(12)));
+
+    const run_result again = run_tool({path, QStringLiteral("-o"), output.path()});
+    QCOMPARE(again.status, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("--replace")), qPrintable(again.err));
+    QCOMPARE(entries_of(output.path()), first);
+    for (const QString& name : first)
+        QCOMPARE(files_in(output.path()).value(name.mid(12)), before.value(name));
+}
+
+void test_batch_tool::refusedBeforeAnyFile_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("output is a file") << "file"
+                                      << "Не удаётся прочитать содержимое каталога";
+    QTest::newRow("output does not exist") << "absent"
+                                           << "Не удаётся прочитать содержимое каталога";
+    QTest::newRow("name longer than the file system allows")
+        << "long type"
+        << "длиннее, чем допускает файловая система";
+}
+
+// Refused before any file: status 1, the reason, and no word of files kept.
+void test_batch_tool::refusedBeforeAnyFile() {
+    QFETCH(QString, obstacle);
+    QFETCH(QString, message);
+
+    QTemporaryDir work;
+    QTemporaryDir output;
+    form_model model = typed_model();
+    QString directory = output.path();
+    QString preload;
+    if (obstacle == QLatin1String("file")) {
+        directory = output.filePath(QStringLiteral("plain"));
+        QFile plain(directory);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else if (obstacle == QLatin1String("absent")) {
+        directory = output.filePath(QStringLiteral("absent"));
+    } else {
+        // 77 bytes on a file system of 64-byte names.
+        model.mitypeNumber = QString(32, QLatin1Char('T'));
+        preload = QStringLiteral(SHORT_NAMES_PATH);
+    }
+    const QStringList before = entries_of(output.path());
+    const QString stamp_now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm"));
+    const run_result result =
+        run_tool({saved(work, model), QStringLiteral("-o"), directory}, QString(), preload);
+    const QString stamp_after =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmm"));
+
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.startsWith(QStringLiteral("Файлы не записаны: ")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(earlier_kept), qPrintable(result.err));
+    QCOMPARE(entries_of(output.path()), before);
+    if (obstacle == QLatin1String("long type")) {
+        // The name shown carries the time the batch ran, not a made-up one.
+        QVERIFY2(result.err.contains(QLatin1Char('\n') + stamp_now + QLatin1Char('_')) ||
+                     result.err.contains(QLatin1Char('\n') + stamp_after + QLatin1Char('_')),
+                 qPrintable(result.err));
+    } else {
+        QVERIFY2(result.err.contains(directory), qPrintable(result.err));
+    }
+}
+
+// A flush that fails reports the directory as such, and never calls the files safe.
+void test_batch_tool::failingFlushSaysSo() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const run_result result =
+        run_tool({saved(work, typed_model()), QStringLiteral("-o"), output.path()}, QString(),
+                 QStringLiteral(FAILING_FLUSH_PATH));
+    QCOMPARE(result.status, 2);
+    QCOMPARE(result.err,
+             QStringLiteral("Файлы записаны в каталог %1, но не сохранены на диск надёжно: %2\n"
+                            "При сбое питания они могут оказаться неполными.\n")
+                 .arg(QDir::toNativeSeparators(output.path()), qt_error_string(EIO)));
+    QCOMPARE(entries_of(output.path()).size(), 3);
 }
 
 QTEST_MAIN(test_batch_tool)

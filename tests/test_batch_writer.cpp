@@ -3,6 +3,7 @@
 #include "platform_file.h"
 #include "record_text.h"
 #include "serial_number.h"
+#include "system_call_faults.h"
 #include "text_rules.h"
 #include "verification_record.h"
 
@@ -17,6 +18,8 @@
 #include <csignal>
 #include <ctime>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace veltora;
@@ -149,6 +152,16 @@ private slots:
     void flush_runs_after_the_last_file();
     void existing_files_data();
     void existing_files();
+    void name_taken_after_the_check_is_kept_data();
+    void name_taken_after_the_check_is_kept();
+    void unlistable_directory_is_refused_up_front_data();
+    void unlistable_directory_is_refused_up_front();
+    void names_compare_as_stored();
+    void temporary_file_follows_no_link();
+    void leftovers_of_our_pattern_are_removed_data();
+    void leftovers_of_our_pattern_are_removed();
+    void flush_failure_is_a_write_failure_data();
+    void flush_failure_is_a_write_failure();
     void every_line_ends_in_cr_lf_data();
     void every_line_ends_in_cr_lf();
 };
@@ -523,6 +536,7 @@ void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
     const auto run_batch = [&](const QString& prefix, const QDateTime& started) {
         batch_writer writer(small_text(), number_run(prefix, 1, 1, ""), "12345-67", "ГСЧ");
         writer.clock = [started] { return started; };
+        writer.may_replace = true;
         return !writer.write(directory.path(), batch_plan{3, 2});
     };
     const QString part_1 = directory.filePath(file_name("202006011230", 1, 2));
@@ -530,12 +544,6 @@ void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
 
     // The longer first batch also shows that a replaced file holds no stale tail.
     QVERIFY(run_batch("ПЕРВАЯ-ПАРТИЯ-", fixed_start.addSecs(10)));
-#ifndef VELTORA_PORTABLE_WRITER
-    // What a run killed while replacing part 1 would have left behind.
-    QFile stale(directory.filePath("." + file_name("202006011230", 1, 2) + ".part"));
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.close();
-#endif
     QVERIFY(run_batch("B", fixed_start.addSecs(50)));
     QCOMPARE(entries(directory.path()),
              (QStringList{file_name("202006011230", 1, 2), file_name("202006011230", 2, 1)}));
@@ -563,6 +571,7 @@ void test_batch_writer::longest_name_is_written_and_replaced() {
     for (const QString prefix : {"A", "B"}) {
         batch_writer writer(small_text(), number_run(prefix, 1, 1, ""), type, "ГСЧ");
         writer.clock = [] { return fixed_start; };
+        writer.may_replace = true;
         const auto failure = writer.write(directory.path(), batch_plan{1, 1});
         QVERIFY2(!failure,
                  qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
@@ -610,28 +619,38 @@ Q_DECLARE_METATYPE(obstacle)
 
 void test_batch_writer::unwritable_target_data() {
     QTest::addColumn<obstacle>("kind");
+    QTest::addColumn<bool>("may_replace");
+    QTest::addColumn<bool>("up_front");
     QTest::addColumn<QString>("reason");
 
+    // A directory that cannot be listed is refused before any file.
     QTest::newRow("path through a regular file")
-        << obstacle::parent_is_file << qt_error_string(ENOTDIR);
+        << obstacle::parent_is_file << false << true << qt_error_string(ENOTDIR);
     QTest::newRow("directory does not exist")
-        << obstacle::missing_directory << qt_error_string(ENOENT);
+        << obstacle::missing_directory << false << true << qt_error_string(ENOENT);
     QTest::newRow("directory without write access")
-        << obstacle::read_only << qt_error_string(EACCES);
+        << obstacle::read_only << false << false << qt_error_string(EACCES);
+    // Without permission to replace, a name taken by anything stops the batch.
+    QTest::newRow("a directory holds the final name")
+        << obstacle::directory_in_the_way << false << false << qt_error_string(EEXIST);
 #ifdef VELTORA_PORTABLE_WRITER
     // Qt's file classes look before they open and say so in their own words.
-    QTest::newRow("a directory holds the final name")
-        << obstacle::directory_in_the_way << QStringLiteral("Filename refers to a directory");
+    QTest::newRow("a directory holds the final name, replacing allowed")
+        << obstacle::directory_in_the_way << true << false
+        << QStringLiteral("Filename refers to a directory");
 #else
-    QTest::newRow("a directory holds the final name")
-        << obstacle::directory_in_the_way << qt_error_string(EISDIR);
+    QTest::newRow("a directory holds the final name, replacing allowed")
+        << obstacle::directory_in_the_way << true << false << qt_error_string(EISDIR);
 #endif
 }
 
 // Each obstacle stops the batch at its first file with the file's path and the
-// system's reason, and leaves nothing behind, temporary files included.
+// system's reason, or before it with the directory's, and leaves nothing
+// behind, temporary files included.
 void test_batch_writer::unwritable_target() {
     QFETCH(obstacle, kind);
+    QFETCH(bool, may_replace);
+    QFETCH(bool, up_front);
     QFETCH(QString, reason);
 
     QTemporaryDir root;
@@ -672,14 +691,22 @@ void test_batch_writer::unwritable_target() {
 
     batch_writer writer(small_text(), number_run("", 1, 1, ""), type, "ГСЧ");
     writer.clock = [] { return fixed_start; };
+    writer.may_replace = may_replace;
     int files_reported = 0;
     writer.after_file = [&](int) { ++files_reported; };
     const auto failure = writer.write(directory, batch_plan{3, 2});
 
     QVERIFY(failure);
     const QString name = QStringLiteral("202006011230_%1_part_1_notes_2_cifer_ГСЧ.xml").arg(type);
-    QCOMPARE(failure->file, QDir::toNativeSeparators(directory + "/" + name));
-    QCOMPARE(failure->reason, reason);
+    if (up_front) {
+        QCOMPARE(failure->file, QString());
+        QVERIFY2(failure->reason.contains(QDir::toNativeSeparators(directory) + ": " + reason),
+                 qPrintable(failure->reason));
+    } else {
+        QCOMPARE(failure->file, QDir::toNativeSeparators(directory + "/" + name));
+        QCOMPARE(failure->reason, reason);
+    }
+    QCOMPARE(failure->files_written, 0);
     QCOMPARE(files_reported, 0);
     QCOMPARE(entries(directory), before);
     if (kind == obstacle::directory_in_the_way)
@@ -767,6 +794,7 @@ void test_batch_writer::failed_replacement_keeps_earlier_file() {
         QVERIFY(guard.set(100));
         batch_writer later(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
         later.clock = [] { return fixed_start.addSecs(30); };
+        later.may_replace = true;
         failure = later.write(directory.path(), batch_plan{2, 2});
     }
     QVERIFY(failure);
@@ -821,6 +849,8 @@ void test_batch_writer::name_too_long_is_refused_up_front() {
     QVERIFY2(failure->reason.startsWith(QStringLiteral("Имя файла части %1 ").arg(refused_part)),
              qPrintable(failure->reason));
     QVERIFY2(failure->reason.contains(QString::number(limit)), qPrintable(failure->reason));
+    // The name shown is the one the batch would have written, stamped with its minute.
+    QVERIFY2(failure->reason.contains("\n202006011230_TTT"), qPrintable(failure->reason));
     QCOMPARE(files_reported, 0);
     QCOMPARE(entries(directory.path()), QStringList());
 }
@@ -972,6 +1002,333 @@ void test_batch_writer::every_line_ends_in_cr_lf() {
     QVERIFY(bytes.contains("<kvel:manufactureNum>" + expected + "1" + expected +
                            "</kvel:manufactureNum>\r\n"));
     QVERIFY(xmllint_complaint(path).isEmpty());
+}
+
+void test_batch_writer::name_taken_after_the_check_is_kept_data() {
+    QTest::addColumn<bool>("unnamed_files");
+    QTest::addColumn<bool>("may_replace");
+
+    QTest::newRow("unnamed files, replacing not allowed") << true << false;
+    QTest::newRow("named temporaries, replacing not allowed") << false << false;
+    QTest::newRow("unnamed files, replacing allowed") << true << true;
+    QTest::newRow("named temporaries, replacing allowed") << false << true;
+}
+
+// Another run takes part 2's name after this batch was checked and part 1
+// written. Without permission to replace, that file stays as it is and the batch
+// stops there; with it, the file is replaced whole.
+void test_batch_writer::name_taken_after_the_check_is_kept() {
+    QFETCH(bool, unnamed_files);
+    QFETCH(bool, may_replace);
+#ifdef VELTORA_PORTABLE_WRITER
+    if (!unnamed_files)
+        QSKIP("Qt chooses between unnamed and named temporary files itself");
+#endif
+    system_call_faults faults;
+    faults.unnamed_file_error = unnamed_files ? 0 : EOPNOTSUPP;
+    const scoped_faults injected(faults);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString part_1 = file_name("202006011230", 1, 2);
+    const QString part_2 = file_name("202006011230", 2, 1);
+    batch_writer writer(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    writer.may_replace = may_replace;
+    QCOMPARE(writer.existing_files(directory.path(), batch_plan{3, 2}, fixed_start), QStringList());
+    writer.after_file = [&](int) {
+        QFile other(directory.filePath(part_2));
+        if (!other.exists() && other.open(QIODevice::WriteOnly))
+            other.write("another run's file");
+    };
+
+    const auto failure = writer.write(directory.path(), batch_plan{3, 2});
+    QCOMPARE(entries(directory.path()), (QStringList{part_1, part_2}));
+    QCOMPARE(numbers_in(contents(directory.filePath(part_1))), (QStringList{"B1", "B2"}));
+    if (may_replace) {
+        QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : ""));
+        QCOMPARE(numbers_in(contents(directory.filePath(part_2))), QStringList{"B3"});
+        return;
+    }
+    QVERIFY(failure);
+    QVERIFY(failure->name_taken);
+    QVERIFY(!failure->flushing);
+    QCOMPARE(failure->file, QDir::toNativeSeparators(directory.filePath(part_2)));
+    QCOMPARE(failure->reason, qt_error_string(EEXIST));
+    QCOMPARE(failure->files_written, 1);
+    QCOMPARE(contents(directory.filePath(part_2)), QByteArray("another run's file"));
+}
+
+enum class unlistable { mode_0333, refused_by_the_system };
+Q_DECLARE_METATYPE(unlistable)
+
+void test_batch_writer::unlistable_directory_is_refused_up_front_data() {
+    QTest::addColumn<unlistable>("kind");
+    QTest::newRow("writable but not readable (mode 0333)") << unlistable::mode_0333;
+    QTest::newRow("listing refused by the system") << unlistable::refused_by_the_system;
+}
+
+// Nothing can be known of the files a directory that cannot be listed holds, so
+// nothing is written into it: an earlier batch of the same names there stays.
+void test_batch_writer::unlistable_directory_is_refused_up_front() {
+    QFETCH(unlistable, kind);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    {
+        batch_writer earlier(small_text(), number_run("A", 1, 1, ""), "12345-67", "ГСЧ");
+        earlier.clock = [] { return fixed_start; };
+        QVERIFY(!earlier.write(directory.path(), batch_plan{3, 2}));
+    }
+    const QStringList before = entries(directory.path());
+    const QByteArray first_before = contents(directory.filePath(before.first()));
+
+    system_call_faults faults;
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(directory.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (kind == unlistable::mode_0333) {
+        QVERIFY(::chmod(QFile::encodeName(directory.path()).constData(), 0333) == 0);
+        if (::access(QFile::encodeName(directory.path()).constData(), R_OK) == 0)
+            QSKIP("this user reads any directory (root); the injected row stands for it");
+    } else {
+#ifdef VELTORA_PORTABLE_WRITER
+        QSKIP("the portable unit lists through Qt, whose calls are not injected");
+#endif
+        faults.listing_error = EACCES;
+    }
+    std::optional<write_failure> failure;
+    QStringList existing;
+    {
+        const scoped_faults injected(faults);
+        batch_writer later(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
+        later.clock = [] { return fixed_start; };
+        existing = later.existing_files(directory.path(), batch_plan{3, 2}, fixed_start);
+        failure = later.write(directory.path(), batch_plan{3, 2});
+    }
+    restore.~QScopeGuard();
+
+    QCOMPARE(existing, QStringList());
+    QVERIFY(failure);
+    QCOMPARE(failure->file, QString());
+    QVERIFY2(failure->reason.contains(QDir::toNativeSeparators(directory.path()) + ": " +
+                                      qt_error_string(EACCES)),
+             qPrintable(failure->reason));
+    QCOMPARE(failure->files_written, 0);
+    QCOMPARE(entries(directory.path()), before);
+    QCOMPARE(contents(directory.filePath(before.first())), first_before);
+}
+
+// A lone surrogate in the type is written as whatever the encoder makes of it
+// ("?" or a replacement character); the earlier batch is still recognised.
+void test_batch_writer::names_compare_as_stored() {
+    const QString type = QStringLiteral("12345") + QChar(0xD800) + QStringLiteral("-67");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    {
+        batch_writer earlier(small_text(), number_run("A", 1, 1, ""), type, "ГСЧ");
+        earlier.clock = [] { return fixed_start; };
+        QVERIFY(!earlier.write(directory.path(), batch_plan{3, 2}));
+    }
+    const QStringList before = entries(directory.path());
+    QCOMPARE(before.size(), 2);
+    QVERIFY(!before.first().contains(QChar(0xD800)));
+
+    batch_writer later(small_text(), number_run("B", 1, 1, ""), type, "ГСЧ");
+    later.clock = [] { return fixed_start.addSecs(20); };
+    const QStringList existing =
+        later.existing_files(directory.path(), batch_plan{3, 2}, fixed_start);
+    QCOMPARE(existing.size(), 2);
+    QCOMPARE(existing.first(), application_file_name(fixed_start, type, 1, 2, "ГСЧ"));
+
+    const auto refused = later.write(directory.path(), batch_plan{3, 2});
+    QVERIFY(refused);
+    QVERIFY(refused->name_taken);
+    QCOMPARE(refused->files_written, 0);
+    QCOMPARE(numbers_in(contents(directory.filePath(before.first()))), (QStringList{"A1", "A2"}));
+
+    batch_writer allowed(small_text(), number_run("C", 1, 1, ""), type, "ГСЧ");
+    allowed.clock = [] { return fixed_start.addSecs(40); };
+    allowed.may_replace = true;
+    QVERIFY(!allowed.write(directory.path(), batch_plan{3, 2}));
+    QCOMPARE(entries(directory.path()), before);
+    QCOMPARE(numbers_in(contents(directory.filePath(before.first()))), (QStringList{"C1", "C2"}));
+}
+
+// Without unnamed files the data goes into a named temporary file. A link that
+// another user planted under its name is not followed: the file it points to
+// keeps its bytes, and every final name holds a plain, complete file.
+void test_batch_writer::temporary_file_follows_no_link() {
+#ifdef VELTORA_PORTABLE_WRITER
+    QSKIP("the portable unit's temporary files are created by Qt, whose calls are not injected");
+#endif
+    QTemporaryDir directory;
+    QTemporaryDir elsewhere;
+    QVERIFY(directory.isValid() && elsewhere.isValid());
+    const QString victim = elsewhere.filePath("victim");
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("someone else's data");
+    }
+    system_call_faults faults;
+    faults.unnamed_file_error = EOPNOTSUPP;
+    faults.plant_link_to = QFile::encodeName(victim);
+    QByteArray planted_at;
+    std::optional<write_failure> failure;
+    {
+        const scoped_faults injected(faults);
+        batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+        writer.clock = [] { return fixed_start; };
+        failure = writer.write(directory.path(), batch_plan{3, 2});
+        planted_at = injected.current().planted_at;
+    }
+    QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : ""));
+    QVERIFY2(planted_at.startsWith(QFile::encodeName(directory.path()) + "/"), planted_at);
+    QCOMPARE(contents(victim), QByteArray("someone else's data"));
+    const QString link = QFile::decodeName(planted_at.mid(planted_at.lastIndexOf('/') + 1));
+    QStringList expected{file_name("202006011230", 1, 2), file_name("202006011230", 2, 1), link};
+    expected.sort();
+    QCOMPARE(entries(directory.path()), expected);
+    QVERIFY(QFileInfo(directory.filePath(link)).isSymLink());
+    for (int part = 1; part <= 2; ++part) {
+        const QFileInfo written(directory.filePath(file_name("202006011230", part, 3 - part)));
+        QVERIFY(!written.isSymLink() && written.isFile());
+        QVERIFY(xmllint_complaint(written.filePath()).isEmpty());
+    }
+}
+
+enum class planted { file, link, directory };
+Q_DECLARE_METATYPE(planted)
+
+void test_batch_writer::leftovers_of_our_pattern_are_removed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<planted>("kind");
+    QTest::addColumn<bool>("old");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("ours, left long ago")
+        << ".veltora-0123456789abcdef.part" << planted::file << true << true;
+    QTest::newRow("ours, upper case, left long ago")
+        << ".veltora-ABCDEFGHIJKLMNOP.part" << planted::file << true << true;
+    QTest::newRow("ours, still being written by another run")
+        << ".veltora-0123456789abcdef.part" << planted::file << false << false;
+    QTest::newRow("ours, a link") << ".veltora-0123456789abcdef.part" << planted::link << true
+                                  << false;
+    QTest::newRow("ours, a directory")
+        << ".veltora-0123456789abcdef.part" << planted::directory << true << false;
+    QTest::newRow("one letter short")
+        << ".veltora-0123456789abcde.part" << planted::file << true << false;
+    QTest::newRow("one letter more")
+        << ".veltora-0123456789abcdefg.part" << planted::file << true << false;
+    QTest::newRow("not hidden") << "veltora-0123456789abcdef.part" << planted::file << true
+                                << false;
+    QTest::newRow("another character")
+        << ".veltora-0123456789abcde-.part" << planted::file << true << false;
+    QTest::newRow("something after")
+        << ".veltora-0123456789abcdef.part~" << planted::file << true << false;
+    QTest::newRow("an application file's old temporary name")
+        << ".202006011230_12345-67_part_1_notes_2_cifer_ГСЧ.xml.part" << planted::file << true
+        << false;
+}
+
+// A run killed while writing leaves its temporary file; the next batch in that
+// directory removes exactly such files, and nothing else.
+void test_batch_writer::leftovers_of_our_pattern_are_removed() {
+    QFETCH(QString, name);
+    QFETCH(planted, kind);
+    QFETCH(bool, old);
+    QFETCH(bool, removed);
+
+    QTemporaryDir directory;
+    QTemporaryDir elsewhere;
+    QVERIFY(directory.isValid() && elsewhere.isValid());
+    const QString victim = elsewhere.filePath("victim");
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    const QByteArray path = QFile::encodeName(directory.filePath(name));
+    switch (kind) {
+    case planted::file: {
+        QFile file(directory.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<kvel:application>half a file");
+        break;
+    }
+    case planted::link:
+        QVERIFY(::symlink(QFile::encodeName(victim).constData(), path.constData()) == 0);
+        break;
+    case planted::directory:
+        QVERIFY(QDir(directory.path()).mkdir(name));
+        break;
+    }
+    if (old) {
+        const timeval two_hours_ago[2] = {{std::time(nullptr) - 7200, 0},
+                                          {std::time(nullptr) - 7200, 0}};
+        QVERIFY(::lutimes(path.constData(), two_hours_ago) == 0);
+        QVERIFY(::utimes(QFile::encodeName(victim).constData(), two_hours_ago) == 0);
+    }
+
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    QVERIFY(!writer.write(directory.path(), batch_plan{1, 1}));
+
+    QStringList expected{file_name("202006011230", 1, 1)};
+    if (!removed)
+        expected.append(name);
+    expected.sort();
+    QCOMPARE(entries(directory.path()), expected);
+    QCOMPARE(contents(victim), QByteArray("kept"));
+}
+
+void test_batch_writer::flush_failure_is_a_write_failure_data() {
+    QTest::addColumn<bool>("file_flush");
+    QTest::addColumn<bool>("directory_flush");
+
+#ifdef VELTORA_PORTABLE_WRITER
+    QTest::newRow("a file's flush before its rename") << true << false;
+    QTest::newRow("the directory's flush after the renames") << false << true;
+#else
+    QTest::newRow("the file system's flush after the last file") << false << true;
+#endif
+}
+
+// A disk that reports an input/output error while the files are put on stable
+// storage fails the batch with that reason, whichever flush meets it.
+void test_batch_writer::flush_failure_is_a_write_failure() {
+    QFETCH(bool, file_flush);
+    QFETCH(bool, directory_flush);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    system_call_faults faults;
+    faults.file_flush_error = file_flush ? EIO : 0;
+    faults.directory_flush_error = directory_flush ? EIO : 0;
+    std::optional<write_failure> failure;
+    {
+        const scoped_faults injected(faults);
+        batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+        writer.clock = [] { return fixed_start; };
+        failure = writer.write(directory.path(), batch_plan{3, 2});
+    }
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, qt_error_string(EIO));
+    if (directory_flush) {
+        QVERIFY(failure->flushing);
+        QCOMPARE(failure->file, QDir::toNativeSeparators(directory.path()));
+        QCOMPARE(failure->files_written, 2);
+        QCOMPARE(entries(directory.path()).size(), 2);
+    } else {
+        // Not published: the final name never held a file that may not be on disk.
+        QVERIFY(!failure->flushing);
+        QCOMPARE(failure->file,
+                 QDir::toNativeSeparators(directory.filePath(file_name("202006011230", 1, 2))));
+        QCOMPARE(failure->files_written, 0);
+        QCOMPARE(entries(directory.path()), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(test_batch_writer)

@@ -3,6 +3,8 @@
 
 #include "window_fixture.h"
 
+#include "template_file.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,8 @@ private slots:
     void existingFilesAskOnce_data();
     void existingFilesAskOnce();
     void replacementBoxCancels();
+    void nameTakenWhileWritingIsKept();
+    void sameNamesAsStoredAsk();
     void flushIsShownBeforeCompletion();
     void failingFlushReportsAndStaysUsable();
     void pastedLineBreakEndsInCrLf();
@@ -313,8 +317,12 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
 
     QVERIFY(boxes.all_answered());
     const QString& text = boxes.seen.front().text;
+    // Refused before any file: a directory that cannot be listed.
     QVERIFY2(text.contains(QStringLiteral("not-a-directory")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("part_1")));
+    QVERIFY2(text.contains(QStringLiteral("Не удаётся прочитать содержимое каталога")),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("part_1")));
+    QVERIFY(!text.contains(QStringLiteral("сохранены")));
     QVERIFY(window.tabWidget->isEnabled());
     QVERIFY(window.pushButton->isEnabled());
     QVERIFY(window.pushButton->isVisible());
@@ -461,6 +469,100 @@ void test_main_window::replacementBoxCancels() {
     QCOMPARE(read_all(directory.filePath(files[0])), first_before);
     QVERIFY(later.tabWidget->isEnabled());
     QCOMPARE(later.pushButton->text(), QStringLiteral("Создать xml-файл"));
+}
+
+// Another run takes part 2's name while part 1 is written, after the window
+// found nothing to ask about: that file stays, and the operator is told which
+// one was not written and that part 1 stays.
+void test_main_window::nameTakenWhileWritingIsKept() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    main_window window;
+    bool asked = false;
+    window.confirm_replacement = [&](int, const QString&) { return asked = true; };
+    QStringList taken;
+    const auto take_part_2 = [&] {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QDateTime& minute : {now, now.addSecs(60)}) {
+            taken.append(minute.toString(QStringLiteral("yyyyMMddHHmm")) +
+                         QStringLiteral("_12345-67_part_2_notes_1_cifer_АБВ.xml"));
+            QFile file(directory.filePath(taken.last()));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("another run's file");
+        }
+    };
+    window.show();
+    fill_complete_form(window);
+    window.spinBox_3->setValue(3);
+    window.spinBox_4->setValue(2);
+    window.choose_directory = [&] {
+        // Runs in the events let through after part 1, once the window has looked.
+        QTimer::singleShot(0, this, take_part_2);
+        return directory.path();
+    };
+    modal_answers boxes({close_box()});
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+
+    QVERIFY(!asked);
+    QVERIFY(boxes.all_answered());
+    const QString text = boxes.seen.front().text;
+    QVERIFY2(text.contains(QStringLiteral("появился в каталоге во время записи")),
+             qPrintable(text));
+    QVERIFY2(text.contains(taken.first()) || text.contains(taken.last()), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Файлы, записанные до него, сохранены.")),
+             qPrintable(text));
+    const QStringList files = application_files(directory.path());
+    QCOMPARE(files.size(), 3);
+    for (const QString& name : taken)
+        QCOMPARE(read_all(directory.filePath(name)), QByteArray("another run's file"));
+    QCOMPARE(files.filter(QStringLiteral("_part_1_notes_2_")).size(), 1);
+    QVERIFY(window.tabWidget->isEnabled());
+    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+}
+
+// A template whose type holds a lone surrogate gives file names with whatever
+// the encoder makes of it; a second batch of the minute still asks first.
+void test_main_window::sameNamesAsStoredAsk() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(minute_has_room(), 15000);
+    const QString template_path = directory.filePath(QStringLiteral("form.json"));
+    {
+        main_window typed;
+        typed.show();
+        fill_complete_form(typed);
+        typed.spinBox_3->setValue(3);
+        typed.spinBox_4->setValue(2);
+        veltora::form_model model = typed.current_form();
+        model.mitypeNumber = QStringLiteral("12345") + QChar(0xD800) + QStringLiteral("-67");
+        QVERIFY(!veltora::save_template(template_path, model));
+    }
+    const QString output = directory.filePath(QStringLiteral("out"));
+    QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("out")));
+    const auto run = [&](main_window& window) {
+        window.show();
+        window.choose_template_to_open = [&] { return template_path; };
+        window.open_form_template();
+        QVERIFY(window.pushButton->isEnabled());
+        window.choose_directory = [&] { return output; };
+        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    };
+    main_window earlier;
+    run(earlier);
+    const QStringList files = application_files(output);
+    QCOMPARE(files.size(), 2);
+    const QByteArray first_before = read_all(QDir(output).filePath(files[0]));
+
+    main_window later;
+    QList<int> asked;
+    later.confirm_replacement = [&](int count, const QString&) {
+        asked.append(count);
+        return false;
+    };
+    run(later);
+    QCOMPARE(asked, QList<int>{2});
+    QCOMPARE(application_files(output), files);
+    QCOMPARE(read_all(QDir(output).filePath(files[0])), first_before);
 }
 
 // The operator sees what the wait at the end is for; completion follows the flush.

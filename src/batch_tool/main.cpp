@@ -2,16 +2,19 @@
 // form, the options override the batch's size, the records per file and the
 // counter's first value, and the core writes the same bytes the window would.
 //
-// Exit statuses: 0 written and on stable storage; 1 the template is unreadable,
-// incomplete or gives no valid file name, or files of the batch already exist and
-// --replace was not given (nothing written); 2 a file could not be written or
-// flushed (the files before it stay); 64 the command line is wrong.
+// Exit statuses: 0 written and on stable storage; 1 refused: the template is
+// unreadable, incomplete or gives no valid file name, the directory cannot be
+// listed, or files of the batch already exist and --replace was not given
+// (nothing written), or without --replace a file of the batch's names appeared
+// while writing (it is kept; the files before it stay); 2 a file could not be
+// written or flushed (the files before it stay); 64 the command line is wrong.
 
 #include "batch_job.h"
 #include "batch_size.h"
 #include "file_naming.h"
 #include "form_model.h"
 #include "template_file.h"
+#include "whole_number.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -114,6 +117,25 @@ QString incomplete_report(const form_model& model) {
     return report;
 }
 
+QString failure_report(const write_failure& failure) {
+    if (failure.file.isEmpty())
+        return QStringLiteral("Файлы не записаны: %1\n").arg(failure.reason);
+    if (failure.flushing)
+        return QStringLiteral("Файлы записаны в каталог %1, но не сохранены на диск надёжно: %2\n"
+                              "При сбое питания они могут оказаться неполными.\n")
+            .arg(failure.file, failure.reason);
+    QString report =
+        failure.name_taken
+            ? QStringLiteral("Файл %1 не записан: файл с таким именем появился в каталоге во "
+                             "время записи и оставлен как есть (без --replace файлы не "
+                             "заменяются).\n")
+                  .arg(failure.file)
+            : QStringLiteral("Не удалось записать файл %1: %2\n").arg(failure.file, failure.reason);
+    if (failure.files_written > 0)
+        report += QStringLiteral("Файлы, записанные до него, сохранены.\n");
+    return report;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +212,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(counter) && parser.value(counter).size() > form_limits::number_part_max)
         return usage_error(
             QStringLiteral("--counter: не длиннее %1 знаков").arg(form_limits::number_part_max));
+    if (parser.isSet(counter) && !whole_number::from_text(parser.value(counter)))
+        return usage_error(QStringLiteral("--counter: нужно целое число, например 0001 или -5"));
 
     const QString template_path = positional.first();
     auto opened = open_template(template_path);
@@ -239,16 +263,13 @@ int main(int argc, char** argv) {
     }
     progress_bar bar(int(file_sizes.size()));
     writer.after_file = [&bar](int percent) { bar.after_file(percent); };
+    writer.may_replace = parser.isSet(replace);
     const auto failure = writer.write(parser.value(output), job->plan);
     bar.finish();
     if (failure) {
-        if (failure->file.isEmpty())
-            print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(failure->reason));
-        else
-            print(stderr, QStringLiteral("Не удалось записать файл %1: %2\n"
-                                         "Файлы, записанные до него, сохранены.\n")
-                              .arg(failure->file, failure->reason));
-        return exit_write;
+        print(stderr, failure_report(*failure));
+        // Refused before any file, or a name kept as asked: not a fault of the disk.
+        return failure->file.isEmpty() || failure->name_taken ? exit_refused : exit_write;
     }
 
     qint64 bytes = 0;

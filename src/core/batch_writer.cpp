@@ -7,7 +7,6 @@
 #include "platform_file.h"
 
 #include <QDir>
-#include <QDirIterator>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +103,18 @@ batch_writer::batch_writer(const record_text& text, const record_numbers& first_
 std::optional<write_failure> batch_writer::write(const QString& directory, const batch_plan& plan) {
     if (name_problem)
         return write_failure{QString(), *name_problem};
+    // The one walk through the directory before writing: it must be possible, and
+    // it clears what a run killed while writing left.
+    const auto unlisted =
+        platform::list_directory(directory, [&directory](const platform::directory_entry& entry) {
+            platform::remove_if_leftover(directory, entry);
+        });
+    if (unlisted)
+        return write_failure{
+            QString(),
+            QStringLiteral("Не удаётся прочитать содержимое каталога %1: %2.\nБез этого нельзя "
+                           "убедиться, что файлы партии не заменят уже лежащие там.")
+                .arg(QDir::toNativeSeparators(directory), *unlisted)};
     if (auto failure = name_too_long(directory, plan))
         return failure;
     if (auto shortfall = numbers.shortfall(plan.total_results))
@@ -114,8 +125,10 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
     platform::durable_flush durable(directory);
     progress_steps steps(plan);
     for (int part = 1; part <= plan.parts(); ++part) {
-        if (auto failure = applic_constructor(directory, plan.records_in_part(part), part))
+        if (auto failure = applic_constructor(directory, plan.records_in_part(part), part)) {
+            failure->files_written = part - 1;
             return failure;
+        }
         const int progress = steps.next();
         if (after_file)
             after_file(progress);
@@ -125,7 +138,7 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
     if (auto reason = run_flush ? run_flush(flush) : flush())
         return write_failure{
             QDir::toNativeSeparators(directory.isEmpty() ? QStringLiteral(".") : directory),
-            *reason, true};
+            *reason, true, false, plan.parts()};
     return std::nullopt;
 }
 
@@ -133,7 +146,8 @@ std::optional<write_failure> batch_writer::name_too_long(const QString& director
                                                          const batch_plan& plan) const {
     // The names grow with the part number and the record count: the longest is the
     // last part's or, when that part is shorter, the one before it. The time stamp
-    // has the same length at every minute, so any minute measures them.
+    // has the same length at every minute, so any minute measures them; the name
+    // shown carries the batch's own.
     const QDateTime started(QDate(2000, 1, 1), QTime(0, 0));
     const int last = plan.parts();
     std::vector<std::pair<int, QString>> candidates{
@@ -155,7 +169,8 @@ std::optional<write_failure> batch_writer::name_too_long(const QString& director
                     .arg(part)
                     .arg(length)
                     .arg(limit)
-                    .arg(name)};
+                    .arg(application_file_name(clock(), type_for_name, part,
+                                               plan.records_in_part(part), cipher_for_name))};
     }
     return std::nullopt;
 }
@@ -167,23 +182,23 @@ QStringList batch_writer::existing_files(const QString& directory, const batch_p
     // yyyyMMddHHmm_<type>_part_, shared by every name of the batch.
     const QString prefix = application_file_name(started, type_for_name, 1, 1, cipher_for_name)
                                .left(13 + trimmed_spaces(type_for_name).size() + 6);
+    const QByteArray stored_prefix = platform::stored_name(prefix);
     std::vector<std::pair<int, QString>> found;
-    QDirIterator walk(directory.isEmpty() ? QStringLiteral(".") : directory,
-                      QDir::Files | QDir::System | QDir::Hidden);
-    while (walk.hasNext()) {
-        walk.next();
-        const QString name = walk.fileName();
-        if (!name.startsWith(prefix))
-            continue;
-        const int digits_end = name.indexOf(QLatin1Char('_'), prefix.size());
+    platform::list_directory(directory, [&](const platform::directory_entry& entry) {
+        const QByteArray& stored = entry.stored_name;
+        if (entry.is_directory || !stored.startsWith(stored_prefix))
+            return;
+        const int digits_end = stored.indexOf('_', stored_prefix.size());
         bool whole = false;
-        const int part = name.mid(prefix.size(), digits_end - prefix.size()).toInt(&whole);
+        const int part =
+            stored.mid(stored_prefix.size(), digits_end - stored_prefix.size()).toInt(&whole);
         if (!whole || part < 1 || part > plan.parts())
-            continue;
-        if (name == application_file_name(started, type_for_name, part, plan.records_in_part(part),
-                                          cipher_for_name))
+            return;
+        const QString name = application_file_name(started, type_for_name, part,
+                                                   plan.records_in_part(part), cipher_for_name);
+        if (stored == platform::stored_name(name))
             found.emplace_back(part, name);
-    }
+    });
     std::sort(found.begin(), found.end());
     QStringList names;
     for (const auto& entry : found)
@@ -202,9 +217,10 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
     // Each file carries the minute at which it is started.
     const QString name =
         application_file_name(clock(), type_for_name, part, result, cipher_for_name);
-    platform::pending_file file(directory, name, part);
+    platform::pending_file file(directory, name, may_replace);
     const auto failure = [&] {
-        return write_failure{QDir::toNativeSeparators(joined_path(directory, name)), file.reason()};
+        return write_failure{QDir::toNativeSeparators(joined_path(directory, name)), file.reason(),
+                             false, file.name_taken()};
     };
     if (!file.open())
         return failure();

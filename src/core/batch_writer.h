@@ -32,6 +32,11 @@ struct write_failure {
     // Every file was written, but they could not be put on stable storage; `file`
     // is then the directory.
     bool flushing = false;
+    // The file's name was taken when it was to be published and replacing was not
+    // allowed: what stands under that name was kept, and the batch stopped.
+    bool name_taken = false;
+    // Files of the batch completed before the failure; they stay.
+    int files_written = 0;
 };
 
 class batch_writer final {
@@ -53,17 +58,25 @@ public:
     // empty. The window runs it without freezing; tests make it fail.
     std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
         run_flush;
+    // Whether files already under the batch's names may be replaced: only once the
+    // operator agreed. Without it a name taken at any moment before its file is
+    // published is kept, and the batch stops there.
+    bool may_replace = false;
 
     // The final names of the batch, stamped with the minute `started`, that already
-    // exist in `directory`, in part order: the files that writing it in that minute
-    // would replace. A file started in a later minute takes a name no earlier
-    // batch can have used.
+    // exist in `directory` (other than directories), in part order: the files that
+    // writing it in that minute would replace. Names are compared as the file
+    // system stores them. A file started in a later minute takes a name no earlier
+    // batch can have used. A directory that cannot be listed gives none; write()
+    // refuses it.
     QStringList existing_files(const QString& directory, const batch_plan& plan,
                                const QDateTime& started) const;
 
     // Writes every part into `directory`, each file stamped with the minute at
-    // which it is started. Refuses, before any file is opened, a batch whose
-    // longest name the file system would not take. Each file is written unnamed
+    // which it is started. Refuses, before any file is opened, a directory that
+    // cannot be listed (nothing could be known of the files it would replace) and a
+    // batch whose longest name the file system would not take; removes our own
+    // temporary files that an earlier run left there. Each file is written unnamed
     // (or under a hidden temporary name) and linked or renamed into place when
     // complete, so a failure never leaves a truncated file under a final name;
     // files completed before it stay. Returns nothing only once every file and

@@ -6,8 +6,10 @@
 // platform_file_portable.cpp uses Qt's file classes only, for systems without
 // those calls. The build picks one; VELTORA_PORTABLE_WRITER forces the portable one.
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,13 +21,14 @@ struct bytes_piece {
     qsizetype size;
 };
 
-// A file that appears under its final name only once it is complete, replacing a
-// file of that name whole. Whatever was not published is removed when it goes.
-// Each failing call leaves the system's reason in reason().
+// A file that appears under its final name only once it is complete. A file
+// already under that name is replaced whole when `may_replace`, and otherwise
+// never: publishing then fails and name_taken() says so. Whatever was not
+// published is removed when it goes. Each failing call leaves the system's
+// reason in reason().
 class pending_file final {
 public:
-    // `part` makes a short temporary name unique within the batch where one is needed.
-    pending_file(const QString& directory, const QString& name, int part);
+    pending_file(const QString& directory, const QString& name, bool may_replace);
     ~pending_file();
     pending_file(const pending_file&) = delete;
     pending_file& operator=(const pending_file&) = delete;
@@ -35,6 +38,8 @@ public:
     bool write(const bytes_piece* pieces, int count);
     bool publish();
     QString reason() const;
+    // Publishing failed because the final name was taken and replacing was not allowed.
+    bool name_taken() const;
 
 private:
     struct state;
@@ -58,6 +63,29 @@ private:
     struct state;
     std::unique_ptr<state> d;
 };
+
+// One entry of a directory: its name as the file system stores it (the bytes on
+// POSIX systems, so that a name the encoder changed still compares equal).
+struct directory_entry {
+    QByteArray stored_name;
+    bool is_directory;
+};
+
+// Calls `each` for every entry of `directory` but "." and "..". Nothing, or the
+// system's reason why the directory cannot be listed.
+std::optional<QString> list_directory(const QString& directory,
+                                      const std::function<void(const directory_entry&)>& each);
+// A name as the file system stores it, to compare with directory_entry::stored_name.
+QByteArray stored_name(const QString& name);
+
+// Temporary files are named ".veltora-" + 16 random letters and digits + ".part":
+// unpredictable, and recognisable as ours alone.
+QString fresh_temporary_name();
+bool is_temporary_name(const QByteArray& stored_name);
+// Removes the temporary file `entry` of `directory` when it is one of ours left
+// behind by a run that ended before publishing it: a plain file of this user,
+// untouched for ten minutes (a run still writing its file keeps touching it).
+void remove_if_leftover(const QString& directory, const directory_entry& entry);
 
 // The longest file name that `directory` accepts for a final name, counted as
 // name_length() counts.

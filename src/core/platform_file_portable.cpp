@@ -1,16 +1,38 @@
 // The writer's calls where the POSIX ones are missing (Windows), made with Qt's
-// file classes only. QSaveFile writes into a temporary file beside the final
-// name and renames it over that name on commit (MoveFileEx on Windows), so the
-// final name only ever holds a complete file; before the rename, Qt flushes the
-// file to stable storage (FlushFileBuffers, fsync), but it does not report a
-// failing flush, so this path cannot report one either.
+// file classes and, for the flush alone, the system's own call.
+//
+// Replacing allowed: QSaveFile writes beside the final name and renames over it
+// on commit (MoveFileEx on Windows). Not allowed: a QTemporaryFile of our
+// temporary pattern, created exclusively, is renamed to the final name, which
+// Qt refuses when the name exists (MoveFileEx without replacing; on Linux a
+// rename that refuses to replace, or a hard link). Either way the final name
+// only ever holds a complete file.
+//
+// What reaches stable storage, and is reported when it does not: on POSIX each
+// file's data is flushed (fsync) before its rename and the directory after the
+// last rename; on Windows, which has no flush of a directory, each file is
+// flushed (FlushFileBuffers) once it stands under its final name, which also
+// commits the file system's journal holding the rename.
 
 #include "platform_file.h"
 
 #include "file_naming.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace veltora::platform {
 
@@ -19,31 +41,69 @@ namespace {
 // QSaveFile names its temporary file after the final one with ".XXXXXX" added.
 constexpr int temporary_suffix = 7;
 
+// Unbuffered, so that a failing write is reported by the write that failed.
+class temporary_file final : public QTemporaryFile {
+public:
+    using QTemporaryFile::QTemporaryFile;
+    bool open_unbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
+#ifdef Q_OS_WIN
+// Nothing, or the system's reason why the file at `path` may not be on disk.
+std::optional<QString> flush_file(const QString& path) {
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return qt_error_string(int(::GetLastError()));
+    std::optional<QString> failure;
+    if (!::FlushFileBuffers(file))
+        failure = qt_error_string(int(::GetLastError()));
+    ::CloseHandle(file);
+    return failure;
+}
+#endif
+
 } // namespace
 
 struct pending_file::state {
-    explicit state(const QString& path)
-        : file(path) {}
+    state(const QString& directory, const QString& name, bool may_replace)
+        : path(joined_path(directory, name)) {
+        if (may_replace)
+            file = std::make_unique<QSaveFile>(path);
+        else
+            // Qt draws the sixteen letters and digits: our temporary pattern.
+            file = std::make_unique<temporary_file>(
+                joined_path(directory, QStringLiteral(".veltora-XXXXXXXXXXXXXXXX.part")));
+    }
 
-    bool failed() {
-        error = file.errorString();
-        file.cancelWriting();
+    QSaveFile* saving() { return dynamic_cast<QSaveFile*>(file.get()); }
+
+    bool failed() { return failed(file->errorString()); }
+    bool failed(const QString& reason) {
+        error = reason;
+        if (QSaveFile* const save = saving())
+            save->cancelWriting();
         return false;
     }
 
-    QSaveFile file;
+    QString path;
+    std::unique_ptr<QFileDevice> file;
     QString error;
+    bool name_taken = false;
 };
 
-pending_file::pending_file(const QString& directory, const QString& name, int)
-    : d(std::make_unique<state>(joined_path(directory, name))) {}
+pending_file::pending_file(const QString& directory, const QString& name, bool may_replace)
+    : d(std::make_unique<state>(directory, name, may_replace)) {}
 
-// An uncommitted QSaveFile removes its temporary file when it goes.
+// An uncommitted QSaveFile and an unrenamed QTemporaryFile remove their
+// temporary files when they go.
 pending_file::~pending_file() = default;
 
 bool pending_file::open() {
-    // Unbuffered, so that a failing write is reported by the write that failed.
-    return d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || d->failed();
+    if (QSaveFile* const save = d->saving())
+        return save->open(QIODevice::WriteOnly | QIODevice::Unbuffered) || d->failed();
+    return static_cast<temporary_file*>(d->file.get())->open_unbuffered() || d->failed();
 }
 
 bool pending_file::write(const bytes_piece* pieces, int count) {
@@ -51,7 +111,7 @@ bool pending_file::write(const bytes_piece* pieces, int count) {
         const char* data = pieces[index].data;
         qsizetype left = pieces[index].size;
         while (left > 0) {
-            const qint64 written = d->file.write(data, left);
+            const qint64 written = d->file->write(data, left);
             if (written <= 0)
                 return d->failed();
             data += written;
@@ -62,23 +122,102 @@ bool pending_file::write(const bytes_piece* pieces, int count) {
 }
 
 bool pending_file::publish() {
-    return d->file.commit() || d->failed();
+#ifndef Q_OS_WIN
+    // Qt flushes before its rename too, but says nothing when that fails.
+    if (::fsync(d->file->handle()) != 0)
+        return d->failed(qt_error_string(errno));
+#endif
+    if (QSaveFile* const save = d->saving()) {
+        if (!save->commit())
+            return d->failed();
+    } else {
+        auto* const temporary = static_cast<temporary_file*>(d->file.get());
+        if (!temporary->rename(d->path)) {
+            // Qt renames without replacing; a name that is there now was taken.
+            d->name_taken = QFileInfo::exists(d->path);
+            return d->failed(d->name_taken ? qt_error_string(EEXIST) : d->file->errorString());
+        }
+        // Renamed, it is the published file, which must outlive this object.
+        temporary->setAutoRemove(false);
+    }
+#ifdef Q_OS_WIN
+    if (const auto failure = flush_file(d->path)) {
+        d->error = *failure;
+        return false;
+    }
+#endif
+    return true;
 }
 
 QString pending_file::reason() const {
     return d->error;
 }
 
-struct durable_flush::state {};
+bool pending_file::name_taken() const {
+    return d->name_taken;
+}
 
-durable_flush::durable_flush(const QString&) {}
+struct durable_flush::state {
+#ifndef Q_OS_WIN
+    int descriptor = -1;
+    int open_error = 0;
+#endif
+};
 
-durable_flush::~durable_flush() = default;
+durable_flush::durable_flush(const QString& directory)
+    : d(std::make_unique<state>()) {
+#ifndef Q_OS_WIN
+    // Opened before the first file, so that the flush answers for the whole batch.
+    d->descriptor =
+        ::open(QFile::encodeName(directory.isEmpty() ? QStringLiteral(".") : directory).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d->descriptor < 0)
+        d->open_error = errno;
+#else
+    Q_UNUSED(directory)
+#endif
+}
 
-// Every file's data was flushed as it was published. The directory entries made
-// by the renames are left to the file system: Qt has no call that flushes them.
+durable_flush::~durable_flush() {
+#ifndef Q_OS_WIN
+    if (d->descriptor >= 0)
+        ::close(d->descriptor);
+#endif
+}
+
+// POSIX: the directory's entries, made by the renames. Windows: every file was
+// flushed under its final name as it was published.
 std::optional<QString> durable_flush::flush() {
+#ifndef Q_OS_WIN
+    if (d->descriptor < 0)
+        return qt_error_string(d->open_error);
+    if (::fsync(d->descriptor) != 0)
+        return qt_error_string(errno);
+#endif
     return std::nullopt;
+}
+
+std::optional<QString> list_directory(const QString& directory,
+                                      const std::function<void(const directory_entry&)>& each) {
+    const QFileInfo listed(directory.isEmpty() ? QStringLiteral(".") : directory);
+    // Qt lists an unreadable directory as empty; it is asked first.
+    if (!listed.exists())
+        return qt_error_string(ENOENT);
+    if (!listed.isDir())
+        return qt_error_string(ENOTDIR);
+    if (!listed.isReadable())
+        return qt_error_string(EACCES);
+    QDirIterator walk(listed.filePath(),
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (walk.hasNext()) {
+        walk.next();
+        each(directory_entry{stored_name(walk.fileName()), walk.fileInfo().isDir()});
+    }
+    return std::nullopt;
+}
+
+QByteArray stored_name(const QString& name) {
+    return QFile::encodeName(name);
 }
 
 int longest_name(const QString&) {

@@ -1,9 +1,11 @@
 // The writer's calls on POSIX systems. Data goes into an unnamed file that is
 // linked in when complete (nothing is left behind even if the process dies);
 // where the file system has no unnamed files, and to replace an existing file,
-// into a hidden named file that is renamed over the final name. A batch is made
-// durable by one flush of its file system at the end, which costs far less than
-// flushing every file (bench/bench_writer measures both).
+// into a hidden named file of an unpredictable name, created exclusively, that is
+// moved to the final name. Without permission to replace, the move refuses a
+// name taken in the meantime. A batch is made durable by one flush of its file
+// system at the end, which costs far less than flushing every file
+// (bench/bench_writer measures both).
 
 #include "platform_file.h"
 
@@ -16,22 +18,16 @@
 #include <climits>
 #include <cstdio>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 namespace veltora::platform {
 
 namespace {
-
-// Hidden and marked as unfinished; when the decorated name would pass the limit
-// that the final name still meets, a short name that is unique within the batch.
-QString temporary_name(const QString& directory, const QString& final_name, int part) {
-    const QString decorated = QLatin1Char('.') + final_name + QLatin1String(".part");
-    if (name_length(decorated) <= longest_name(directory))
-        return decorated;
-    return QStringLiteral(".veltora_part_%1.part").arg(part);
-}
 
 QByteArray native_directory(const QString& directory) {
     return QFile::encodeName(directory.isEmpty() ? QStringLiteral(".") : directory);
@@ -40,10 +36,10 @@ QByteArray native_directory(const QString& directory) {
 } // namespace
 
 struct pending_file::state {
-    state(const QString& directory, const QString& name, int part)
+    state(const QString& directory, const QString& name, bool may_replace)
         : directory(directory)
         , name(name)
-        , part(part) {}
+        , may_replace(may_replace) {}
 
     bool link_to(const QByteArray& target) const {
 #ifdef AT_EMPTY_PATH
@@ -80,17 +76,65 @@ struct pending_file::state {
             ::close(descriptor);
         descriptor = -1;
         if (named)
-            ::unlink(temporary_path().constData());
+            ::unlink(temporary.constData());
         named = false;
         errno = error;
     }
 
-    // Made only when a named file is needed, which is rare.
-    const QByteArray& temporary_path() {
-        if (temporary.isEmpty())
-            temporary =
-                QFile::encodeName(joined_path(directory, temporary_name(directory, name, part)));
-        return temporary;
+    // A fresh temporary name on every call; named only when one is needed, which is rare.
+    QByteArray fresh_temporary_path() const {
+        return QFile::encodeName(joined_path(directory, fresh_temporary_name()));
+    }
+
+    // Exclusively, never through a link planted under the name: another user who
+    // can write into the directory gets neither our data nor a file of theirs
+    // overwritten. A name met by chance is drawn again.
+    bool open_named() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = fresh_temporary_path();
+            descriptor = ::open(temporary.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (descriptor >= 0) {
+                named = true;
+                return true;
+            }
+            if (errno != EEXIST)
+                return failed();
+        }
+        return failed();
+    }
+
+    // The unnamed file under a fresh temporary name, so that it can be renamed.
+    bool link_named() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary = fresh_temporary_path();
+            if (link_to(temporary)) {
+                named = true;
+                return true;
+            }
+            if (errno != EEXIST)
+                return failed();
+        }
+        return failed();
+    }
+
+    // Moves the named file to `final_name` only if nothing is there: a rename that
+    // refuses to replace, or, where the file system has none (NFS), a hard link,
+    // which refuses an existing name everywhere.
+    bool move_without_replacing(const QByteArray& final_name) {
+#ifdef RENAME_NOREPLACE
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, final_name.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+#endif
+        if (::link(temporary.constData(), final_name.constData()) != 0)
+            return false;
+        // The file is published; a second name left by a failing unlink is a
+        // leftover of our pattern, which a later run removes.
+        ::unlink(temporary.constData());
+        return true;
     }
 
     bool failed() {
@@ -100,15 +144,16 @@ struct pending_file::state {
 
     const QString& directory;
     const QString& name;
-    const int part;
+    const bool may_replace;
     QByteArray temporary;
     int descriptor = -1;
     bool named = false;
+    bool name_taken = false;
     int error = 0;
 };
 
-pending_file::pending_file(const QString& directory, const QString& name, int part)
-    : d(std::make_unique<state>(directory, name, part)) {}
+pending_file::pending_file(const QString& directory, const QString& name, bool may_replace)
+    : d(std::make_unique<state>(directory, name, may_replace)) {}
 
 pending_file::~pending_file() {
     d->discard();
@@ -128,10 +173,7 @@ bool pending_file::open() {
             return d->failed();
     }
 #endif
-    d->named = true;
-    d->descriptor =
-        ::open(d->temporary_path().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return d->descriptor >= 0 || d->failed();
+    return d->open_named();
 }
 
 bool pending_file::write(const bytes_piece* pieces, int count) {
@@ -169,6 +211,7 @@ bool pending_file::write(const bytes_piece* pieces, int count) {
 bool pending_file::publish() {
     const QByteArray final_name = QFile::encodeName(joined_path(d->directory, d->name));
     if (!d->named) {
+        // Linking never replaces: a name taken since the batch was checked stays.
         if (d->link_to(final_name)) {
             if (d->close_descriptor())
                 return true;
@@ -179,23 +222,33 @@ bool pending_file::publish() {
         }
         if (errno != EEXIST)
             return d->failed();
-        // A file of that name is replaced by renaming, which only a named file can
-        // do; a hidden file left by an interrupted run is cleared first.
-        ::unlink(d->temporary_path().constData());
-        if (!d->link_to(d->temporary_path()))
+        if (!d->may_replace) {
+            d->name_taken = true;
             return d->failed();
-        d->named = true;
+        }
+        // A file of that name is replaced by renaming, which only a named file can do.
+        if (!d->link_named())
+            return false;
     }
     if (!d->close_descriptor())
         return d->failed();
-    if (::rename(d->temporary_path().constData(), final_name.constData()) != 0)
+    if (d->may_replace) {
+        if (::rename(d->temporary.constData(), final_name.constData()) != 0)
+            return d->failed();
+    } else if (!d->move_without_replacing(final_name)) {
+        d->name_taken = errno == EEXIST;
         return d->failed();
+    }
     d->named = false;
     return true;
 }
 
 QString pending_file::reason() const {
     return qt_error_string(d->error);
+}
+
+bool pending_file::name_taken() const {
+    return d->name_taken;
 }
 
 struct durable_flush::state {
@@ -217,14 +270,9 @@ durable_flush::~durable_flush() {
 }
 
 std::optional<QString> durable_flush::flush() {
-    if (d->descriptor < 0) {
-        // A directory that may be written but not read cannot be opened; the whole
-        // system's flush still puts the files on disk, without reporting failures.
-        if (d->open_error != EACCES)
-            return qt_error_string(d->open_error);
-        ::sync();
-        return std::nullopt;
-    }
+    // A batch is only written into a directory that can be listed, and so opened.
+    if (d->descriptor < 0)
+        return qt_error_string(d->open_error);
 #ifdef __linux__
     // One flush of the file system writes every file and directory entry of the
     // batch and reports any write-back failure since the directory was opened.
@@ -238,6 +286,45 @@ std::optional<QString> durable_flush::flush() {
         return qt_error_string(errno);
 #endif
     return std::nullopt;
+}
+
+std::optional<QString> list_directory(const QString& directory,
+                                      const std::function<void(const directory_entry&)>& each) {
+    DIR* const listing = ::opendir(native_directory(directory).constData());
+    if (!listing)
+        return qt_error_string(errno);
+    std::optional<QString> failure;
+    for (;;) {
+        errno = 0;
+        const dirent* const entry = ::readdir(listing);
+        if (!entry) {
+            if (errno != 0)
+                failure = qt_error_string(errno);
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool is_directory = false;
+#ifdef _DIRENT_HAVE_D_TYPE
+        if (entry->d_type != DT_UNKNOWN) {
+            is_directory = entry->d_type == DT_DIR;
+        } else
+#endif
+        {
+            struct stat status {};
+            is_directory =
+                ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(status.st_mode);
+        }
+        each(directory_entry{name, is_directory});
+    }
+    ::closedir(listing);
+    return failure;
+}
+
+QByteArray stored_name(const QString& name) {
+    return QFile::encodeName(name);
 }
 
 int longest_name(const QString& directory) {
