@@ -248,6 +248,17 @@ void test_batch_tool::incompleteTemplateWritesNothing() {
     QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 
+    // Nor can an escape sequence, which would reach every listing of the directory.
+    form_model escaped = typed_model();
+    escaped.signCipher = QStringLiteral("аб\x1b[2Jв");
+    const run_result control =
+        run_tool({saved(work, escaped), QStringLiteral("-o"), output.path()});
+    QCOMPARE(control.status, 1);
+    QCOMPARE(control.err, QStringLiteral("Файлы не записаны: Условный шифр знака поверки содержит "
+                                         "недопустимый в имени файла символ «U+001b»\n"));
+    QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
     // A counter given on the command line is judged like a typed one.
     const run_result counter =
         run_tool({saved(work, typed_model()), QStringLiteral("-o"), output.path(),
