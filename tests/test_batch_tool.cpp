@@ -259,6 +259,18 @@ void test_batch_tool::incompleteTemplateWritesNothing() {
     QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 
+    // Sixty pages without their type: the first fifty, then how many more.
+    form_model pages = typed_model();
+    for (int page = 0; page < 60; ++page)
+        pages.measuring_instruments.push_back({QString(), QStringLiteral("1"), QString()});
+    const run_result many = run_tool({saved(work, pages), QStringLiteral("-o"), output.path()});
+    QCOMPARE(many.status, 1);
+    const QStringList lines = many.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2 + 50 + 1);
+    QCOMPARE(lines.at(2), QStringLiteral("  - СИ, применяемое при поверке 1, «Регистрационный № типа "
+                                         "СИ»: не заполнено"));
+    QCOMPARE(lines.last(), QStringLiteral("  - и ещё 10"));
+
     // A counter given on the command line is judged like a typed one.
     const run_result counter =
         run_tool({saved(work, typed_model()), QStringLiteral("-o"), output.path(),

@@ -393,6 +393,11 @@ void test_form_templates::badTemplates_data() {
                        "«verification.owner»: ожидается текст в кавычках",
                        "«verification.verification_date»: «2021-02-31» не является датой вида "
                        "ГГГГ-ММ-ДД"};
+    QStringList first_fifty;
+    for (int key = 0; key < 50; ++key)
+        first_fifty << QStringLiteral("«verification.\\u001b[2J%1»: неизвестный ключ").arg(key + 10);
+    QTest::newRow("sixty unknown keys holding an escape sequence")
+        << "sixty" << first_fifty + QStringList{QStringLiteral("и ещё 10")};
     QTest::newRow("page of the wrong kind")
         << "page" << QStringList{"«means.reference_materials.1»: ожидается объект { … }"};
     QTest::newRow("no such file") << "absent"
@@ -430,7 +435,10 @@ void test_form_templates::badTemplates() {
             root.insert(QStringLiteral("version"), 2);
         else if (change == QLatin1String("page"))
             set("means", "reference_materials", QJsonArray{5});
-        else if (change == QLatin1String("many")) {
+        else if (change == QLatin1String("sixty")) {
+            for (int key = 10; key < 70; ++key)
+                set("verification", qPrintable(QStringLiteral("\x1b[2J%1").arg(key)), 1);
+        } else if (change == QLatin1String("many")) {
             set("batch", "records_per_file", 5001);
             set("instrument", "modification", QJsonValue::Undefined);
             set("verification", "owner", 5);
