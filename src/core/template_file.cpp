@@ -573,22 +573,27 @@ std::optional<QString> other_encoding(const QByteArray& bytes) {
 }
 
 // The text of a JSON string starting at `at` (its opening quote); `at` ends past
-// the closing quote. The parser has accepted the text, so the string is whole.
+// the closing quote, or at the end of a text that stops inside the string.
 QString string_at(const QByteArray& bytes, int& at) {
+    const int size = bytes.size();
     QString text;
     int run = ++at;
-    while (at < bytes.size() && bytes.at(at) != '"') {
+    while (at < size && bytes.at(at) != '"') {
         if (bytes.at(at) != '\\') {
             ++at;
             continue;
         }
         text += QString::fromUtf8(bytes.constData() + run, at - run);
-        const char escaped = at + 1 < bytes.size() ? bytes.at(at + 1) : '\\';
+        if (at + 1 >= size) {
+            run = at = size;
+            break;
+        }
+        const char escaped = bytes.at(at + 1);
         at += 2;
         switch (escaped) {
         case 'u':
             text += QChar(char16_t(bytes.mid(at, 4).toUShort(nullptr, 16)));
-            at += 4;
+            at = std::min(at + 4, size);
             break;
         case 'b':
             text += QLatin1Char('\b');
@@ -615,10 +620,12 @@ QString string_at(const QByteArray& bytes, int& at) {
     return text;
 }
 
-// The parser keeps one value of a key that an object repeats, without a word;
-// the text is walked once more to name every repeated key. Runs only on text
-// the parser accepted, so it need not judge the syntax.
+// The parser keeps one value of a key that an object repeats, without a word,
+// and Qt 5.15's loses the memory of a replaced object or array; so the text is
+// walked before it is parsed, to name every repeated key. The walk judges no
+// syntax (the parser does) and stops where the parser would refuse to nest.
 void find_repeated_keys(const QByteArray& bytes, problem_list& problems) {
+    constexpr std::size_t deepest = 1024;
     struct level {
         bool object;
         QString path;
@@ -641,6 +648,8 @@ void find_repeated_keys(const QByteArray& bytes, problem_list& problems) {
         case '{':
         case '[': {
             const bool object = bytes.at(at) == '{';
+            if (levels.size() >= deepest)
+                return;
             levels.push_back({object, value_path(), {}, 0, {}, {}});
             expecting_key = object;
             ++at;
@@ -752,6 +761,10 @@ std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
         return QStringList{
             QStringLiteral("текст в кодировке %1; шаблон читается только в кодировке UTF-8")
                 .arg(*encoding)};
+    problem_list problems;
+    find_repeated_keys(bytes, problems);
+    if (!problems.empty())
+        return problems.lines();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
@@ -777,8 +790,6 @@ std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
                                .arg(template_version)};
 
     form_model model;
-    problem_list problems;
-    find_repeated_keys(bytes, problems);
     QStringList top_keys = {QStringLiteral("format"), QStringLiteral("version")};
     for (const section& part : sections())
         top_keys.append(QString::fromLatin1(part.key));
