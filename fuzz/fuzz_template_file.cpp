@@ -59,9 +59,9 @@ void check_sizes(form_model model) {
                QStringLiteral("a complete batch not written"));
     for (int part = 1; written && part <= job->plan.parts(); ++part) {
         // As the file system keeps names: text it cannot encode is stored as "?".
-        const QString name = QFile::decodeName(QFile::encodeName(application_file_name(
-            started, job->record.mitypeNumber, part, job->plan.records_in_part(part),
-            job->record.signCipher)));
+        const QString name = QFile::decodeName(QFile::encodeName(
+            application_file_name(started, job->record.mitypeNumber, part,
+                                  job->plan.records_in_part(part), job->record.signCipher)));
         const QFileInfo file(directory.filePath(name));
         FUZZ_CHECK(file.exists(), name);
         FUZZ_CHECK(file.size() == predicted[std::size_t(part - 1)],

@@ -180,7 +180,8 @@ void test_batch_tool::typedCharactersReachBothAlike() {
     QVERIFY(first.contains("<kvel:other>сеть 220\xC2\xA0В</kvel:other>"));
     QVERIFY(first.contains("<kvel:structure>весы\xC2\xA0ВК-600\r\nблок питания\r\nкабель"
                            "</kvel:structure>"));
-    QVERIFY(first.contains("<kvel:additional_info>a\xC2\xA0" "b\r\nc</kvel:additional_info>"));
+    QVERIFY(first.contains("<kvel:additional_info>a\xC2\xA0"
+                           "b\r\nc</kvel:additional_info>"));
 }
 
 void test_batch_tool::summaryAndOverrides() {
@@ -267,8 +268,9 @@ void test_batch_tool::incompleteTemplateWritesNothing() {
     QCOMPARE(many.status, 1);
     const QStringList lines = many.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2 + 50 + 1);
-    QCOMPARE(lines.at(2), QStringLiteral("  - СИ, применяемое при поверке 1, «Регистрационный № типа "
-                                         "СИ»: не заполнено"));
+    QCOMPARE(lines.at(2),
+             QStringLiteral("  - СИ, применяемое при поверке 1, «Регистрационный № типа "
+                            "СИ»: не заполнено"));
     QCOMPARE(lines.last(), QStringLiteral("  - и ещё 10"));
 
     // A counter given on the command line is judged like a typed one.

@@ -235,7 +235,8 @@ void test_batch_writer::separator_in_name_data() {
         << QString("ТИП") + QChar(0x2028) << "ШФР"
         << "Тип СИ содержит недопустимый в имени файла символ «U+2028»";
     QTest::newRow("no-break space and other letters are allowed")
-        << QString("ТИП") + QChar(0xA0) + "1" << "ÆØ€"
+        << QString("ТИП") + QChar(0xA0) + "1"
+        << "ÆØ€"
         << "";
     QTest::newRow("dots, markup and quotes are allowed") << ".."
                                                          << "<&>\"'"

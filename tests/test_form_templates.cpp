@@ -176,8 +176,7 @@ veltora::form_model form_with_pages(int pages) {
         form.reference_materials.push_back(
             {QStringLiteral("ГСО %1").arg(page), 2000 + page % 60, QString::number(page), {}});
         form.measuring_instruments.push_back(
-            {QStringLiteral("%1-13").arg(page),
-             page % 2 ? QString::number(page) : QString(),
+            {QStringLiteral("%1-13").arg(page), page % 2 ? QString::number(page) : QString(),
              page % 2 ? QString() : QStringLiteral("ИНВ-%1").arg(page)});
     }
     return form;
@@ -395,7 +394,8 @@ void test_form_templates::badTemplates_data() {
                        "ГГГГ-ММ-ДД"};
     QStringList first_fifty;
     for (int key = 0; key < 50; ++key)
-        first_fifty << QStringLiteral("«verification.\\u001b[2J%1»: неизвестный ключ").arg(key + 10);
+        first_fifty
+            << QStringLiteral("«verification.\\u001b[2J%1»: неизвестный ключ").arg(key + 10);
     QTest::newRow("sixty unknown keys holding an escape sequence")
         << "sixty" << first_fifty + QStringList{QStringLiteral("и ещё 10")};
     QTest::newRow("page of the wrong kind")

@@ -224,8 +224,7 @@ void test_record_text::file_bytes_data() {
     QTest::newRow("CR CR LF is two line breaks") << "a\r\r\nb" << QByteArray("a\r\n\r\nb");
     QTest::newRow("LF CR is two line breaks") << "a\n\rb" << QByteArray("a\r\n\r\nb");
     // Shift+Enter in a multi-line field and a template's separators: line breaks too.
-    QTest::newRow("line separator is a line break")
-        << utf16(u"a\u2028b") << QByteArray("a\r\nb");
+    QTest::newRow("line separator is a line break") << utf16(u"a\u2028b") << QByteArray("a\r\nb");
     QTest::newRow("paragraph separator is a line break")
         << utf16(u"a\u2029b") << QByteArray("a\r\nb");
     QTest::newRow("CR before a line separator is two line breaks")

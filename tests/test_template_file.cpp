@@ -96,7 +96,8 @@ QByteArray sample_with_pages(int pages) {
 QByteArray in_encoding(const char* name, bool byte_order_mark) {
     const QString text = QString::fromUtf8(sample_bytes());
     QTextCodec* const codec = QTextCodec::codecForName(name);
-    return codec->fromUnicode(text).mid(byte_order_mark ? 0 : (QByteArray(name).contains("32") ? 4 : 2));
+    return codec->fromUnicode(text).mid(
+        byte_order_mark ? 0 : (QByteArray(name).contains("32") ? 4 : 2));
 }
 
 } // namespace
@@ -177,9 +178,11 @@ void test_template_file::badTemplates_data() {
     QTest::newRow("whole number beyond any int")
         << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 1e10); })
         << "«batch.instruments»: число 10000000000 вне допустимого диапазона от 1 до 500000";
-    QTest::newRow("negative whole number beyond any int") << sample_with([](QJsonObject& root) {
-        set_in(root, "instrument", "manufacture_year", -3e9);
-    }) << "«instrument.manufacture_year»: число -3000000000 вне допустимого диапазона от 1901 до 2200";
+    QTest::newRow("negative whole number beyond any int")
+        << sample_with(
+               [](QJsonObject& root) { set_in(root, "instrument", "manufacture_year", -3e9); })
+        << "«instrument.manufacture_year»: число -3000000000 вне допустимого диапазона от 1901 до "
+           "2200";
     QTest::newRow("repeated key: the parser would keep the last")
         << sample_replacing("\"instruments\": 1000,", "\"instruments\": 1000, \"instruments\": 2,")
         << "«batch.instruments»: ключ повторяется";
@@ -342,11 +345,15 @@ void test_template_file::pageLimit() {
 void test_template_file::onlyRegularFilesAreRead_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("FIFO") << "fifo" << "не является обычным файлом";
-    QTest::newRow("endless device") << "/dev/zero" << "не является обычным файлом";
-    QTest::newRow("directory") << "directory" << "не является обычным файлом";
+    QTest::newRow("FIFO") << "fifo"
+                          << "не является обычным файлом";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "не является обычным файлом";
+    QTest::newRow("directory") << "directory"
+                               << "не является обычным файлом";
     QTest::newRow("over the size limit")
-        << "large" << "файл больше 16777216 байт; шаблон не может быть так велик";
+        << "large"
+        << "файл больше 16777216 байт; шаблон не может быть так велик";
 }
 
 void test_template_file::onlyRegularFilesAreRead() {

@@ -398,14 +398,16 @@ void read_entry(const entry<T>& row, const QJsonValue& value, const QString& pat
             return;
         }
         if (row.what == kind::date && !is_stored_date(text)) {
-            add_problem(problems, path,
-                        QStringLiteral("«%1» не является датой вида ГГГГ-ММ-ДД").arg(shown_value(text)));
+            add_problem(
+                problems, path,
+                QStringLiteral("«%1» не является датой вида ГГГГ-ММ-ДД").arg(shown_value(text)));
             return;
         }
         if (row.max_length != unlimited && text.size() > row.max_length) {
-            add_problem(problems, path, QStringLiteral("текст длиннее %1 знаков (%2)")
-                                   .arg(row.max_length)
-                                   .arg(text.size()));
+            add_problem(problems, path,
+                        QStringLiteral("текст длиннее %1 знаков (%2)")
+                            .arg(row.max_length)
+                            .arg(text.size()));
             return;
         }
         into.*row.text = text;
@@ -450,7 +452,8 @@ void read_entries(const QJsonObject& object, const std::vector<entry<T>>& entrie
                 return member.key() == QLatin1String(row.key);
             });
         if (!known)
-            add_problem(problems, joined_path(path, member.key()), QStringLiteral("неизвестный ключ"));
+            add_problem(problems, joined_path(path, member.key()),
+                        QStringLiteral("неизвестный ключ"));
     }
     for (const entry<T>& row : entries) {
         const QString key = QString::fromLatin1(row.key);
@@ -843,9 +846,8 @@ std::variant<form_model, QStringList> open_template(const QString& path) {
     // Read up to one byte past the limit, so a file that grows is caught too.
     const QByteArray bytes = file.read(template_size_max + 1);
     if (bytes.size() > template_size_max)
-        return QStringList{
-            QStringLiteral("файл больше %1 байт; шаблон не может быть так велик")
-                .arg(template_size_max)};
+        return QStringList{QStringLiteral("файл больше %1 байт; шаблон не может быть так велик")
+                               .arg(template_size_max)};
     return read_template(bytes);
 }
 
