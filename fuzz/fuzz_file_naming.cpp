@@ -1,6 +1,7 @@
 // File naming.
-// Properties: typed text is refused exactly when it holds a slash, a backslash
-// or a NUL; a name that is not refused is one plain entry of the chosen
+// Properties: typed text is refused exactly when it holds a slash, a
+// backslash, a control character (C0, DEL or C1) or a line or paragraph
+// separator; a name that is not refused is one plain entry of the chosen
 // directory (never ".", "..", empty or holding a separator), so that joining it
 // to the directory and cleaning the path never leaves that directory; it starts
 // with the twelve-digit time stamp and ends in ".xml".
@@ -14,7 +15,13 @@
 namespace {
 
 bool holds_separator(const QString& text) {
-    return text.contains(u'/') || text.contains(u'\\') || text.contains(QChar::Null);
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit == u'/' || unit == u'\\' || unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) ||
+            unit == 0x2028 || unit == 0x2029)
+            return true;
+    }
+    return false;
 }
 
 } // namespace

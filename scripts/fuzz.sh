@@ -9,7 +9,8 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build-fuzz
-targets="counter typed_date record_file file_naming number_csv number_workbook"
+# Every target that fuzz/CMakeLists.txt lists, so that a new one is never left out.
+targets=$(sed -n 's/^set(fuzz_targets \(.*\))$/\1/p' fuzz/CMakeLists.txt)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELTORA_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++

@@ -204,7 +204,11 @@ private:
     QTimer size_hint_pass;
     void open_strip(means_strip& strip, void (main_window::*add_tab)());
     void add_means_tab(means_strip& strip, QWidget* page);
+    void add_reference_material_page(const veltora::reference_material* material);
+    void add_measuring_instrument_page(const veltora::measuring_instrument* instrument);
     void close_means_tab(means_strip& strip, int index);
+    void strip_emptied();
+    void empty_strip(means_strip& strip);
     std::optional<means_strip> strip_SO;
     std::optional<means_strip> strip_SI;
     void check_reference_materials(const veltora::tab_verdict& verdict);

@@ -58,13 +58,34 @@ void main_window::open_strip(means_strip& strip, void (main_window::*add_tab)())
 }
 
 void main_window::add_tab_SO() {
+    add_reference_material_page(nullptr);
+}
+
+void main_window::add_tab_SI() {
+    add_measuring_instrument_page(nullptr);
+}
+
+// A page from a template is filled before its fields are connected, so that
+// building many pages runs no check per page.
+void main_window::add_reference_material_page(const veltora::reference_material* material) {
     auto* const page = new TabPage_SO(this);
+    if (material) {
+        page->lineEditType->setText(material->type);
+        page->spinBoxManufYear->setValue(material->year);
+        page->lineEditSerialNumber->setText(material->serial_number);
+        page->lineEditSpecifications->setText(material->metrological_characteristics);
+    }
     add_means_tab(*strip_SO, page);
     connect(page->lineEditType, &QLineEdit::textChanged, this, &main_window::check_tab_3);
 }
 
-void main_window::add_tab_SI() {
+void main_window::add_measuring_instrument_page(const veltora::measuring_instrument* instrument) {
     auto* const page = new TabPage_SI(this);
+    if (instrument) {
+        page->lineEditTypeSI->setText(instrument->type);
+        page->lineEditZavNumber->setText(instrument->serial_number);
+        page->lineEditInventory->setText(instrument->inventory);
+    }
     add_means_tab(*strip_SI, page);
     for (QLineEdit* const field :
          {page->lineEditTypeSI, page->lineEditZavNumber, page->lineEditInventory})
@@ -91,49 +112,64 @@ void main_window::closeTab_SI(int index) {
 
 void main_window::close_means_tab(means_strip& strip, int index) {
     if (strip.close(index)) {
-        toolBox->setCurrentIndex(first_section);
-        label_24->setText(form_text::tr(form_text::fill_at_least_one));
-        comboBox->setEnabled(true);
+        strip_emptied();
         check_tab_3();
     }
     check_tab_3();
 }
 
-// The old pages are closed as the operator closes them; each strip with pages is
-// opened by its section and grown by the add button's own function, each page
-// filled before the next is added.
+void main_window::strip_emptied() {
+    toolBox->setCurrentIndex(first_section);
+    label_24->setText(form_text::tr(form_text::fill_at_least_one));
+    comboBox->setEnabled(true);
+}
+
+// Every page closed as its close button closes it, but without the check that
+// follows each close: the caller checks tab 3 once.
+void main_window::empty_strip(means_strip& strip) {
+    if (strip.is_empty())
+        return;
+    while (!strip.close(0)) {
+    }
+    strip_emptied();
+}
+
+// The old pages are closed and the new ones built without a check of tab 3
+// each, since every check walks all pages; show_form() checks the tab once
+// when all pages are in. A strip with pages is opened by its section, which
+// gives it its first page; every later page is filled before it is added.
 void main_window::rebuild_strips(const veltora::form_model& form) {
-    while (tabWidget_2->count() > 1)
-        closeTab_SO(0);
-    while (tabWidget_3->count() > 1)
-        closeTab_SI(0);
+    // A shown tab bar lays out all its tabs for each new one, and while updates
+    // are on every change of the current page walks all pages: the pages are
+    // added with the strip's section closed and updates off.
+    toolBox->setUpdatesEnabled(false);
+    empty_strip(*strip_SO);
+    empty_strip(*strip_SI);
 
     if (!form.reference_materials.empty()) {
         toolBox->setCurrentIndex(first_section);
         strip_SO->show_section();
-        for (std::size_t index = 0; index < form.reference_materials.size(); ++index) {
-            if (index > 0)
-                add_tab_SO();
-            const veltora::reference_material& material = form.reference_materials[index];
-            TabPage_SO* const page = newest_page<TabPage_SO>(tabWidget_2);
-            page->lineEditType->setText(material.type);
-            page->spinBoxManufYear->setValue(material.year);
-            page->lineEditSerialNumber->setText(material.serial_number);
-            page->lineEditSpecifications->setText(material.metrological_characteristics);
-        }
+        const veltora::reference_material& material = form.reference_materials.front();
+        TabPage_SO* const page = newest_page<TabPage_SO>(tabWidget_2);
+        page->lineEditType->setText(material.type);
+        page->spinBoxManufYear->setValue(material.year);
+        page->lineEditSerialNumber->setText(material.serial_number);
+        page->lineEditSpecifications->setText(material.metrological_characteristics);
+        toolBox->setCurrentIndex(first_section);
+        for (std::size_t index = 1; index < form.reference_materials.size(); ++index)
+            add_reference_material_page(&form.reference_materials[index]);
     }
     if (!form.measuring_instruments.empty()) {
         toolBox->setCurrentIndex(first_section);
         strip_SI->show_section();
-        for (std::size_t index = 0; index < form.measuring_instruments.size(); ++index) {
-            if (index > 0)
-                add_tab_SI();
-            const veltora::measuring_instrument& instrument = form.measuring_instruments[index];
-            TabPage_SI* const page = newest_page<TabPage_SI>(tabWidget_3);
-            page->lineEditTypeSI->setText(instrument.type);
-            page->lineEditZavNumber->setText(instrument.serial_number);
-            page->lineEditInventory->setText(instrument.inventory);
-        }
+        const veltora::measuring_instrument& instrument = form.measuring_instruments.front();
+        TabPage_SI* const page = newest_page<TabPage_SI>(tabWidget_3);
+        page->lineEditTypeSI->setText(instrument.type);
+        page->lineEditZavNumber->setText(instrument.serial_number);
+        page->lineEditInventory->setText(instrument.inventory);
+        toolBox->setCurrentIndex(first_section);
+        for (std::size_t index = 1; index < form.measuring_instruments.size(); ++index)
+            add_measuring_instrument_page(&form.measuring_instruments[index]);
     }
-    toolBox->setCurrentIndex(first_section);
+    toolBox->setUpdatesEnabled(true);
 }

@@ -8,6 +8,9 @@
 
 #include "date_text.h"
 #include "tab_pages.h"
+#include "text_rules.h"
+
+#include <QTextDocument>
 
 namespace {
 
@@ -87,10 +90,12 @@ veltora::form_model main_window::current_form() const {
     form.pressure = lineEdit_20->text();
     form.hymidity = lineEdit_21->text();
     form.other = lineEdit_28->text();
-    form.structure = textEdit_2->toPlainText();
+    // Not toPlainText(), which turns no-break spaces into spaces and Shift+Enter
+    // into a paragraph end: the value keeps what was typed.
+    form.structure = veltora::typed_document_text(textEdit_2->document()->toRawText());
     form.reduced_scope = checkBox_4->isChecked();
-    form.characteristics = textEdit_3->toPlainText();
-    form.additional_info = textEdit_4->toPlainText();
+    form.characteristics = veltora::typed_document_text(textEdit_3->document()->toRawText());
+    form.additional_info = veltora::typed_document_text(textEdit_4->document()->toRawText());
     return form;
 }
 

@@ -124,6 +124,7 @@ class test_batch_tool final : public QObject {
     Q_OBJECT
 private slots:
     void writesTheWindowsBytes();
+    void typedCharactersReachBothAlike();
     void summaryAndOverrides();
     void incompleteTemplateWritesNothing();
     void unreadableTemplate();
@@ -169,6 +170,53 @@ void test_batch_tool::writesTheWindowsBytes() {
     QCOMPARE(window_files.size(), 3);
     QCOMPARE(files_in(by_tool.path()), window_files);
     QVERIFY(window_files.firstKey().startsWith(QStringLiteral("_12345-67_part_1_notes_5_")));
+}
+
+// A no-break space ("220 В" is ordinary Russian typing) and Shift+Enter's line
+// separator in a template: the window opens it and saves it unchanged, and
+// writes the same bytes as the tool, the separator as a line break.
+void test_batch_tool::typedCharactersReachBothAlike() {
+    QTemporaryDir work;
+    QTemporaryDir by_window;
+    QTemporaryDir by_tool;
+    form_model model = typed_model();
+    model.other = QStringLiteral("сеть 220\u00a0В");
+    model.structure = QStringLiteral("весы\u00a0ВК-600\u2028блок питания\nкабель");
+    model.additional_info = QStringLiteral("a\u00a0b\u2028c");
+    const QString path = saved(work, model);
+    QVERIFY(!path.isEmpty());
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray template_text = original.readAll();
+
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.choose_template_to_open = [path] { return path; };
+    window.action_open_template->trigger();
+    QVERIFY(window.current_form() == model);
+    const QString again = work.filePath(QStringLiteral("again.json"));
+    window.choose_template_to_save = [again] { return again; };
+    window.action_save_template->trigger();
+    QFile saved_again(again);
+    QVERIFY(saved_again.open(QIODevice::ReadOnly));
+    QCOMPARE(saved_again.readAll(), template_text);
+
+    QVERIFY(window.pushButton->isEnabled());
+    window.choose_directory = [&by_window] { return by_window.path(); };
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    const run_result result = run_tool({path, QStringLiteral("--output"), by_tool.path()});
+    QCOMPARE(result.status, 0);
+
+    const auto window_files = files_in(by_window.path());
+    QCOMPARE(window_files.size(), 3);
+    QCOMPARE(files_in(by_tool.path()), window_files);
+    const QByteArray first = window_files.first();
+    QVERIFY(first.contains("<kvel:other>сеть 220\xC2\xA0В</kvel:other>"));
+    QVERIFY(first.contains("<kvel:structure>весы\xC2\xA0ВК-600\r\nблок питания\r\nкабель"
+                           "</kvel:structure>"));
+    QVERIFY(first.contains("<kvel:additional_info>a\xC2\xA0"
+                           "b\r\nc</kvel:additional_info>"));
 }
 
 void test_batch_tool::summaryAndOverrides() {
@@ -235,6 +283,31 @@ void test_batch_tool::incompleteTemplateWritesNothing() {
                                       "файла символ «/»\n"));
     QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+
+    // Nor can an escape sequence, which would reach every listing of the directory.
+    form_model escaped = typed_model();
+    escaped.signCipher = QStringLiteral("аб\x1b[2Jв");
+    const run_result control =
+        run_tool({saved(work, escaped), QStringLiteral("-o"), output.path()});
+    QCOMPARE(control.status, 1);
+    QCOMPARE(control.err, QStringLiteral("Файлы не записаны: Условный шифр знака поверки содержит "
+                                         "недопустимый в имени файла символ «U+001b»\n"));
+    QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
+    // Sixty pages without their type: the first fifty, then how many more.
+    form_model pages = typed_model();
+    for (int page = 0; page < 60; ++page)
+        pages.measuring_instruments.push_back({QString(), QStringLiteral("1"), QString()});
+    const run_result many = run_tool({saved(work, pages), QStringLiteral("-o"), output.path()});
+    QCOMPARE(many.status, 1);
+    const QStringList lines = many.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2 + 50 + 1);
+    QCOMPARE(lines.at(2),
+             QStringLiteral("  - СИ, применяемое при поверке 1, «Регистрационный № типа "
+                            "СИ»: не заполнено"));
+    QCOMPARE(lines.last(), QStringLiteral("  - и ещё 10"));
+
 }
 
 void test_batch_tool::unreadableTemplate() {

@@ -226,6 +226,31 @@ void test_batch_writer::separator_in_name_data() {
     QTest::newRow("NUL in cipher")
         << "ТИП" << QString(QChar::Null) + "X"
         << "Условный шифр знака поверки содержит недопустимый в имени файла символ «U+0000»";
+    QTest::newRow("escape sequence in type")
+        << "\x1b]0;title\x07"
+        << "ШФР"
+        << "Тип СИ содержит недопустимый в имени файла символ «U+001b»";
+    QTest::newRow("line feed in cipher")
+        << "ТИП"
+        << "Ш\nР"
+        << "Условный шифр знака поверки содержит недопустимый в имени файла символ «U+000a»";
+    QTest::newRow("tab in type") << "12\t34"
+                                 << "ШФР"
+                                 << "Тип СИ содержит недопустимый в имени файла символ «U+0009»";
+    QTest::newRow("DEL in cipher")
+        << "ТИП"
+        << "Ш\x7f"
+        << "Условный шифр знака поверки содержит недопустимый в имени файла символ «U+007f»";
+    QTest::newRow("C1 control in type")
+        << QString("ТИП") + QChar(0x9B) << "ШФР"
+        << "Тип СИ содержит недопустимый в имени файла символ «U+009b»";
+    QTest::newRow("line separator in type")
+        << QString("ТИП") + QChar(0x2028) << "ШФР"
+        << "Тип СИ содержит недопустимый в имени файла символ «U+2028»";
+    QTest::newRow("no-break space and other letters are allowed")
+        << QString("ТИП") + QChar(0xA0) + "1"
+        << "ÆØ€"
+        << "";
     QTest::newRow("dots, markup and quotes are allowed") << ".."
                                                          << "<&>\"'"
                                                          << "";
@@ -437,6 +462,7 @@ void test_batch_writer::golden_bytes() {
 
 // Values pasted with markup, quotes and control characters still give files that
 // parse, and the writer's pre-encoded pieces give the same bytes as the record text.
+// (Control characters never reach a file name: see separator_in_name.)
 void test_batch_writer::hostile_values_stay_well_formed() {
     const QString nasty = QStringLiteral(" a&b<c>d\"e'f\u0001g\u0008h\u000Bi\u001Fj&amp;]]> ");
     verification_record record;
@@ -470,15 +496,15 @@ void test_batch_writer::hostile_values_stay_well_formed() {
     const serial_number_run first(nasty, whole_number(-1), 3, nasty);
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
-    batch_writer writer(text, first, "<&>\"'\u0001", "ШФР");
+    batch_writer writer(text, first, "<&>\"'", "ШФР");
     writer.clock = [] { return fixed_start; };
     const auto failure = writer.write(directory.path(), batch_plan{3, 2});
     QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
 
     serial_number_run numbers = first;
     const QStringList names = {
-        "202006011230_<&>\"'\u0001_part_1_notes_2_cifer_ШФР.xml",
-        "202006011230_<&>\"'\u0001_part_2_notes_1_cifer_ШФР.xml",
+        "202006011230_<&>\"'_part_1_notes_2_cifer_ШФР.xml",
+        "202006011230_<&>\"'_part_2_notes_1_cifer_ШФР.xml",
     };
     for (int part = 1; part <= 2; ++part) {
         const QString path = directory.filePath(names.at(part - 1));

@@ -159,6 +159,29 @@ void fill_rich_form(main_window& window) {
     open_section(window, 0);
 }
 
+// A complete form whose strips hold `pages` data tabs each, every tab filled.
+veltora::form_model form_with_pages(int pages) {
+    veltora::form_model form;
+    form.mitypeNumber = QStringLiteral("12345-67");
+    form.modification = QStringLiteral("М-1");
+    form.serial_counter = QStringLiteral("1");
+    form.signCipher = QStringLiteral("АБВ");
+    form.miOwner = QStringLiteral("ООО");
+    form.vrfDate = QStringLiteral("2024-03-15");
+    form.method = QStringLiteral("МП");
+    form.temperature = QStringLiteral("20");
+    form.pressure = QStringLiteral("101");
+    form.hymidity = QStringLiteral("50");
+    for (int page = 0; page < pages; ++page) {
+        form.reference_materials.push_back(
+            {QStringLiteral("ГСО %1").arg(page), 2000 + page % 60, QString::number(page), {}});
+        form.measuring_instruments.push_back(
+            {QStringLiteral("%1-13").arg(page), page % 2 ? QString::number(page) : QString(),
+             page % 2 ? QString() : QStringLiteral("ИНВ-%1").arg(page)});
+    }
+    return form;
+}
+
 } // namespace
 
 class test_form_templates final : public QObject {
@@ -174,6 +197,7 @@ private slots:
     void badTemplates();
     void failedSaveIsReported();
     void noTemplateOpensDuringAGeneration();
+    void manyPagesOpenInLinearTime();
 
 private:
     std::unique_ptr<main_window> show_window();
@@ -368,6 +392,12 @@ void test_form_templates::badTemplates_data() {
                        "«verification.owner»: ожидается текст в кавычках",
                        "«verification.verification_date»: «2021-02-31» не является датой вида "
                        "ГГГГ-ММ-ДД"};
+    QStringList first_fifty;
+    for (int key = 0; key < 50; ++key)
+        first_fifty
+            << QStringLiteral("«verification.\\u001b[2J%1»: неизвестный ключ").arg(key + 10);
+    QTest::newRow("sixty unknown keys holding an escape sequence")
+        << "sixty" << first_fifty + QStringList{QStringLiteral("и ещё 10")};
     QTest::newRow("page of the wrong kind")
         << "page" << QStringList{"«means.reference_materials.1»: ожидается объект { … }"};
     QTest::newRow("no such file") << "absent"
@@ -405,7 +435,10 @@ void test_form_templates::badTemplates() {
             root.insert(QStringLiteral("version"), 2);
         else if (change == QLatin1String("page"))
             set("means", "reference_materials", QJsonArray{5});
-        else if (change == QLatin1String("many")) {
+        else if (change == QLatin1String("sixty")) {
+            for (int key = 10; key < 70; ++key)
+                set("verification", qPrintable(QStringLiteral("\x1b[2J%1").arg(key)), 1);
+        } else if (change == QLatin1String("many")) {
             set("batch", "records_per_file", 5001);
             set("instrument", "modification", QJsonValue::Undefined);
             set("verification", "owner", 5);
@@ -470,6 +503,42 @@ void test_form_templates::noTemplateOpensDuringAGeneration() {
     // Cancelling the chooser returns the window to the ready state.
     QVERIFY(window->action_open_template->isEnabled());
     QVERIFY(window->tabWidget->isEnabled());
+}
+
+// Opening builds the pages without judging the whole tab for each one: the
+// time grows with the number of pages, not with its square or cube. Measured
+// as the best of two openings at a quarter of the page limit and at the limit.
+void test_form_templates::manyPagesOpenInLinearTime() {
+    const auto opening_time = [this](int pages) -> qint64 {
+        const veltora::form_model form = form_with_pages(pages);
+        const QString path = directory->filePath(QStringLiteral("pages_%1.json").arg(pages));
+        if (veltora::save_template(path, form))
+            return -1;
+        qint64 best = -1;
+        for (int round = 0; round < 2; ++round) {
+            const auto window = show_window();
+            if (!window)
+                return -1;
+            QElapsedTimer clock;
+            clock.start();
+            open(*window, path);
+            const qint64 elapsed = clock.elapsed();
+            if (!(window->current_form() == form) || !window->pushButton->isEnabled() ||
+                window->tabWidget_3->count() != pages + 1)
+                return -1;
+            best = best < 0 ? elapsed : std::min(best, elapsed);
+        }
+        return best;
+    };
+    const qint64 quarter = opening_time(75);
+    const qint64 full = opening_time(300);
+    QVERIFY(quarter >= 0 && full >= 0);
+    qInfo("opening 2 x 75 pages: %lld ms, 2 x 300 pages: %lld ms", quarter, full);
+    // Four times the pages: sixteen times the time would be quadratic. Qt's tab
+    // bar lays out all its tabs for each one added, which keeps the growth above
+    // linear; a check of the whole tab per page made it about cubic.
+    QVERIFY2(full < 16 * std::max<qint64>(quarter, 25),
+             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(full).arg(quarter)));
 }
 
 QTEST_MAIN(test_form_templates)

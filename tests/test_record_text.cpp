@@ -223,6 +223,14 @@ void test_record_text::file_bytes_data() {
     QTest::newRow("lone CR is one line break") << "a\rb\r" << QByteArray("a\r\nb\r\n");
     QTest::newRow("CR CR LF is two line breaks") << "a\r\r\nb" << QByteArray("a\r\n\r\nb");
     QTest::newRow("LF CR is two line breaks") << "a\n\rb" << QByteArray("a\r\n\r\nb");
+    // Shift+Enter in a multi-line field and a template's separators: line breaks too.
+    QTest::newRow("line separator is a line break") << utf16(u"a\u2028b") << QByteArray("a\r\nb");
+    QTest::newRow("paragraph separator is a line break")
+        << utf16(u"a\u2029b") << QByteArray("a\r\nb");
+    QTest::newRow("CR before a line separator is two line breaks")
+        << utf16(u"a\r\u2028b") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("other characters after E2 80 stay")
+        << utf16(u"\u2026\u2013\u00a0") << QByteArray("\xE2\x80\xA6\xE2\x80\x93\xC2\xA0");
 }
 
 void test_record_text::file_bytes() {

@@ -1,3 +1,4 @@
+#include "problem_list.h"
 #include "template_file.h"
 
 #include <QFile>
@@ -5,9 +6,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace veltora;
 
@@ -70,6 +77,29 @@ QString problems_in(const std::variant<form_model, QStringList>& read) {
     return problems ? problems->join(QLatin1Char('\n')) : QString();
 }
 
+// The sample's bytes with one piece of text replaced.
+QByteArray sample_replacing(const QByteArray& before, const QByteArray& after) {
+    QByteArray bytes = sample_bytes();
+    return bytes.replace(before, after);
+}
+
+// The sample template with `pages` measuring-instrument pages.
+QByteArray sample_with_pages(int pages) {
+    return sample_with([pages](QJsonObject& root) {
+        QJsonArray array;
+        for (int page = 0; page < pages; ++page)
+            array.append(QJsonObject{{"type", "1-1"}, {"serial_number", "1"}, {"designation", ""}});
+        set_in(root, "means", "instruments", array);
+    });
+}
+
+QByteArray in_encoding(const char* name, bool byte_order_mark) {
+    const QString text = QString::fromUtf8(sample_bytes());
+    QTextCodec* const codec = QTextCodec::codecForName(name);
+    return codec->fromUnicode(text).mid(
+        byte_order_mark ? 0 : (QByteArray(name).contains("32") ? 4 : 2));
+}
+
 } // namespace
 
 class test_template_file final : public QObject {
@@ -80,6 +110,12 @@ private slots:
     void badTemplates_data();
     void badTemplates();
     void everyProblemIsListed();
+    void outsideTextIsShownSafely_data();
+    void outsideTextIsShownSafely();
+    void manyProblemsAreCounted();
+    void pageLimit();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
     void saveReplacesWholeOrNothing();
 };
 
@@ -139,6 +175,33 @@ void test_template_file::badTemplates_data() {
     QTest::newRow("fractional number")
         << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 2.5); })
         << "«batch.instruments»: ожидается целое число";
+    QTest::newRow("whole number beyond any int")
+        << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 1e10); })
+        << "«batch.instruments»: число 10000000000 вне допустимого диапазона от 1 до 500000";
+    QTest::newRow("negative whole number beyond any int")
+        << sample_with(
+               [](QJsonObject& root) { set_in(root, "instrument", "manufacture_year", -3e9); })
+        << "«instrument.manufacture_year»: число -3000000000 вне допустимого диапазона от 1901 до "
+           "2200";
+    QTest::newRow("repeated key: the parser would keep the last")
+        << sample_replacing("\"instruments\": 1000,", "\"instruments\": 1000, \"instruments\": 2,")
+        << "«batch.instruments»: ключ повторяется";
+    QTest::newRow("repeated key in a page, once written with an escape")
+        << sample_replacing("\"type\": \"66666-17\",",
+                            "\"type\": \"66666-17\", \"\\u0074ype\": \"1\", \"type\": \"2\",")
+        << "«means.instruments.2.type»: ключ повторяется";
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << in_encoding("UTF-16LE", false).prepend("\xFF\xFE")
+        << "текст в кодировке UTF-16 LE; шаблон читается только в кодировке UTF-8";
+    QTest::newRow("UTF-16 big-endian without a mark")
+        << in_encoding("UTF-16BE", false)
+        << "текст в кодировке UTF-16 BE; шаблон читается только в кодировке UTF-8";
+    QTest::newRow("UTF-32 without a mark")
+        << in_encoding("UTF-32LE", false)
+        << "текст в кодировке UTF-32 LE; шаблон читается только в кодировке UTF-8";
+    QTest::newRow("more pages than a strip may hold")
+        << sample_with_pages(template_pages_max + 1)
+        << "«means.instruments»: страниц 301, допускается не больше 300";
     QTest::newRow("batch too large")
         << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 500001); })
         << "«batch.instruments»: число 500001 вне допустимого диапазона от 1 до 500000";
@@ -206,6 +269,122 @@ void test_template_file::everyProblemIsListed() {
                           "«batch.instruments»: число 0 вне допустимого диапазона от 1 до 500000",
                           "«instrument.registry_number»: ожидается текст в кавычках",
                           "«conditions.humidity»: ключ отсутствует"}));
+}
+
+// A value or key from the file reaches a terminal or a box only with its
+// control characters escaped and cut short.
+void test_template_file::outsideTextIsShownSafely_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("terminal title and bell in a choice")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "verification", "verdict", QStringLiteral("\x1b]0;x\x07\x1b[2J"));
+           })
+        << "«verification.verdict»: значение «\\u001b]0;x\\u0007\\u001b[2J» не допускается; "
+           "допустимы: fit, unfit";
+    QTest::newRow("line break and separators in a date")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "verification", "valid_until",
+                      QStringLiteral("1\n2") + QChar(0x2028) + QChar(0x202E) + QChar(0xD800));
+           })
+        << "«verification.valid_until»: «1\\u000a2\\u2028\\u202e\\ud800» не является датой вида "
+           "ГГГГ-ММ-ДД";
+    QTest::newRow("long value cut at 80 characters")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "instrument", "number_kind", QString(10000000, QChar(u'я')));
+           })
+        << "«instrument.number_kind»: значение «" + QString(80, QChar(u'я')) +
+               "…» не допускается; допустимы: serial_number, designation";
+    QTest::newRow("escapes count toward the 80")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "verification", "kind", QString(30, QChar(0x1b)));
+           })
+        << "«verification.kind»: значение «" + QString("\\u001b").repeated(13) +
+               "…» не допускается; допустимы: primary, periodic";
+    QTest::newRow("escape sequence in an unknown key")
+        << sample_with([](QJsonObject& root) { root.insert("\x1b[31mred", 1); })
+        << "«\\u001b[31mred»: неизвестный ключ";
+}
+
+void test_template_file::outsideTextIsShownSafely() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    const auto read = read_template(bytes);
+    QVERIFY(std::holds_alternative<QStringList>(read));
+    QCOMPARE(std::get<QStringList>(read), QStringList{problem});
+}
+
+// A million problems give a list of 50 and how many more.
+void test_template_file::manyProblemsAreCounted() {
+    const QByteArray bytes = sample_with([](QJsonObject& root) {
+        QJsonObject conditions = root.value("conditions").toObject();
+        for (int key = 0; key < 1000; ++key)
+            conditions.insert(QStringLiteral("extra_%1").arg(key, 4, 10, QLatin1Char('0')), key);
+        root.insert("conditions", conditions);
+    });
+    const auto read = read_template(bytes);
+    QVERIFY(std::holds_alternative<QStringList>(read));
+    const QStringList problems = std::get<QStringList>(read);
+    QCOMPARE(problems.size(), listed_problems_max + 1);
+    QCOMPARE(problems.first(), QStringLiteral("«conditions.extra_0000»: неизвестный ключ"));
+    QCOMPARE(problems.at(listed_problems_max - 1),
+             QStringLiteral("«conditions.extra_0049»: неизвестный ключ"));
+    QCOMPARE(problems.last(), QStringLiteral("и ещё 950"));
+}
+
+void test_template_file::pageLimit() {
+    const auto read = read_template(sample_with_pages(template_pages_max));
+    QVERIFY2(std::holds_alternative<form_model>(read), qPrintable(problems_in(read)));
+    QCOMPARE(int(std::get<form_model>(read).measuring_instruments.size()), template_pages_max);
+}
+
+// A FIFO, a device or a directory given as the template is refused at once
+// (a FIFO without a writer would block the open), and a file over the size
+// limit is not read whole.
+void test_template_file::onlyRegularFilesAreRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("FIFO") << "fifo"
+                          << "не является обычным файлом";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "не является обычным файлом";
+    QTest::newRow("directory") << "directory"
+                               << "не является обычным файлом";
+    QTest::newRow("over the size limit")
+        << "large"
+        << "файл больше 16777216 байт; шаблон не может быть так велик";
+}
+
+void test_template_file::onlyRegularFilesAreRead() {
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    QTemporaryDir directory;
+    QString path = kind;
+    if (kind == QLatin1String("fifo")) {
+        path = directory.filePath(QStringLiteral("fifo.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("directory")) {
+        path = directory.path();
+    } else if (kind == QLatin1String("large")) {
+        path = directory.filePath(QStringLiteral("large.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(template_size_max + 1)); // sparse: nothing is written
+    }
+
+    std::packaged_task<std::variant<form_model, QStringList>()> task(
+        [path] { return open_template(path); });
+    auto opened = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let a blocked open go before failing.
+        ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        QFAIL("opening the template blocked");
+    }
+    const auto read = opened.get();
+    QVERIFY(std::holds_alternative<QStringList>(read));
+    QCOMPARE(std::get<QStringList>(read), QStringList{problem});
 }
 
 // A failed save leaves the former template untouched and names the file.

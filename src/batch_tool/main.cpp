@@ -13,6 +13,7 @@
 #include "batch_size.h"
 #include "file_naming.h"
 #include "form_model.h"
+#include "problem_list.h"
 #include "template_file.h"
 #include "whole_number.h"
 
@@ -111,8 +112,12 @@ QString incomplete_report(const form_model& model) {
         if (problems.empty())
             continue;
         report += QStringLiteral("Вкладка «%1»:\n").arg(tab_title(verdict.tab));
+        // Hundreds of empty means pages must not flood the terminal.
+        problem_list listed;
         for (const field_state& problem : problems)
-            report += QStringLiteral("  - %1\n").arg(problem_text(problem));
+            listed.add(problem_text(problem));
+        for (const QString& line : listed.lines())
+            report += QStringLiteral("  - %1\n").arg(line);
     }
     return report;
 }
@@ -217,6 +222,7 @@ int main(int argc, char** argv) {
 
     const QString template_path = positional.first();
     auto opened = open_template(template_path);
+    // The reader shows the file's values escaped and lists only the first problems.
     if (const auto* problems = std::get_if<QStringList>(&opened)) {
         print(stderr, QStringLiteral("Шаблон %1 не прочитан:\n  - %2\n")
                           .arg(template_path, problems->join(QStringLiteral("\n  - "))));

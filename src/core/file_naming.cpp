@@ -41,18 +41,21 @@ QString application_file_name(const QDateTime& started, const QString& mitypeNum
 std::optional<QString> file_name_problem(const QString& mitypeNumber, const QString& signCipher) {
     // Either separator would let typed text lead the file out of the chosen
     // directory (a backslash does so on Windows and is refused everywhere alike);
-    // a NUL would cut the name short, so that every part landed on one file.
+    // a NUL would cut the name short, so that every part landed on one file. Other
+    // control characters and line breaks would reach every listing of the
+    // directory, and a terminal would obey the escape sequences among them.
     const auto separator_in = [](const QString& text) -> std::optional<QChar> {
         for (const QChar character : text) {
             if (character == QLatin1Char('/') || character == QLatin1Char('\\') ||
-                character == QChar::Null)
+                character.category() == QChar::Other_Control ||
+                character.unicode() == line_separator || character.unicode() == paragraph_separator)
                 return character;
         }
         return std::nullopt;
     };
     const auto message = [](const QString& value_name, QChar character) {
         const QString shown =
-            character.isPrint()
+            character.isPrint() && !character.isSpace()
                 ? QString(character)
                 : QStringLiteral("U+%1").arg(character.unicode(), 4, 16, QLatin1Char('0'));
         return QStringLiteral("%1 содержит недопустимый в имени файла символ «%2»")

@@ -12,7 +12,8 @@ namespace veltora {
 QString application_file_name(const QDateTime& started, const QString& mitypeNumber, int part,
                               int records, const QString& signCipher);
 
-// Typed text becomes part of a file name, so it must not hold a path separator.
+// Typed text becomes part of a file name, so it must not hold a path separator,
+// a control character (NUL among them) or a line or paragraph separator.
 // Returns a message saying which value holds which character, or nothing.
 std::optional<QString> file_name_problem(const QString& mitypeNumber, const QString& signCipher);
 

@@ -1,15 +1,23 @@
 #include "template_file.h"
 
 #include "date_text.h"
+#include "problem_list.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace veltora {
 
@@ -302,13 +310,15 @@ void write_pages(json_text& json, const char* key, const std::vector<Page>& page
 
 // --- Reading ------------------------------------------------------------------
 
-class problem_list final {
-public:
-    void add(const QString& path, const QString& what) {
-        lines.append(QStringLiteral("«%1»: %2").arg(path, what));
-    }
-    QStringList lines;
-};
+// Keys come from the file, so the path is shown as any outside value is.
+void add_problem(problem_list& problems, const QString& path, const QString& what) {
+    problems.add(QStringLiteral("«%1»: %2").arg(shown_value(path), what));
+}
+
+// The shown form of a number read from the file: whole, as written.
+QString number_text(double number) {
+    return QString::number(number, 'g', 17);
+}
 
 QString joined_path(const QString& path, const QString& key) {
     return path.isEmpty() ? key : path + QLatin1Char('.') + key;
@@ -330,24 +340,28 @@ QString kind_name(kind what) {
     return QStringLiteral("ожидается текст в кавычках");
 }
 
-// A JSON number that is a whole number within int; anything else gives nothing.
-std::optional<int> whole_value(const QJsonValue& value) {
+// A JSON number that is a whole number, of any size; anything else gives nothing.
+std::optional<double> whole_value(const QJsonValue& value) {
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (std::floor(number) != number || std::abs(number) > 2147483647.0)
+    if (!std::isfinite(number) || std::floor(number) != number)
         return std::nullopt;
-    return int(number);
+    return number;
 }
 
-bool within(int number, int minimum, int maximum, const QString& path, problem_list& problems) {
+// A whole number of any size is judged against the field's range, so a huge
+// one is called out of range rather than not a whole number.
+std::optional<int> within(double number, int minimum, int maximum, const QString& path,
+                          problem_list& problems) {
     if (number >= minimum && number <= maximum)
-        return true;
-    problems.add(path, QStringLiteral("число %1 вне допустимого диапазона от %2 до %3")
-                           .arg(number)
-                           .arg(minimum)
-                           .arg(maximum));
-    return false;
+        return int(number);
+    add_problem(problems, path,
+                QStringLiteral("число %1 вне допустимого диапазона от %2 до %3")
+                    .arg(number_text(number))
+                    .arg(minimum)
+                    .arg(maximum));
+    return std::nullopt;
 }
 
 // A stored date as a date field would store it: empty, or a real day from the year 1.
@@ -378,18 +392,22 @@ void read_entry(const entry<T>& row, const QJsonValue& value, const QString& pat
             QStringList allowed;
             for (const char* name : row.names)
                 allowed.append(QString::fromLatin1(name));
-            problems.add(path, QStringLiteral("значение «%1» не допускается; допустимы: %2")
-                                   .arg(text, allowed.join(QStringLiteral(", "))));
+            add_problem(problems, path,
+                        QStringLiteral("значение «%1» не допускается; допустимы: %2")
+                            .arg(shown_value(text), allowed.join(QStringLiteral(", "))));
             return;
         }
         if (row.what == kind::date && !is_stored_date(text)) {
-            problems.add(path, QStringLiteral("«%1» не является датой вида ГГГГ-ММ-ДД").arg(text));
+            add_problem(
+                problems, path,
+                QStringLiteral("«%1» не является датой вида ГГГГ-ММ-ДД").arg(shown_value(text)));
             return;
         }
         if (row.max_length != unlimited && text.size() > row.max_length) {
-            problems.add(path, QStringLiteral("текст длиннее %1 знаков (%2)")
-                                   .arg(row.max_length)
-                                   .arg(text.size()));
+            add_problem(problems, path,
+                        QStringLiteral("текст длиннее %1 знаков (%2)")
+                            .arg(row.max_length)
+                            .arg(text.size()));
             return;
         }
         into.*row.text = text;
@@ -402,8 +420,8 @@ void read_entry(const entry<T>& row, const QJsonValue& value, const QString& pat
         return;
     case kind::whole:
         if (const auto number = whole_value(value)) {
-            if (within(*number, row.minimum, row.maximum, path, problems))
-                into.*row.number = *number;
+            if (const auto in_range = within(*number, row.minimum, row.maximum, path, problems))
+                into.*row.number = *in_range;
             return;
         }
         break;
@@ -413,13 +431,13 @@ void read_entry(const entry<T>& row, const QJsonValue& value, const QString& pat
             return;
         }
         if (const auto number = whole_value(value)) {
-            if (within(*number, row.minimum, row.maximum, path, problems))
-                into.*row.optional_number = *number;
+            if (const auto in_range = within(*number, row.minimum, row.maximum, path, problems))
+                into.*row.optional_number = *in_range;
             return;
         }
         break;
     }
-    problems.add(path, kind_name(row.what));
+    add_problem(problems, path, kind_name(row.what));
 }
 
 // Reads every known key and reports every missing and every unknown one.
@@ -434,13 +452,14 @@ void read_entries(const QJsonObject& object, const std::vector<entry<T>>& entrie
                 return member.key() == QLatin1String(row.key);
             });
         if (!known)
-            problems.add(joined_path(path, member.key()), QStringLiteral("неизвестный ключ"));
+            add_problem(problems, joined_path(path, member.key()),
+                        QStringLiteral("неизвестный ключ"));
     }
     for (const entry<T>& row : entries) {
         const QString key = QString::fromLatin1(row.key);
         const QString where = joined_path(path, key);
         if (!object.contains(key))
-            problems.add(where, QStringLiteral("ключ отсутствует"));
+            add_problem(problems, where, QStringLiteral("ключ отсутствует"));
         else
             read_entry(row, object.value(key), where, into, problems);
     }
@@ -451,20 +470,27 @@ void read_pages(const QJsonObject& object, const char* key, const std::vector<en
                 const QString& path, std::vector<Page>& into, problem_list& problems) {
     const QString where = joined_path(path, QString::fromLatin1(key));
     if (!object.contains(QLatin1String(key))) {
-        problems.add(where, QStringLiteral("ключ отсутствует"));
+        add_problem(problems, where, QStringLiteral("ключ отсутствует"));
         return;
     }
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isArray()) {
-        problems.add(where, QStringLiteral("ожидается массив страниц [ … ]"));
+        add_problem(problems, where, QStringLiteral("ожидается массив страниц [ … ]"));
         return;
     }
     const QJsonArray pages = value.toArray();
+    if (pages.size() > template_pages_max) {
+        add_problem(problems, where,
+                    QStringLiteral("страниц %1, допускается не больше %2")
+                        .arg(pages.size())
+                        .arg(template_pages_max));
+        return;
+    }
     for (int index = 0; index < pages.size(); ++index) {
         // Pages are numbered from 1, as the operator counts the tabs.
         const QString page_path = where + QLatin1Char('.') + QString::number(index + 1);
         if (!pages.at(index).isObject()) {
-            problems.add(page_path, QStringLiteral("ожидается объект { … }"));
+            add_problem(problems, page_path, QStringLiteral("ожидается объект { … }"));
             continue;
         }
         Page page;
@@ -518,6 +544,189 @@ QString parse_error_text(QJsonParseError::ParseError error) {
     return QStringLiteral("ошибка разбора");
 }
 
+// A text editor may save a template in UTF-16 or UTF-32, which the parser would
+// only call invalid. JSON text starts with an ASCII character, so without a
+// byte-order mark the zero bytes among the first four tell the encoding.
+std::optional<QString> other_encoding(const QByteArray& bytes) {
+    const auto starts = [&bytes](const char* prefix, int size) {
+        return bytes.startsWith(QByteArray(prefix, size));
+    };
+    if (starts("\xFF\xFE\0\0", 4))
+        return QStringLiteral("UTF-32 LE");
+    if (starts("\0\0\xFE\xFF", 4))
+        return QStringLiteral("UTF-32 BE");
+    if (starts("\xFF\xFE", 2))
+        return QStringLiteral("UTF-16 LE");
+    if (starts("\xFE\xFF", 2))
+        return QStringLiteral("UTF-16 BE");
+    const auto zero = [&bytes](int index) { return index < bytes.size() && bytes.at(index) == 0; };
+    if (bytes.size() >= 4) {
+        if (zero(0) && zero(1) && zero(2) && !zero(3))
+            return QStringLiteral("UTF-32 BE");
+        if (!zero(0) && zero(1) && zero(2) && zero(3))
+            return QStringLiteral("UTF-32 LE");
+    }
+    if (bytes.size() >= 2) {
+        if (zero(0) && !zero(1))
+            return QStringLiteral("UTF-16 BE");
+        if (!zero(0) && zero(1))
+            return QStringLiteral("UTF-16 LE");
+    }
+    return std::nullopt;
+}
+
+// The text of a JSON string starting at `at` (its opening quote); `at` ends past
+// the closing quote, or at the end of a text that stops inside the string.
+QString string_at(const QByteArray& bytes, int& at) {
+    const int size = bytes.size();
+    QString text;
+    int run = ++at;
+    while (at < size && bytes.at(at) != '"') {
+        if (bytes.at(at) != '\\') {
+            ++at;
+            continue;
+        }
+        text += QString::fromUtf8(bytes.constData() + run, at - run);
+        if (at + 1 >= size) {
+            run = at = size;
+            break;
+        }
+        const char escaped = bytes.at(at + 1);
+        at += 2;
+        switch (escaped) {
+        case 'u':
+            text += QChar(char16_t(bytes.mid(at, 4).toUShort(nullptr, 16)));
+            at = std::min(at + 4, size);
+            break;
+        case 'b':
+            text += QLatin1Char('\b');
+            break;
+        case 'f':
+            text += QLatin1Char('\f');
+            break;
+        case 'n':
+            text += QLatin1Char('\n');
+            break;
+        case 'r':
+            text += QLatin1Char('\r');
+            break;
+        case 't':
+            text += QLatin1Char('\t');
+            break;
+        default:
+            text += QLatin1Char(escaped);
+        }
+        run = at;
+    }
+    text += QString::fromUtf8(bytes.constData() + run, std::min<int>(at, bytes.size()) - run);
+    ++at;
+    return text;
+}
+
+// The parser keeps one value of a key that an object repeats, without a word,
+// and Qt 5.15's loses the memory of a replaced object or array; so the text is
+// walked before it is parsed, to name every repeated key. The walk judges no
+// syntax (the parser does) and stops where the parser would refuse to nest.
+void find_repeated_keys(const QByteArray& bytes, problem_list& problems) {
+    constexpr std::size_t deepest = 1024;
+    struct level {
+        bool object;
+        QString path;
+        QString key;   // an object's latest key
+        int index = 0; // an array's current element
+        QSet<QString> keys;
+        QSet<QString> reported;
+    };
+    std::vector<level> levels;
+    const auto value_path = [&levels]() -> QString {
+        if (levels.empty())
+            return QString();
+        const level& parent = levels.back();
+        return parent.object ? joined_path(parent.path, parent.key)
+                             : joined_path(parent.path, QString::number(parent.index + 1));
+    };
+    bool expecting_key = false;
+    for (int at = 0; at < bytes.size();) {
+        switch (bytes.at(at)) {
+        case '{':
+        case '[': {
+            const bool object = bytes.at(at) == '{';
+            if (levels.size() >= deepest)
+                return;
+            levels.push_back({object, value_path(), {}, 0, {}, {}});
+            expecting_key = object;
+            ++at;
+            break;
+        }
+        case '}':
+        case ']':
+            if (!levels.empty())
+                levels.pop_back();
+            expecting_key = false;
+            ++at;
+            break;
+        case ',':
+            if (!levels.empty()) {
+                if (levels.back().object)
+                    expecting_key = true;
+                else
+                    ++levels.back().index;
+            }
+            ++at;
+            break;
+        case '"': {
+            const QString text = string_at(bytes, at);
+            if (expecting_key && !levels.empty()) {
+                level& object = levels.back();
+                object.key = text;
+                if (object.keys.contains(text)) {
+                    if (!object.reported.contains(text)) {
+                        object.reported.insert(text);
+                        add_problem(problems, joined_path(object.path, text),
+                                    QStringLiteral("ключ повторяется"));
+                    }
+                } else {
+                    object.keys.insert(text);
+                }
+                expecting_key = false;
+            }
+            break;
+        }
+        default:
+            ++at;
+        }
+    }
+}
+
+// Only a regular file is read: a FIFO would wait for a writer and a device
+// might never end. On POSIX the file is opened without waiting and judged by
+// what was opened, so it cannot be swapped between the check and the read.
+std::optional<QString> open_regular_file(const QString& path, QFile& file) {
+    const QString not_regular = QStringLiteral("не является обычным файлом");
+#ifdef Q_OS_UNIX
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return QStringLiteral("не удалось открыть: %1").arg(qt_error_string(errno));
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return not_regular;
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return QStringLiteral("не удалось открыть: %1").arg(file.errorString());
+    }
+#else
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        return not_regular;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("не удалось открыть: %1").arg(file.errorString());
+#endif
+    return std::nullopt;
+}
+
 } // namespace
 
 QByteArray template_bytes(const form_model& model) {
@@ -551,6 +760,14 @@ QByteArray template_bytes(const form_model& model) {
 }
 
 std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
+    if (const auto encoding = other_encoding(bytes))
+        return QStringList{
+            QStringLiteral("текст в кодировке %1; шаблон читается только в кодировке UTF-8")
+                .arg(*encoding)};
+    problem_list problems;
+    find_repeated_keys(bytes, problems);
+    if (!problems.empty())
+        return problems.lines();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
@@ -572,26 +789,25 @@ std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
     if (*version > template_version)
         return QStringList{QStringLiteral("шаблон версии %1 создан более новой программой; "
                                           "эта читает версии до %2")
-                               .arg(*version)
+                               .arg(number_text(*version))
                                .arg(template_version)};
 
     form_model model;
-    problem_list problems;
     QStringList top_keys = {QStringLiteral("format"), QStringLiteral("version")};
     for (const section& part : sections())
         top_keys.append(QString::fromLatin1(part.key));
     for (auto member = root.begin(); member != root.end(); ++member) {
         if (!top_keys.contains(member.key()))
-            problems.add(member.key(), QStringLiteral("неизвестный ключ"));
+            add_problem(problems, member.key(), QStringLiteral("неизвестный ключ"));
     }
     for (const section& part : sections()) {
         const QString key = QString::fromLatin1(part.key);
         if (!root.contains(key)) {
-            problems.add(key, QStringLiteral("ключ отсутствует"));
+            add_problem(problems, key, QStringLiteral("ключ отсутствует"));
             continue;
         }
         if (!root.value(key).isObject()) {
-            problems.add(key, QStringLiteral("ожидается объект { … }"));
+            add_problem(problems, key, QStringLiteral("ожидается объект { … }"));
             continue;
         }
         const QJsonObject object = root.value(key).toObject();
@@ -608,8 +824,8 @@ std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
                        model.measuring_instruments, problems);
         }
     }
-    if (!problems.lines.isEmpty())
-        return problems.lines;
+    if (!problems.empty())
+        return problems.lines();
     return model;
 }
 
@@ -624,10 +840,15 @@ std::optional<template_failure> save_template(const QString& path, const form_mo
 }
 
 std::variant<form_model, QStringList> open_template(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringList{QStringLiteral("не удалось открыть: %1").arg(file.errorString())};
-    return read_template(file.readAll());
+    QFile file;
+    if (const auto problem = open_regular_file(path, file))
+        return QStringList{*problem};
+    // Read up to one byte past the limit, so a file that grows is caught too.
+    const QByteArray bytes = file.read(template_size_max + 1);
+    if (bytes.size() > template_size_max)
+        return QStringList{QStringLiteral("файл больше %1 байт; шаблон не может быть так велик")
+                               .arg(template_size_max)};
+    return read_template(bytes);
 }
 
 } // namespace veltora

@@ -19,12 +19,18 @@ namespace veltora {
 
 constexpr char template_format[] = "veltora-template";
 constexpr int template_version = 1;
+// Pages of one means strip: far beyond any real verification, and few enough
+// that the window opens them at once.
+constexpr int template_pages_max = 300;
+// A real template is a few kilobytes; the limit keeps a wrong file (a device, a
+// huge dump) from being read whole.
+constexpr qint64 template_size_max = 16 * 1024 * 1024;
 
 // The template's text, UTF-8.
 QByteArray template_bytes(const form_model& model);
 
-// Every problem of the text, one line each, or the model it describes; never a
-// part of one.
+// Every problem of the text, one line each (the first ones, then how many more:
+// see problem_list), or the model it describes; never a part of one.
 std::variant<form_model, QStringList> read_template(const QByteArray& bytes);
 
 struct template_failure {

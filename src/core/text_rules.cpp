@@ -105,8 +105,23 @@ QByteArray file_bytes(const QString& text) {
         bytes.replace("\r\n", "\n");
         bytes.replace('\r', '\n');
     }
+    // U+2028 and U+2029 are E2 80 A8 and E2 80 A9; E2 only ever starts a sequence.
+    if (bytes.contains("\xE2\x80")) {
+        bytes.replace("\xE2\x80\xA8", "\n");
+        bytes.replace("\xE2\x80\xA9", "\n");
+    }
     bytes.replace('\n', "\r\n");
     return bytes;
+}
+
+QString typed_document_text(QString raw) {
+    // U+FDD0 and U+FDD1 are where a frame (a pasted table) begins and ends.
+    for (QChar& character : raw) {
+        const char16_t unit = character.unicode();
+        if (unit == paragraph_separator || unit == 0xFDD0 || unit == 0xFDD1)
+            character = QLatin1Char('\n');
+    }
+    return raw;
 }
 
 } // namespace veltora

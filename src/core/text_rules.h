@@ -29,8 +29,18 @@ QString xml_escaped(QStringView text);
 // The items of a ";"-separated list: each non-blank piece, trimmed, in order.
 QStringList list_items(const QString& text);
 
-// UTF-8 without byte-order mark; CR LF and a lone CR count as one line break, and
-// every line break is stored as CR LF.
+// The line breaks a value may hold: LF, CR LF, a lone CR, and the Unicode line
+// separator (Shift+Enter in a multi-line field) and paragraph separator. Each
+// is one line break, whoever wrote the value: the window or a template.
+constexpr char16_t line_separator = 0x2028;
+constexpr char16_t paragraph_separator = 0x2029;
+
+// UTF-8 without byte-order mark, every line break above stored as CR LF.
 QByteArray file_bytes(const QString& text);
+
+// A multi-line field's value from its document's raw text: paragraph ends (and
+// the frame marks that pasted rich text brings) become LF; every other
+// character stays as typed, no-break spaces and line separators included.
+QString typed_document_text(QString raw);
 
 } // namespace veltora
