@@ -2,6 +2,7 @@
 
 #include "file_naming.h"
 #include "program_version.h"
+#include "registry_rules.h"
 #include "text_rules.h"
 
 #include "platform_file.h"
@@ -19,9 +20,6 @@
 namespace veltora {
 
 namespace {
-
-// The receiving registry's host: the one variable piece of the namespace name.
-constexpr char registry_host[] = "fgis.gost.ru";
 
 // Records are written in groups of about this many bytes, one system call each.
 // The group is laid out once; as long as the counters keep their length, only the
@@ -72,9 +70,9 @@ batch_writer::batch_writer(const record_text& text, const serial_number_run& fir
                                             "<!--\n"
                                             "Данный xml-файл создан при помощи ПО \"Велтора\"\n") +
                              QString::fromUtf8(version) +
-                             QStringLiteral("\n-->\n<kvel:application xmlns:kvel=\"urn://") +
-                             QLatin1String(registry_host) +
-                             QStringLiteral("/module-verifications/import/2020-06-19\">\n")))
+                             QStringLiteral("\n-->\n<kvel:application xmlns:kvel=\"") +
+                             QLatin1String(registry_namespace) +
+                             QStringLiteral("\">\n")))
     , record_head(file_bytes(text.body_part_1 + QLatin1Char('<') + text.number_element +
                              QLatin1Char('>') + xml_escaped(first_number.prefix())))
     , record_rest(file_bytes(xml_escaped(first_number.tail()) + QLatin1String("</") +
