@@ -56,6 +56,7 @@ form_model typed_model() {
     model.miOwner = QStringLiteral("ООО \"Ромашка\"");
     model.vrfDate = QStringLiteral("2020-06-01");
     model.method = QStringLiteral("МП 1-2020");
+    model.stickerNum = QStringLiteral("12345678901");
     model.metrologist = QStringLiteral("Иванов");
     model.npe_number = QStringLiteral("гэт1-2011");
     model.temperature = QStringLiteral("20 °C");
@@ -298,14 +299,15 @@ void test_batch_tool::helpAndVersion() {
     QVERIFY(version.out.startsWith(QStringLiteral("veltora-batch ")));
 }
 
-// About 3 kB a record: 5000 in one file pass the limit and get a warning; auto
+// About 5 kB a record, within the registry's rules: 5000 in one file pass the limit and get a warning; auto
 // gives the count that fits.
 void test_batch_tool::automaticCountAndSizeWarning() {
     QTemporaryDir work;
     QTemporaryDir over;
     QTemporaryDir fitting;
     form_model model = typed_model();
-    model.structure = QString(3000, QChar(u'ж'));
+    model.structure = QString(1024, QChar(u'ж'));
+    model.additional_info = QString(1024, QChar(u'ж'));
     model.total_results = 5000;
     model.results_in_app = 5000;
     const QString path = saved(work, model);
