@@ -222,6 +222,7 @@ private:
     QFrame* alert_line_of(veltora::form_tab tab) const;
     bool confirm_registry_rules(const veltora::form_model& form);
     void watch_registry_rules();
+    void refresh_registry_rules(veltora::form_tab tab);
 
     void place_alert_lines();
     void connect_fields();

@@ -61,6 +61,10 @@ void main_window::add_tab_SO() {
     auto* const page = new TabPage_SO(this);
     add_means_tab(*strip_SO, page);
     connect(page->lineEditType, &QLineEdit::textChanged, this, &main_window::check_tab_3);
+    // Optional, so no check of their own; the registry still limits them.
+    for (QLineEdit* const field : {page->lineEditSerialNumber, page->lineEditSpecifications})
+        connect(field, &QLineEdit::textChanged, this,
+                [this] { refresh_registry_rules(veltora::form_tab::means); });
 }
 
 void main_window::add_tab_SI() {

@@ -176,9 +176,23 @@ bool main_window::confirm_registry_rules(const veltora::form_model& form) {
     return box.clickedButton() == create;
 }
 
-// The batch size decides the longest number of the run, and the header's spin
-// box runs no tab check of its own.
+void main_window::refresh_registry_rules(veltora::form_tab tab) {
+    clear_registry_line(tab);
+    show_registry_rules(current_form(), tab);
+}
+
+// Fields that keep no tab incomplete run no check, yet the registry limits them;
+// and the batch size in the header decides the longest number of the run.
 void main_window::watch_registry_rules() {
+    using veltora::form_tab;
+    const auto refresh = [this](form_tab tab) { return [this, tab] { refresh_registry_rules(tab); }; };
+    for (QLineEdit* const field : {lineEdit_5, lineEdit_25, lineEdit_6, lineEdit_26})
+        connect(field, &QLineEdit::textChanged, this, refresh(form_tab::instrument));
     connect(spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            [this] { show_registry_rules(current_form(), veltora::form_tab::instrument); });
+            refresh(form_tab::instrument));
+    for (QLineEdit* const field : {lineEdit_12, lineEdit_14})
+        connect(field, &QLineEdit::textChanged, this, refresh(form_tab::verification));
+    connect(lineEdit_28, &QLineEdit::textChanged, this, refresh(form_tab::conditions));
+    for (QTextEdit* const field : {textEdit_2, textEdit_4})
+        connect(field, &QTextEdit::textChanged, this, refresh(form_tab::conditions));
 }

@@ -13,6 +13,8 @@
 
 using namespace veltora;
 
+Q_DECLARE_METATYPE(veltora::form_model)
+
 namespace {
 
 struct run_result {
@@ -104,6 +106,8 @@ private slots:
     void helpAndVersion();
     void automaticCountAndSizeWarning();
     void existingBatchIsReplacedOnlyWhenAsked();
+    void registryRulesRefuseUnlessIgnored_data();
+    void registryRulesRefuseUnlessIgnored();
 };
 
 void test_batch_tool::writesTheWindowsBytes() {
@@ -294,13 +298,14 @@ void test_batch_tool::helpAndVersion() {
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.contains(QStringLiteral("--per-file <ЧИСЛО|auto>")));
     QVERIFY(help.out.contains(QStringLiteral("Параметры:")));
+    QVERIFY(help.out.contains(QStringLiteral("--ignore-registry-rules")));
     const run_result version = run_tool({QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
     QVERIFY(version.out.startsWith(QStringLiteral("veltora-batch ")));
 }
 
-// About 5 kB a record, within the registry's rules: 5000 in one file pass the limit and get a warning; auto
-// gives the count that fits.
+// About 5 kB a record, within the registry's rules: 5000 in one file pass the
+// limit and get a warning; auto gives the count that fits.
 void test_batch_tool::automaticCountAndSizeWarning() {
     QTemporaryDir work;
     QTemporaryDir over;
@@ -378,6 +383,65 @@ void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
     QCOMPARE(replaced_files, 1);
     // The batch's three parts beside the planted file it did not replace.
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+void test_batch_tool::registryRulesRefuseUnlessIgnored_data() {
+    QTest::addColumn<form_model>("model");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("lines");
+
+    form_model cipher = typed_model();
+    cipher.signCipher = QStringLiteral("гс1");
+    QTest::newRow("cipher with a digit")
+        << cipher << QStringList()
+        << QStringList{
+               "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я"};
+
+    form_model two = typed_model();
+    two.stickerNum.clear();
+    two.npe_number = QStringLiteral("ГЭТ 1;") + QString(33, QChar(u'э'));
+    QTest::newRow("every broken rule listed")
+        << two << QStringList()
+        << QStringList{"Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, "
+                       "ровно 11 цифр",
+                       "Средства поверки — Эталоны ГПЭ: каждый номер списка не длиннее 32 "
+                       "знаков"};
+
+    // Only the batch size given on the command line makes the numbers too long.
+    form_model numbers = typed_model();
+    numbers.serial_prefix = QString(64, QChar(u'П'));
+    numbers.serial_tail = QString(62, QChar(u'Х')); // 64 + 2 + 62 = 128 up to 99
+    QTest::newRow("numbers too long for the overridden batch size")
+        << numbers << QStringList{QStringLiteral("-n"), QStringLiteral("3")}
+        << QStringList{"Сведения о СИ — Номер СИ: каждый номер партии (начало, изменяемая часть "
+                       "и окончание) не длиннее 128 знаков"};
+}
+
+void test_batch_tool::registryRulesRefuseUnlessIgnored() {
+    QFETCH(form_model, model);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, lines);
+    model.total_results = 2;
+    QTemporaryDir work;
+    QTemporaryDir refused;
+    QTemporaryDir written;
+    const QString path = saved(work, model);
+
+    const run_result result = run_tool(QStringList{path, QStringLiteral("-o"), refused.path()} +
+                                       options);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, QStringLiteral("Реестр не примет эти файлы; файлы не записаны:\n  - ") +
+                             lines.join(QStringLiteral("\n  - ")) +
+                             QStringLiteral("\nЧтобы записать их всё равно, добавьте "
+                                            "--ignore-registry-rules.\n"));
+    QVERIFY(files_in(refused.path()).isEmpty());
+
+    const run_result ignored =
+        run_tool(QStringList{path, QStringLiteral("-o"), written.path(),
+                             QStringLiteral("--ignore-registry-rules")} +
+                 options);
+    QCOMPARE(ignored.status, 0);
+    QVERIFY(!files_in(written.path()).isEmpty());
 }
 
 QTEST_MAIN(test_batch_tool)
