@@ -4,6 +4,7 @@
 #include "batch_job.h"
 #include "form_model.h"
 #include "registry_rules.h"
+#include "template_file.h"
 #include "whole_number.h"
 
 #include <QDir>
@@ -98,6 +99,7 @@ private slots:
     void longestNumberIsComputed_data();
     void longestNumberIsComputed();
     void alertTextNamesTheRule();
+    void sampleTemplateKeepsEveryRule();
 };
 
 void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
@@ -390,6 +392,17 @@ void test_registry_rules::alertTextNamesTheRule() {
     QCOMPARE(registry_alert_text({registry_rule::means_instrument_type, 1}),
              QStringLiteral("СИ, применяемое при поверке 2, Регистрационный № типа СИ: не "
                             "длиннее 32 знаков — иначе реестр не примет файл"));
+}
+
+// The README's command must write files the registry takes.
+void test_registry_rules::sampleTemplateKeepsEveryRule() {
+    auto opened = open_template(QStringLiteral(EXAMPLES_DIR "/verification_batch.json"));
+    QVERIFY(std::holds_alternative<form_model>(opened));
+    const form_model model = std::get<form_model>(opened);
+    QVERIFY(is_complete(model));
+    QCOMPARE(lines_of(registry_problems(model)), QStringList());
+    const QString complaints = schema_complaints(model);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
 }
 
 QTEST_GUILESS_MAIN(test_registry_rules)
