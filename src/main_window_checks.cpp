@@ -127,7 +127,8 @@ void main_window::check_tab_2() {
 void main_window::check_tab_4() {
     clear_registry_line(veltora::form_tab::conditions);
     const veltora::form_model form = capture_form();
-    count_4 = show_verdict(veltora::judge(form, veltora::form_tab::conditions), indicator_4, line_4);
+    count_4 =
+        show_verdict(veltora::judge(form, veltora::form_tab::conditions), indicator_4, line_4);
     show_registry_rules(form, veltora::form_tab::conditions);
     start_to_create_application();
 }

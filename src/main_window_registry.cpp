@@ -185,7 +185,9 @@ void main_window::refresh_registry_rules(veltora::form_tab tab) {
 // and the batch size in the header decides the longest number of the run.
 void main_window::watch_registry_rules() {
     using veltora::form_tab;
-    const auto refresh = [this](form_tab tab) { return [this, tab] { refresh_registry_rules(tab); }; };
+    const auto refresh = [this](form_tab tab) {
+        return [this, tab] { refresh_registry_rules(tab); };
+    };
     for (QLineEdit* const field : {lineEdit_5, lineEdit_25, lineEdit_6, lineEdit_26})
         connect(field, &QLineEdit::textChanged, this, refresh(form_tab::instrument));
     connect(spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this,

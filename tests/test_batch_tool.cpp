@@ -427,8 +427,8 @@ void test_batch_tool::registryRulesRefuseUnlessIgnored() {
     QTemporaryDir written;
     const QString path = saved(work, model);
 
-    const run_result result = run_tool(QStringList{path, QStringLiteral("-o"), refused.path()} +
-                                       options);
+    const run_result result =
+        run_tool(QStringList{path, QStringLiteral("-o"), refused.path()} + options);
     QCOMPARE(result.status, 1);
     QCOMPARE(result.err, QStringLiteral("Реестр не примет эти файлы; файлы не записаны:\n  - ") +
                              lines.join(QStringLiteral("\n  - ")) +
@@ -436,10 +436,9 @@ void test_batch_tool::registryRulesRefuseUnlessIgnored() {
                                             "--ignore-registry-rules.\n"));
     QVERIFY(files_in(refused.path()).isEmpty());
 
-    const run_result ignored =
-        run_tool(QStringList{path, QStringLiteral("-o"), written.path(),
-                             QStringLiteral("--ignore-registry-rules")} +
-                 options);
+    const run_result ignored = run_tool(QStringList{path, QStringLiteral("-o"), written.path(),
+                                                    QStringLiteral("--ignore-registry-rules")} +
+                                        options);
     QCOMPARE(ignored.status, 0);
     QVERIFY(!files_in(written.path()).isEmpty());
 }

@@ -491,25 +491,29 @@ void test_record_text::blank_input_writes_no_empty_element_data() {
     // (nothing, when empty).
     QTest::newRow("verifier of only spaces writes no element")
         << change([](verification_record& r, record_choices&) { r.metrologist = "   "; })
-        << "<kvel:metrologist></kvel:metrologist>\r\n" << "";
+        << "<kvel:metrologist></kvel:metrologist>\r\n"
+        << "";
     QTest::newRow("other factors of a tab and a space write no element")
         << change([](verification_record& r, record_choices&) { r.other = "\t "; })
-        << "<kvel:other>\t</kvel:other>\r\n" << "";
+        << "<kvel:other>\t</kvel:other>\r\n"
+        << "";
     QTest::newRow("composition of line breaks writes no element")
         << change([](verification_record& r, record_choices&) { r.structure = " \n "; })
-        << "<kvel:structure>\r\n</kvel:structure>\r\n" << "";
+        << "<kvel:structure>\r\n</kvel:structure>\r\n"
+        << "";
     QTest::newRow("additional information of no-break spaces writes no element")
         << change([](verification_record& r, record_choices&) {
                r.additional_info = QString(2, QChar(0x00A0));
            })
-        << QString::fromUtf8("<kvel:additional_info>\u00a0\u00a0</kvel:additional_info>\r\n")
-        << "";
+        << QString::fromUtf8("<kvel:additional_info>\u00a0\u00a0</kvel:additional_info>\r\n") << "";
     QTest::newRow("a list of separators writes no container")
         << change([](verification_record& r, record_choices&) { r.mieta_number = ";;"; })
-        << "<kvel:mieta>\r\n</kvel:mieta>\r\n" << "";
+        << "<kvel:mieta>\r\n</kvel:mieta>\r\n"
+        << "";
     QTest::newRow("a list of spaces writes no container")
         << change([](verification_record& r, record_choices&) { r.reagent_number = "  "; })
-        << "<kvel:reagent>\r\n</kvel:reagent>\r\n" << "";
+        << "<kvel:reagent>\r\n</kvel:reagent>\r\n"
+        << "";
     QTest::newRow("instrument page: serial number of spaces gives way to the designation")
         << change([](verification_record&, record_choices& c) {
                c.measuring_instruments = {{"1-1", "   ", "ИНВ-7"}};

@@ -109,16 +109,18 @@ void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
     const auto row = [](const char* name, form_change change, const char* line) {
         QTest::newRow(name) << change << QString::fromUtf8(line);
     };
-    row("type number of 33 characters",
-        [](form_model& m) { m.mitypeNumber = text_of(33, u'1'); },
+    row(
+        "type number of 33 characters", [](form_model& m) { m.mitypeNumber = text_of(33, u'1'); },
         "Сведения о СИ — Тип СИ в реестре ФИФ ОЕИ: не длиннее 32 знаков");
-    row("type title of 513 characters",
+    row(
+        "type title of 513 characters",
         [](form_model& m) {
             m.type = type_variant::type_title;
             m.crtmitypeTitle = text_of(513);
         },
         "Сведения о СИ — Наименование СИ (ГОСТ 8.326): не длиннее 512 знаков");
-    row("legacy title of 513 characters",
+    row(
+        "legacy title of 513 characters",
         [](form_model& m) {
             m.type = type_variant::legacy_title;
             m.milmitypeTitle = text_of(513);
@@ -126,14 +128,16 @@ void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
         "Сведения о СИ — Наименование СИ, поступ. в экспл. до 01.06.1993: не длиннее 512 "
         "знаков");
     // The first number has 128 characters; the third, 100, has one more.
-    row("only the run's last number passes 128 characters",
+    row(
+        "only the run's last number passes 128 characters",
         [](form_model& m) {
             m.serial_prefix = text_of(64, u'П');
             m.serial_tail = text_of(62, u'Х');
         },
         "Сведения о СИ — Номер СИ: каждый номер партии (начало, изменяемая часть и "
         "окончание) не длиннее 128 знаков");
-    row("designation of 129 characters",
+    row(
+        "designation of 129 characters",
         [](form_model& m) {
             m.serial_numbers = false;
             m.designation_prefix = text_of(64, u'П');
@@ -142,86 +146,117 @@ void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
         },
         "Сведения о СИ — Номер СИ: каждый номер партии (начало, изменяемая часть и "
         "окончание) не длиннее 128 знаков");
-    row("modification of 129 characters", [](form_model& m) { m.modification = text_of(129); },
+    row(
+        "modification of 129 characters", [](form_model& m) { m.modification = text_of(129); },
         "Сведения о СИ — Модификация: не длиннее 128 знаков");
-    row("cipher with a digit", [](form_model& m) { m.signCipher = QStringLiteral("ГС1"); },
+    row(
+        "cipher with a digit", [](form_model& m) { m.signCipher = QStringLiteral("ГС1"); },
         "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
-    row("cipher with a Latin letter", [](form_model& m) { m.signCipher = QStringLiteral("Aб"); },
+    row(
+        "cipher with a Latin letter", [](form_model& m) { m.signCipher = QStringLiteral("Aб"); },
         "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
-    row("cipher with Ё", [](form_model& m) { m.signCipher = QStringLiteral("ёж"); },
+    row(
+        "cipher with Ё", [](form_model& m) { m.signCipher = QStringLiteral("ёж"); },
         "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
-    row("cipher of four letters", [](form_model& m) { m.signCipher = QStringLiteral("АБВГ"); },
+    row(
+        "cipher of four letters", [](form_model& m) { m.signCipher = QStringLiteral("АБВГ"); },
         "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
-    row("owner of 513 characters", [](form_model& m) { m.miOwner = text_of(513); },
+    row(
+        "owner of 513 characters", [](form_model& m) { m.miOwner = text_of(513); },
         "Сведения о поверке — Владелец СИ: не длиннее 512 знаков");
-    row("sticker number missing for a fit instrument",
-        [](form_model& m) { m.stickerNum.clear(); },
+    row(
+        "sticker number missing for a fit instrument", [](form_model& m) { m.stickerNum.clear(); },
         "Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр");
-    row("sticker number of 10 digits",
+    row(
+        "sticker number of 10 digits",
         [](form_model& m) { m.stickerNum = QStringLiteral("1234567890"); },
         "Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр");
-    row("reasons of 1025 characters",
+    row(
+        "reasons of 1025 characters",
         [](form_model& m) {
             m.fit = false;
             m.reasons = text_of(1025);
         },
         "Сведения о поверке — Причина непригодности: не длиннее 1024 знаков");
-    row("procedure of 129 characters", [](form_model& m) { m.method = text_of(129); },
+    row(
+        "procedure of 129 characters", [](form_model& m) { m.method = text_of(129); },
         "Сведения о поверке — Документ на методику поверки: не длиннее 128 знаков");
-    row("verifier of 129 characters", [](form_model& m) { m.metrologist = text_of(129); },
+    row(
+        "verifier of 129 characters", [](form_model& m) { m.metrologist = text_of(129); },
         "Сведения о поверке — Поверитель: не длиннее 128 знаков");
-    row("primary standard of 33 characters",
+    row(
+        "primary standard of 33 characters",
         [](form_model& m) { m.npe_number = QStringLiteral("ГЭТ 1; ") + text_of(33); },
         "Средства поверки — Эталоны ГПЭ: каждый номер списка не длиннее 32 знаков");
-    row("unit standard of 33 characters", [](form_model& m) { m.uve_number = text_of(33); },
+    row(
+        "unit standard of 33 characters", [](form_model& m) { m.uve_number = text_of(33); },
         "Средства поверки — Эталоны единиц величин: каждый номер списка не длиннее 32 знаков");
-    row("standard instrument of 33 characters",
-        [](form_model& m) { m.mieta_number = text_of(33); },
+    row(
+        "standard instrument of 33 characters", [](form_model& m) { m.mieta_number = text_of(33); },
         "Средства поверки — СИ, применяемые в качестве эталонов: каждый номер списка не длиннее "
         "32 знаков");
-    row("substance of 33 characters", [](form_model& m) { m.reagent_number = text_of(33); },
+    row(
+        "substance of 33 characters", [](form_model& m) { m.reagent_number = text_of(33); },
         "Средства поверки — Вещества (материалы): каждый номер списка не длиннее 32 знаков");
-    row("reference material type of 129 characters",
-        [](form_model& m) { m.reference_materials = {{text_of(129), 2020, {}, {}}}; },
+    row(
+        "reference material type of 129 characters",
+        [](form_model& m) {
+            m.reference_materials = {{text_of(129), 2020, {}, {}}};
+        },
         "Средства поверки — Стандартный образец 1, № типа СО по реестру: не длиннее 128 знаков");
-    row("reference material number of 129 characters",
+    row(
+        "reference material number of 129 characters",
         [](form_model& m) {
             m.reference_materials = {{QStringLiteral("ГСО 1"), 2020, {}, {}},
                                      {QStringLiteral("ГСО 2"), 2020, text_of(129), {}}};
         },
         "Средства поверки — Стандартный образец 2, Заводской номер (номер партии) СО: не "
         "длиннее 128 знаков");
-    row("reference material characteristics of 1025 characters",
+    row(
+        "reference material characteristics of 1025 characters",
         [](form_model& m) {
             m.reference_materials = {{QStringLiteral("ГСО 1"), 2020, {}, text_of(1025)}};
         },
         "Средства поверки — Стандартный образец 1, Метрологические характеристики СО: не "
         "длиннее 1024 знаков");
-    row("instrument type of 33 characters",
-        [](form_model& m) { m.measuring_instruments = {{text_of(33, u'1'), "1", {}}}; },
+    row(
+        "instrument type of 33 characters",
+        [](form_model& m) {
+            m.measuring_instruments = {{text_of(33, u'1'), "1", {}}};
+        },
         "Средства поверки — СИ, применяемое при поверке 1, Регистрационный № типа СИ: не "
         "длиннее 32 знаков");
-    row("instrument designation of 129 characters",
-        [](form_model& m) { m.measuring_instruments = {{"1-1", {}, text_of(129)}}; },
+    row(
+        "instrument designation of 129 characters",
+        [](form_model& m) {
+            m.measuring_instruments = {{"1-1", {}, text_of(129)}};
+        },
         "Средства поверки — СИ, применяемое при поверке 1, Заводской номер или "
         "буквенно-цифровое обозначение: не длиннее 128 знаков");
-    row("temperature of 129 characters", [](form_model& m) { m.temperature = text_of(129); },
+    row(
+        "temperature of 129 characters", [](form_model& m) { m.temperature = text_of(129); },
         "Прочие сведения — Температура: не длиннее 128 знаков");
-    row("pressure of 129 characters", [](form_model& m) { m.pressure = text_of(129); },
+    row(
+        "pressure of 129 characters", [](form_model& m) { m.pressure = text_of(129); },
         "Прочие сведения — Атмосферное давление: не длиннее 128 знаков");
-    row("humidity of 129 characters", [](form_model& m) { m.hymidity = text_of(129); },
+    row(
+        "humidity of 129 characters", [](form_model& m) { m.hymidity = text_of(129); },
         "Прочие сведения — Относительная влажность: не длиннее 128 знаков");
-    row("other factors of 129 characters", [](form_model& m) { m.other = text_of(129); },
+    row(
+        "other factors of 129 characters", [](form_model& m) { m.other = text_of(129); },
         "Прочие сведения — Другие влияющие факторы: не длиннее 128 знаков");
-    row("composition of 1025 characters", [](form_model& m) { m.structure = text_of(1025); },
+    row(
+        "composition of 1025 characters", [](form_model& m) { m.structure = text_of(1025); },
         "Прочие сведения — Состав СИ: не длиннее 1024 знаков");
-    row("reduced scope of 1025 characters",
+    row(
+        "reduced scope of 1025 characters",
         [](form_model& m) {
             m.reduced_scope = true;
             m.characteristics = text_of(1025);
         },
         "Прочие сведения — Краткая характеристика объема поверки: не длиннее 1024 знаков");
-    row("additional information of 1025 characters",
+    row(
+        "additional information of 1025 characters",
         [](form_model& m) { m.additional_info = text_of(1025); },
         "Прочие сведения — Дополнительные сведения: не длиннее 1024 знаков");
 }
@@ -243,21 +278,20 @@ void test_registry_rules::batchesThatKeepTheRules_data() {
     QTest::addColumn<form_change>("change");
     const auto row = [](const char* name, form_change change) { QTest::newRow(name) << change; };
     row("ordinary batch", [](form_model&) {});
-    row("longest texts of every field",
-        [](form_model& m) {
-            m.mitypeNumber = text_of(32, u'1');
-            m.modification = text_of(128);
-            m.miOwner = text_of(512);
-            m.method = text_of(128);
-            m.metrologist = text_of(128);
-            m.npe_number = text_of(32) + QStringLiteral(";") + text_of(32);
-            m.temperature = text_of(128);
-            m.other = text_of(128);
-            m.structure = text_of(1024);
-            m.additional_info = text_of(1024);
-            m.reduced_scope = true;
-            m.characteristics = text_of(1024);
-        });
+    row("longest texts of every field", [](form_model& m) {
+        m.mitypeNumber = text_of(32, u'1');
+        m.modification = text_of(128);
+        m.miOwner = text_of(512);
+        m.method = text_of(128);
+        m.metrologist = text_of(128);
+        m.npe_number = text_of(32) + QStringLiteral(";") + text_of(32);
+        m.temperature = text_of(128);
+        m.other = text_of(128);
+        m.structure = text_of(1024);
+        m.additional_info = text_of(1024);
+        m.reduced_scope = true;
+        m.characteristics = text_of(1024);
+    });
     // Code points, not UTF-16 units: 128 letters outside the basic plane.
     row("verifier of 128 letters outside the basic plane", [](form_model& m) {
         m.metrologist.clear();
@@ -265,43 +299,38 @@ void test_registry_rules::batchesThatKeepTheRules_data() {
             m.metrologist += QString::fromUcs4(U"\U0001D538");
     });
     // A line break reaches the file as CR LF and is read back as one character.
-    row("composition of 1024 characters with line breaks", [](form_model& m) {
-        m.structure = QString(QStringLiteral("ж\n")).repeated(512);
+    row("composition of 1024 characters with line breaks",
+        [](form_model& m) { m.structure = QString(QStringLiteral("ж\n")).repeated(512); });
+    row("numbers growing to 128 characters at the run's end", [](form_model& m) {
+        m.serial_prefix = text_of(64, u'П');
+        m.serial_tail = text_of(61, u'Х');
     });
-    row("numbers growing to 128 characters at the run's end",
-        [](form_model& m) {
-            m.serial_prefix = text_of(64, u'П');
-            m.serial_tail = text_of(61, u'Х');
-        });
-    row("designations, legacy title, periodic, unfit",
-        [](form_model& m) {
-            m.type = type_variant::legacy_title;
-            m.milmitypeTitle = QStringLiteral("Весы рычажные");
-            m.serial_numbers = false;
-            m.designation_counter = QStringLiteral("-2");
-            m.primary = false;
-            m.fit = false;
-            m.reasons = text_of(1024);
-            m.total_results = 7;
-        });
-    row("every kind of means",
-        [](form_model& m) {
-            m.uve_number = QStringLiteral("3.1.ZZZ.0001.2020");
-            m.mieta_number = QStringLiteral(";12345.19.РЭ.00012345;");
-            m.reagent_number = QStringLiteral("ГСО 1234-78");
-            m.reference_materials = {{text_of(128), 2022, text_of(128), text_of(1024)},
-                                     {QStringLiteral("ГСО 2"), 2023, {}, {}}};
-            m.measuring_instruments = {{text_of(32, u'1'), text_of(128), {}},
-                                       {QStringLiteral("2-2"), QStringLiteral(" "), "ИНВ-2"}};
-        });
-    row("method without means, blank optionals",
-        [](form_model& m) {
-            m.npe_number = QStringLiteral(" ; ");
-            m.oMethod = 4;
-            m.metrologist = QStringLiteral("  ");
-            m.other = QStringLiteral("\t");
-            m.structure = QStringLiteral(" \n ");
-        });
+    row("designations, legacy title, periodic, unfit", [](form_model& m) {
+        m.type = type_variant::legacy_title;
+        m.milmitypeTitle = QStringLiteral("Весы рычажные");
+        m.serial_numbers = false;
+        m.designation_counter = QStringLiteral("-2");
+        m.primary = false;
+        m.fit = false;
+        m.reasons = text_of(1024);
+        m.total_results = 7;
+    });
+    row("every kind of means", [](form_model& m) {
+        m.uve_number = QStringLiteral("3.1.ZZZ.0001.2020");
+        m.mieta_number = QStringLiteral(";12345.19.РЭ.00012345;");
+        m.reagent_number = QStringLiteral("ГСО 1234-78");
+        m.reference_materials = {{text_of(128), 2022, text_of(128), text_of(1024)},
+                                 {QStringLiteral("ГСО 2"), 2023, {}, {}}};
+        m.measuring_instruments = {{text_of(32, u'1'), text_of(128), {}},
+                                   {QStringLiteral("2-2"), QStringLiteral(" "), "ИНВ-2"}};
+    });
+    row("method without means, blank optionals", [](form_model& m) {
+        m.npe_number = QStringLiteral(" ; ");
+        m.oMethod = 4;
+        m.metrologist = QStringLiteral("  ");
+        m.other = QStringLiteral("\t");
+        m.structure = QStringLiteral(" \n ");
+    });
 }
 
 void test_registry_rules::batchesThatKeepTheRules() {
@@ -337,9 +366,9 @@ void test_registry_rules::goldenFilesOfRuleKeepingForms() {
     file.write(bytes);
     file.close();
     QProcess xmllint;
-    xmllint.start(QStringLiteral(XMLLINT_PATH),
-                  {QStringLiteral("--noout"), QStringLiteral("--schema"), schema_path,
-                   file.fileName()});
+    xmllint.start(
+        QStringLiteral(XMLLINT_PATH),
+        {QStringLiteral("--noout"), QStringLiteral("--schema"), schema_path, file.fileName()});
     QVERIFY(xmllint.waitForFinished(60000));
     QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
 }
@@ -369,8 +398,8 @@ void test_registry_rules::longestNumberIsComputed_data() {
     row("negative start staying negative", QStringLiteral("-1000000"), 10);
     row("long negative start", QStringLiteral("-99999999999999999999"), 500000);
     row("long run of nines carrying", QStringLiteral("99999999999999999999999999999999"), 2);
-    row("long run stopping just short of a carry", QStringLiteral("99999999999999999999999999999998"),
-        2);
+    row("long run stopping just short of a carry",
+        QStringLiteral("99999999999999999999999999999998"), 2);
     row("long value with a low digit that is not 9", QStringLiteral("19999999999999999999999999"),
         500000);
 }
@@ -381,7 +410,7 @@ void test_registry_rules::longestNumberIsComputed() {
     QFETCH(int, walked);
     const whole_number first = *whole_number::from_text(counter);
     QCOMPARE(longest_number(QStringLiteral("  ab "), first, counter_width(counter),
-                           QStringLiteral(" cd  "), count),
+                            QStringLiteral(" cd  "), count),
              3 + walked + 3);
 }
 

@@ -72,12 +72,14 @@ void test_registry_window::brokenRuleIsAmberAndAsked_data() {
         << "Модификация: не длиннее 128 знаков — иначе реестр не примет файл"
         << "Сведения о СИ — Модификация: не длиннее 128 знаков";
     QTest::newRow("cipher with a digit")
-        << 1 << "lineEdit_7" << "гс1"
+        << 1 << "lineEdit_7"
+        << "гс1"
         << "Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я — иначе реестр не примет "
            "файл"
         << "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я";
     QTest::newRow("sticker number of three digits")
-        << 1 << "lineEdit_12" << "123"
+        << 1 << "lineEdit_12"
+        << "123"
         << "Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр — иначе реестр не "
            "примет файл"
         << "Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр";
@@ -115,9 +117,8 @@ void test_registry_window::brokenRuleIsAmberAndAsked() {
     QFrame* const alert_line = alert_lines[tab];
     QVERIFY(alert_line->isHidden());
 
-    const QString original = qobject_cast<QLineEdit*>(widget)
-                                 ? qobject_cast<QLineEdit*>(widget)->text()
-                                 : QString();
+    const QString original =
+        qobject_cast<QLineEdit*>(widget) ? qobject_cast<QLineEdit*>(widget)->text() : QString();
     const auto type = [&](const QString& value) {
         if (auto* const line_edit = qobject_cast<QLineEdit*>(widget))
             type_into(line_edit, value);

@@ -30,8 +30,7 @@ const std::vector<registry_rule_row> rules = {
      "Наименование СИ, поступ. в экспл. до 01.06.1993", at_most_512},
     {rule::instrument_number, tab::instrument, "manufactureNum", 128, nullptr, "Номер СИ",
      "каждый номер партии (начало, изменяемая часть и окончание) не длиннее 128 знаков"},
-    {rule::modification, tab::instrument, "modification", 128, nullptr, "Модификация",
-     at_most_128},
+    {rule::modification, tab::instrument, "modification", 128, nullptr, "Модификация", at_most_128},
     {rule::sign_cipher, tab::verification, "signCipher", 0, "[А-Я]{1,3}", "Шифр знака поверки",
      "от 1 до 3 заглавных русских букв А–Я"},
     {rule::owner, tab::verification, "miOwner", 512, nullptr, "Владелец СИ", at_most_512},
@@ -39,15 +38,14 @@ const std::vector<registry_rule_row> rules = {
      "для пригодного СИ обязателен, ровно 11 цифр"},
     {rule::reasons, tab::verification, "reasons", 1024, nullptr, "Причина непригодности",
      at_most_1024},
-    {rule::procedure, tab::verification, "docTitle", 128, nullptr,
-     "Документ на методику поверки", at_most_128},
-    {rule::metrologist, tab::verification, "metrologist", 128, nullptr, "Поверитель",
+    {rule::procedure, tab::verification, "docTitle", 128, nullptr, "Документ на методику поверки",
      at_most_128},
+    {rule::metrologist, tab::verification, "metrologist", 128, nullptr, "Поверитель", at_most_128},
     {rule::npe_number, tab::means, "npe/number", 32, nullptr, "Эталоны ГПЭ", item_at_most_32},
     {rule::uve_number, tab::means, "uve/number", 32, nullptr, "Эталоны единиц величин",
      item_at_most_32},
-    {rule::mieta_number, tab::means, "mieta/number", 32, nullptr, "СИ, применяемые в качестве эталонов",
-     item_at_most_32},
+    {rule::mieta_number, tab::means, "mieta/number", 32, nullptr,
+     "СИ, применяемые в качестве эталонов", item_at_most_32},
     {rule::reagent_number, tab::means, "reagent/number", 32, nullptr, "Вещества (материалы)",
      item_at_most_32},
     {rule::material_type, tab::means, "se/typeNum", 128, nullptr, "№ типа СО по реестру",
@@ -187,12 +185,12 @@ int registry_length(const QString& value) {
     return code_points(trimmed_spaces(value));
 }
 
-int longest_number(const QString& prefix, const whole_number& first, int width,
-                   const QString& tail, int count) {
+int longest_number(const QString& prefix, const whole_number& first, int width, const QString& tail,
+                   int count) {
     // Decimal length grows with the distance from zero, so the widest counter of
     // a run is at one of its ends.
-    const int counter = std::max({width, int(first.decimal().size()),
-                                  decimal_length_after(first, std::max(count - 1, 0))});
+    const int counter = std::max(
+        {width, int(first.decimal().size()), decimal_length_after(first, std::max(count - 1, 0))});
     return code_points(without_leading_spaces(prefix)) + counter +
            code_points(without_trailing_spaces(tail));
 }
@@ -204,10 +202,9 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
     const bool serial = model.serial_numbers;
     const QString& counter = chosen_counter(model);
     if (const auto first = whole_number::from_text(counter)) {
-        const int longest = longest_number(serial ? model.serial_prefix : model.designation_prefix,
-                                           *first, counter_width(counter),
-                                           serial ? model.serial_tail : model.designation_tail,
-                                           model.total_results);
+        const int longest = longest_number(
+            serial ? model.serial_prefix : model.designation_prefix, *first, counter_width(counter),
+            serial ? model.serial_tail : model.designation_tail, model.total_results);
         if (longest > registry_rule_of(rule::instrument_number).limit)
             judge.found.push_back({rule::instrument_number});
     }
@@ -235,8 +232,7 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
                          page);
         }
         for (int page = 0; page < int(model.measuring_instruments.size()); ++page) {
-            const measuring_instrument& instrument =
-                model.measuring_instruments[std::size_t(page)];
+            const measuring_instrument& instrument = model.measuring_instruments[std::size_t(page)];
             judge.length(rule::means_instrument_type, instrument.type, page);
             const instrument_number chosen = chosen_number(instrument);
             if (chosen != instrument_number::none)
@@ -257,10 +253,9 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
     judge.length(rule::additional_info, model.additional_info);
 
     // Table order, whatever order the form was walked in.
-    std::stable_sort(judge.found.begin(), judge.found.end(),
-                     [](const registry_problem& a, const registry_problem& b) {
-                         return a.rule < b.rule;
-                     });
+    std::stable_sort(
+        judge.found.begin(), judge.found.end(),
+        [](const registry_problem& a, const registry_problem& b) { return a.rule < b.rule; });
     return judge.found;
 }
 

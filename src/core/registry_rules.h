@@ -28,34 +28,34 @@ constexpr char registry_namespace[] =
 constexpr qint64 registry_file_limit = 5000000;
 
 enum class registry_rule {
-    type_number,        // mitypeNumber
-    type_title,         // crtmitypeTitle
-    legacy_title,       // milmitypeTitle
-    instrument_number,  // manufactureNum / inventoryNum of every record of the run
-    modification,       // modification
-    sign_cipher,        // signCipher
-    owner,              // miOwner
-    sticker_number,     // applicable/stickerNum
-    reasons,            // inapplicable/reasons
-    procedure,          // docTitle
-    metrologist,        // metrologist
-    npe_number,         // npe/number
-    uve_number,         // uve/number
-    mieta_number,       // mieta/number
-    reagent_number,     // reagent/number
-    material_type,      // ses/se/typeNum
-    material_number,    // ses/se/manufactureNum
+    type_number,              // mitypeNumber
+    type_title,               // crtmitypeTitle
+    legacy_title,             // milmitypeTitle
+    instrument_number,        // manufactureNum / inventoryNum of every record of the run
+    modification,             // modification
+    sign_cipher,              // signCipher
+    owner,                    // miOwner
+    sticker_number,           // applicable/stickerNum
+    reasons,                  // inapplicable/reasons
+    procedure,                // docTitle
+    metrologist,              // metrologist
+    npe_number,               // npe/number
+    uve_number,               // uve/number
+    mieta_number,             // mieta/number
+    reagent_number,           // reagent/number
+    material_type,            // ses/se/typeNum
+    material_number,          // ses/se/manufactureNum
     material_characteristics, // ses/se/metroChars
     means_instrument_type,    // mis/mi/typeNum
     means_instrument_number,  // mis/mi/manufactureNum or inventoryNum
-    temperature,        // conditions/temperature
-    pressure,           // conditions/pressure
-    hymidity,           // conditions/hymidity
-    other,              // conditions/other
-    structure,          // structure
-    characteristics,    // brief_procedure/characteristics
-    additional_info,    // additional_info
-    file_size,          // one file, in bytes
+    temperature,              // conditions/temperature
+    pressure,                 // conditions/pressure
+    hymidity,                 // conditions/hymidity
+    other,                    // conditions/other
+    structure,                // structure
+    characteristics,          // brief_procedure/characteristics
+    additional_info,          // additional_info
+    file_size,                // one file, in bytes
 };
 
 // One row of the table: the element it guards, its limit (the most characters,
@@ -96,8 +96,8 @@ int registry_length(const QString& value);
 
 // The most characters of a number of the run: the prefix, the widest counter of
 // the run (its first or its last value, or the typed width) and the tail.
-int longest_number(const QString& prefix, const whole_number& first, int width,
-                   const QString& tail, int count);
+int longest_number(const QString& prefix, const whole_number& first, int width, const QString& tail,
+                   int count);
 
 // "Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я — иначе реестр не
 // примет файл": the alert line's words for one broken rule.
