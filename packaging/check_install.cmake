@@ -1,6 +1,6 @@
 # Installs the build into PREFIX and checks the result as a desktop would see it:
 # every program, the desktop entry and the metadata (validated where they lie),
-# and each icon as a PNG of its size.
+# the schema of the registry's rules, and each icon as a PNG of its size.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE result)
@@ -25,6 +25,13 @@ execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net --pedantic ${PREF
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "appstreamcli validate-tree failed on ${PREFIX}")
+endif()
+
+# The schema is installed and compiles: a file the registry takes validates against it.
+set(schema ${PREFIX}/share/veltora/schema/registry_import.xsd)
+execute_process(COMMAND ${XMLLINT} --noout --schema ${schema} ${EXAMPLE} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "xmllint --schema ${schema} failed on ${EXAMPLE}")
 endif()
 
 foreach(size ${ICON_SIZES})

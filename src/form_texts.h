@@ -31,6 +31,9 @@ constexpr const char* flushing = "Сохранение файлов на дис�
 constexpr const char* flush_failed = "Файлы записаны в каталог\n%1\nно не сохранены на диск "
                                      "надёжно.\n\nПричина: %2\n\nПри сбое питания они могут "
                                      "оказаться неполными.";
+constexpr const char* registry_title = "Предупреждение";
+constexpr const char* registry_refuses = "Реестр не примет эти файлы:";
+constexpr const char* registry_create = "Создать";
 constexpr const char* replace_title = "Файлы уже существуют";
 constexpr const char* replace_question =
     "Файлов с такими же именами в выбранном каталоге: %1.\nПервый из них:\n%2\n\nЗаменить их?";

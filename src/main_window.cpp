@@ -94,6 +94,7 @@ main_window::main_window(QWidget* parent)
     // The checks are connected only now, so that setting up the form runs none.
     connect_fields();
     make_size_hint();
+    watch_registry_rules();
 
     indicator_1 = indicator_2 = indicator_4 = false;
     count_1 = count_2 = count_3 = count_4 = 0;
@@ -174,6 +175,11 @@ void main_window::create() {
     // A template opened now would rewrite the form under a running batch.
     action_open_template->setEnabled(false);
     pushButton->setText(form_text::tr(form_text::preparing));
+    // Asked first, so that the operator can still mend the form instead.
+    if (!confirm_registry_rules(current_form())) {
+        showButtonStatus();
+        return;
+    }
     // The record text is built once, before the operator is asked anything.
     const std::optional<veltora::batch_job> job = veltora::batch_job::of(capture_form());
 

@@ -39,6 +39,7 @@
 #include "size_hint.h"
 
 #include "form_model.h"
+#include "registry_rules.h"
 #include "verification_record.h"
 
 #include <QMainWindow>
@@ -218,6 +219,15 @@ private:
     void report_means_tab(QTabWidget* strip, int index, const char* title, const char* message);
     void show_tab_3_problem(const QString& message);
 
+    // The registry's rules: amber marks, the amber alert line, the box before writing.
+    std::vector<QWidget*> widgets_of(const veltora::registry_problem& problem) const;
+    void show_registry_rules(const veltora::form_model& form, veltora::form_tab tab);
+    void clear_registry_line(veltora::form_tab tab);
+    QFrame* alert_line_of(veltora::form_tab tab) const;
+    bool confirm_registry_rules(const veltora::form_model& form);
+    void watch_registry_rules();
+    void refresh_registry_rules(veltora::form_tab tab);
+
     void place_alert_lines();
     void connect_fields();
     void report_failure(const QString& message);
@@ -230,3 +240,6 @@ private:
 void mark(QWidget* field);
 void unmark(QWidget* field);
 bool is_marked(const QWidget* field);
+// The amber mark of a value the registry would refuse.
+void mark_registry(QWidget* field);
+bool is_registry_marked(const QWidget* field);

@@ -85,8 +85,10 @@ int main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFrame
 }
 
 void main_window::check_tab_1() {
-    count_1 = show_verdict(veltora::judge(capture_form(), veltora::form_tab::instrument),
-                           indicator_1, line);
+    clear_registry_line(veltora::form_tab::instrument);
+    const veltora::form_model form = capture_form();
+    count_1 = show_verdict(veltora::judge(form, veltora::form_tab::instrument), indicator_1, line);
+    show_registry_rules(form, veltora::form_tab::instrument);
     start_to_create_application();
 }
 
@@ -102,6 +104,7 @@ void main_window::show_date_conflict(const veltora::form_model& form) {
 }
 
 void main_window::check_tab_2() {
+    clear_registry_line(veltora::form_tab::verification);
     const veltora::form_model form = capture_form();
     const tab_verdict verdict = veltora::judge(form, veltora::form_tab::verification);
     mark_fields(verdict, indicator_2);
@@ -117,12 +120,16 @@ void main_window::check_tab_2() {
             line_2->show();
         count_2 = 0;
     }
+    show_registry_rules(form, veltora::form_tab::verification);
     start_to_create_application();
 }
 
 void main_window::check_tab_4() {
-    count_4 = show_verdict(veltora::judge(capture_form(), veltora::form_tab::conditions),
-                           indicator_4, line_4);
+    clear_registry_line(veltora::form_tab::conditions);
+    const veltora::form_model form = capture_form();
+    count_4 =
+        show_verdict(veltora::judge(form, veltora::form_tab::conditions), indicator_4, line_4);
+    show_registry_rules(form, veltora::form_tab::conditions);
     start_to_create_application();
 }
 
@@ -133,6 +140,7 @@ void main_window::show_tab_3_problem(const QString& message) {
 }
 
 void main_window::check_tab_3() {
+    clear_registry_line(veltora::form_tab::means);
     const veltora::form_model form = capture_form();
     const tab_verdict verdict = veltora::judge(form, veltora::form_tab::means);
     const field_state* const means = state_of(verdict, form_field::means);
@@ -140,6 +148,7 @@ void main_window::check_tab_3() {
         line_3->hide();
         label_24->hide();
         count_3 = 1;
+        show_registry_rules(form, veltora::form_tab::means);
         start_to_create_application();
         return;
     }
@@ -164,6 +173,7 @@ void main_window::check_tab_3() {
         label_24->show();
         count_3 = 0;
     }
+    show_registry_rules(form, veltora::form_tab::means);
     start_to_create_application();
 }
 

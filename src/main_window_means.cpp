@@ -77,6 +77,10 @@ void main_window::add_reference_material_page(const veltora::reference_material*
     }
     add_means_tab(*strip_SO, page);
     connect(page->lineEditType, &QLineEdit::textChanged, this, &main_window::check_tab_3);
+    // Optional, so no check of their own; the registry still limits them.
+    for (QLineEdit* const field : {page->lineEditSerialNumber, page->lineEditSpecifications})
+        connect(field, &QLineEdit::textChanged, this,
+                [this] { refresh_registry_rules(veltora::form_tab::means); });
 }
 
 void main_window::add_measuring_instrument_page(const veltora::measuring_instrument* instrument) {

@@ -8,6 +8,15 @@ const QString style_line =
                    "QTextEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
                    "selection-background-color: darkgray;}");
 
+const QString style_registry =
+    QStringLiteral("QLineEdit{border: 1px solid #e08a00; border-radius: 3px; background: #ffe2a8; "
+                   "selection-background-color: darkgray;}"
+                   "QTextEdit{border: 1px solid #e08a00; border-radius: 3px; background: #ffe2a8; "
+                   "selection-background-color: darkgray;}");
+
+const QString alert_line_red = QStringLiteral("color: rgb(255, 0, 0);");
+const QString alert_line_amber = QStringLiteral("color: rgb(224, 138, 0);");
+
 const QString qss = QStringLiteral(
     "QToolBox::tab{background: #e6e6e6; border-radius: 3px; border: 1px solid #d8d8d8; "
     "color: #5f5f5f;}"

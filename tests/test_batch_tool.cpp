@@ -15,6 +15,8 @@
 
 using namespace veltora;
 
+Q_DECLARE_METATYPE(veltora::form_model)
+
 namespace {
 
 struct run_result {
@@ -69,6 +71,7 @@ form_model typed_model() {
     model.miOwner = QStringLiteral("ООО \"Ромашка\"");
     model.vrfDate = QStringLiteral("2020-06-01");
     model.method = QStringLiteral("МП 1-2020");
+    model.stickerNum = QStringLiteral("12345678901");
     model.metrologist = QStringLiteral("Иванов");
     model.npe_number = QStringLiteral("гэт1-2011");
     model.temperature = QStringLiteral("20 °C");
@@ -139,6 +142,8 @@ private slots:
     void refusedBeforeAnyFile_data();
     void refusedBeforeAnyFile();
     void failingFlushSaysSo();
+    void registryRulesRefuseUnlessIgnored_data();
+    void registryRulesRefuseUnlessIgnored();
 };
 
 void test_batch_tool::writesTheWindowsBytes() {
@@ -393,19 +398,21 @@ void test_batch_tool::helpAndVersion() {
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.contains(QStringLiteral("--per-file <ЧИСЛО|auto>")));
     QVERIFY(help.out.contains(QStringLiteral("Параметры:")));
+    QVERIFY(help.out.contains(QStringLiteral("--ignore-registry-rules")));
     const run_result version = run_tool({QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
     QVERIFY(version.out.startsWith(QStringLiteral("veltora-batch ")));
 }
 
-// About 3 kB a record: 5000 in one file pass the limit and get a warning; auto
-// gives the count that fits.
+// About 5 kB a record, within the registry's rules: 5000 in one file pass the
+// limit and get a warning; auto gives the count that fits.
 void test_batch_tool::automaticCountAndSizeWarning() {
     QTemporaryDir work;
     QTemporaryDir over;
     QTemporaryDir fitting;
     form_model model = typed_model();
-    model.structure = QString(3000, QChar(u'ж'));
+    model.structure = QString(1024, QChar(u'ж'));
+    model.additional_info = QString(1024, QChar(u'ж'));
     model.total_results = 5000;
     model.results_in_app = 5000;
     const QString path = saved(work, model);
@@ -598,6 +605,64 @@ void test_batch_tool::failingFlushSaysSo() {
                             "При сбое питания они могут оказаться неполными.\n")
                  .arg(QDir::toNativeSeparators(output.path()), qt_error_string(EIO)));
     QCOMPARE(entries_of(output.path()).size(), 3);
+}
+
+void test_batch_tool::registryRulesRefuseUnlessIgnored_data() {
+    QTest::addColumn<form_model>("model");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("lines");
+
+    form_model cipher = typed_model();
+    cipher.signCipher = QStringLiteral("гс1");
+    QTest::newRow("cipher with a digit")
+        << cipher << QStringList()
+        << QStringList{
+               "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я"};
+
+    form_model two = typed_model();
+    two.stickerNum.clear();
+    two.npe_number = QStringLiteral("ГЭТ 1;") + QString(33, QChar(u'э'));
+    QTest::newRow("every broken rule listed")
+        << two << QStringList()
+        << QStringList{"Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, "
+                       "ровно 11 цифр",
+                       "Средства поверки — Эталоны ГПЭ: каждый номер списка не длиннее 32 "
+                       "знаков"};
+
+    // Only the batch size given on the command line makes the numbers too long.
+    form_model numbers = typed_model();
+    numbers.serial_prefix = QString(64, QChar(u'П'));
+    numbers.serial_tail = QString(62, QChar(u'Х')); // 64 + 2 + 62 = 128 up to 99
+    QTest::newRow("numbers too long for the overridden batch size")
+        << numbers << QStringList{QStringLiteral("-n"), QStringLiteral("3")}
+        << QStringList{"Сведения о СИ — Номер СИ: каждый номер партии (начало, изменяемая часть "
+                       "и окончание) не длиннее 128 знаков"};
+}
+
+void test_batch_tool::registryRulesRefuseUnlessIgnored() {
+    QFETCH(form_model, model);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, lines);
+    model.total_results = 2;
+    QTemporaryDir work;
+    QTemporaryDir refused;
+    QTemporaryDir written;
+    const QString path = saved(work, model);
+
+    const run_result result =
+        run_tool(QStringList{path, QStringLiteral("-o"), refused.path()} + options);
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.err, QStringLiteral("Реестр не примет эти файлы; файлы не записаны:\n  - ") +
+                             lines.join(QStringLiteral("\n  - ")) +
+                             QStringLiteral("\nЧтобы записать их всё равно, добавьте "
+                                            "--ignore-registry-rules.\n"));
+    QVERIFY(files_in(refused.path()).isEmpty());
+
+    const run_result ignored = run_tool(QStringList{path, QStringLiteral("-o"), written.path(),
+                                                    QStringLiteral("--ignore-registry-rules")} +
+                                        options);
+    QCOMPARE(ignored.status, 0);
+    QVERIFY(!files_in(written.path()).isEmpty());
 }
 
 QTEST_MAIN(test_batch_tool)

@@ -321,7 +321,8 @@ void test_form_checks::blankRequiredTextKeepsTheGateClosed() {
     QVERIFY(!alert_line->isHidden());
     QVERIFY(!window->pushButton->isEnabled());
 
-    type(QStringLiteral("x"));
+    // A text every rule of the registry takes, the cipher's included.
+    type(QStringLiteral("Ж"));
     QVERIFY(!is_marked(widget));
     QVERIFY(alert_line->isHidden());
     QVERIFY(window->pushButton->isEnabled());

@@ -166,8 +166,10 @@ void test_form_model::verdicts_data() {
             m.measuring_instruments = {{}};
         },
         {});
-    row("a list of one space counts as entered",
-        [](form_model& m) { m.npe_number = QStringLiteral(" "); }, {});
+    row("a list of only spaces and separators is no means",
+        [](form_model& m) { m.npe_number = QStringLiteral(" ; ;"); }, {"means=nothing_entered"});
+    row("a list with one item among separators is a means",
+        [](form_model& m) { m.npe_number = QStringLiteral("; ГЭТ 1 ;"); }, {});
     row("an empty data tab counts as entered but is incomplete",
         [](form_model& m) {
             m.npe_number.clear();
@@ -185,9 +187,16 @@ void test_form_model::verdicts_data() {
             m.measuring_instruments = {{QStringLiteral("55555-13"), {}, {}}};
         },
         {"measuring_instrument_number#0=missing"});
-    row("instrument whose serial number is one space",
+    row("instrument whose serial number and designation are only white space",
         [](form_model& m) {
-            m.measuring_instruments = {{QStringLiteral("55555-13"), QStringLiteral(" "), {}}};
+            m.measuring_instruments = {
+                {QStringLiteral("55555-13"), QStringLiteral(" "), QStringLiteral("\t ")}};
+        },
+        {"measuring_instrument_number#0=missing"});
+    row("instrument whose serial number is spaces but has a designation",
+        [](form_model& m) {
+            m.measuring_instruments = {
+                {QStringLiteral("55555-13"), QStringLiteral("  "), QStringLiteral("И-1")}};
         },
         {});
     row("instrument with a designation only",

@@ -1,4 +1,4 @@
-// The instruction page: all 47 rows as the operator reads them, the list's
+// The instruction page: all 52 rows as the operator reads them, the list's
 // settings that keep it a read-only page, and its close button.
 
 #include "instruction.h"
@@ -230,6 +230,24 @@ void test_instruction_page::rows_data() {
     add_row(45, QStringLiteral("     в. Остальные поля заполняются по необходимости. "), false,
             false, false);
     add_row(46, QString(), false, false, false);
+    add_row(47, QStringLiteral("Правила реестра:"), true, true, false);
+    add_row(48,
+            QStringLiteral("Программа знает правила, по которым реестр принимает файлы: длину "
+                           "каждого поля (например, модификация — не длиннее 128 знаков, номер в "
+                           "списках эталонов — не длиннее 32 знаков, номер каждого СИ партии — не "
+                           "длиннее 128 знаков), шифр знака поверки — от 1 до 3 заглавных русских "
+                           "букв А–Я, номер наклейки пригодного СИ — ровно 11 цифр."),
+            false, false, false);
+    add_row(49,
+            QStringLiteral("Поле, которое нарушает правило реестра, выделяется оранжевым (красным "
+                           "выделяются незаполненные поля), а метка над вкладкой становится "
+                           "оранжевой; наведите на нее указатель мыши, чтобы прочитать правило."),
+            false, false, false);
+    add_row(50,
+            QStringLiteral("Такие файлы можно сформировать, но перед выбором каталога программа "
+                           "предупредит, что реестр их не примет."),
+            false, false, false);
+    add_row(51, QString(), false, false, false);
 }
 
 void test_instruction_page::rows() {
@@ -240,7 +258,7 @@ void test_instruction_page::rows() {
     QFETCH(bool, centred);
 
     const Instruction page;
-    QCOMPARE(page.listWidget->count(), 47);
+    QCOMPARE(page.listWidget->count(), 52);
     const QListWidgetItem* item = page.listWidget->item(row);
     if (text.isNull())
         QVERIFY(!item->data(Qt::DisplayRole).isValid());

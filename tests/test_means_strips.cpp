@@ -339,8 +339,14 @@ void test_means_strips::serialNumberOrDesignation() {
     QVERIFY(!add_button(measuring_instruments)->isEnabled());
     QVERIFY(!window->pushButton->isEnabled());
 
-    // A single space counts as a serial number.
-    type_into(page->lineEditZavNumber, QStringLiteral(" "));
+    // A serial number of only spaces is none: the registry refuses it empty.
+    type_into(page->lineEditZavNumber, QStringLiteral("  "));
+    QVERIFY(page->lineEditInventory->isEnabled());
+    QVERIFY(is_marked(page->lineEditZavNumber) && is_marked(page->lineEditInventory));
+    QCOMPARE(window->tabWidget_3->tabText(0), QStringLiteral("!СИ!"));
+    QVERIFY(!window->pushButton->isEnabled());
+
+    type_into(page->lineEditZavNumber, QStringLiteral(" 7 "));
     QVERIFY(!page->lineEditInventory->isEnabled());
     QVERIFY(!is_marked(page->lineEditZavNumber));
     QCOMPARE(window->tabWidget_3->tabText(0), QStringLiteral("СИ"));

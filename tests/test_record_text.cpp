@@ -10,6 +10,8 @@ using namespace veltora;
 
 Q_DECLARE_METATYPE(veltora::verification_record)
 Q_DECLARE_METATYPE(veltora::record_choices)
+using record_change = std::function<void(veltora::verification_record&, veltora::record_choices&)>;
+Q_DECLARE_METATYPE(record_change)
 
 namespace {
 
@@ -72,6 +74,8 @@ private slots:
     void pieces_meet_at_the_number_data();
     void pieces_meet_at_the_number();
     void hostile_values_stay_well_formed();
+    void blank_input_writes_no_empty_element_data();
+    void blank_input_writes_no_empty_element();
 };
 
 void test_record_text::trimming_data() {
@@ -365,7 +369,9 @@ void test_record_text::golden_records_data() {
                                                  << "multiline_structure.golden";
     }
     {
-        // Not empty is not the same as not blank: these elements are written, empty.
+        // An optional text of only white space writes nothing; the sticker number
+        // and the characteristics are written as the form gives them (the gate
+        // and the registry's rules judge those).
         verification_record record = plain_record();
         record.stickerNum = QStringLiteral("  ");
         record.metrologist = QStringLiteral("   ");
@@ -482,3 +488,68 @@ void test_record_text::hostile_values_stay_well_formed() {
 
 QTEST_GUILESS_MAIN(test_record_text)
 #include "test_record_text.moc"
+
+void test_record_text::blank_input_writes_no_empty_element_data() {
+    QTest::addColumn<record_change>("change");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    using change = record_change;
+
+    // `before`: the bytes the registry refused; `after`: what is written instead
+    // (nothing, when empty).
+    QTest::newRow("verifier of only spaces writes no element")
+        << change([](verification_record& r, record_choices&) { r.metrologist = "   "; })
+        << "<kvel:metrologist></kvel:metrologist>\r\n"
+        << "";
+    QTest::newRow("other factors of a tab and a space write no element")
+        << change([](verification_record& r, record_choices&) { r.other = "\t "; })
+        << "<kvel:other>\t</kvel:other>\r\n"
+        << "";
+    QTest::newRow("composition of line breaks writes no element")
+        << change([](verification_record& r, record_choices&) { r.structure = " \n "; })
+        << "<kvel:structure>\r\n</kvel:structure>\r\n"
+        << "";
+    QTest::newRow("additional information of no-break spaces writes no element")
+        << change([](verification_record& r, record_choices&) {
+               r.additional_info = QString(2, QChar(0x00A0));
+           })
+        << QString::fromUtf8("<kvel:additional_info>\u00a0\u00a0</kvel:additional_info>\r\n") << "";
+    QTest::newRow("a list of separators writes no container")
+        << change([](verification_record& r, record_choices&) { r.mieta_number = ";;"; })
+        << "<kvel:mieta>\r\n</kvel:mieta>\r\n"
+        << "";
+    QTest::newRow("a list of spaces writes no container")
+        << change([](verification_record& r, record_choices&) { r.reagent_number = "  "; })
+        << "<kvel:reagent>\r\n</kvel:reagent>\r\n"
+        << "";
+    QTest::newRow("instrument page: serial number of spaces gives way to the designation")
+        << change([](verification_record&, record_choices& c) {
+               c.measuring_instruments = {{"1-1", "   ", "ИНВ-7"}};
+           })
+        << "<kvel:manufactureNum></kvel:manufactureNum>\r\n"
+        << QString::fromUtf8("<kvel:typeNum>1-1</kvel:typeNum>\r\n"
+                             "<kvel:inventoryNum>ИНВ-7</kvel:inventoryNum>\r\n");
+    QTest::newRow("instrument page: number and designation of spaces write neither")
+        << change([](verification_record&, record_choices& c) {
+               c.measuring_instruments = {{"1-1", "  ", " "}};
+           })
+        << "<kvel:inventoryNum></kvel:inventoryNum>\r\n"
+        << "<kvel:mi>\r\n<kvel:typeNum>1-1</kvel:typeNum>\r\n</kvel:mi>\r\n";
+}
+
+void test_record_text::blank_input_writes_no_empty_element() {
+    QFETCH(record_change, change);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    verification_record record = plain_record();
+    record_choices choices;
+    change(record, choices);
+    const QByteArray bytes =
+        veltora::file_bytes(whole_record(collecting_data(record, choices), "1"));
+    QVERIFY2(!bytes.contains(before.toUtf8()), bytes.constData());
+    if (!after.isEmpty())
+        QVERIFY2(bytes.contains(after.toUtf8()), bytes.constData());
+    // Whatever the blank input, no element of the record is left empty but the
+    // ones the form requires (which the gate keeps filled).
+    QVERIFY(!bytes.contains("></kvel:"));
+}

@@ -138,9 +138,11 @@ void test_size_hint::withinTheLimit() {
 // the largest count that fits; one more record per file is over again.
 void test_size_hint::overTheLimit() {
     fill_complete_form(*window);
-    window->textEdit_2->setPlainText(QString(20000, QChar(u'ж')));
-    window->spinBox_3->setValue(300);
-    window->spinBox_4->setValue(150);
+    // The longest texts the registry takes make a record of about 5 kB.
+    window->textEdit_2->setPlainText(QString(1024, QChar(u'ж')));
+    window->textEdit_4->setPlainText(QString(1024, QChar(u'ж')));
+    window->spinBox_3->setValue(1500);
+    window->spinBox_4->setValue(1500);
     let_edits_settle();
     QVERIFY(warning_label()->isVisibleTo(window.get()));
     QVERIFY(warning_label()->styleSheet().contains(QStringLiteral("color")));
@@ -153,7 +155,7 @@ void test_size_hint::overTheLimit() {
     bool converts = false;
     const int fitting = warning.mid(prefix.size()).chopped(1).toInt(&converts);
     QVERIFY(converts);
-    QVERIFY(fitting > 100 && fitting < 150);
+    QVERIFY(fitting > 500 && fitting < 1500);
 
     // The warning holds nothing back: the files are written as configured.
     QVERIFY(window->pushButton->isEnabled());

@@ -57,6 +57,7 @@ inline void fill_complete_form(main_window& window) {
     type_into(window.lineEdit_8, QStringLiteral("ООО \"Ромашка\""));
     type_date(window.lineEdit_9, QStringLiteral("1.6.2020"));
     type_into(window.lineEdit_11, QStringLiteral("МП 1-2020"));
+    type_into(window.lineEdit_12, QStringLiteral("12345678901"));
     type_into(window.lineEdit_15, QStringLiteral("гэт1-2011"));
     type_into(window.lineEdit_19, QStringLiteral("20 °C"));
     type_into(window.lineEdit_20, QStringLiteral("101 кПа"));

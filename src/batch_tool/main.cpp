@@ -3,17 +3,20 @@
 // counter's first value, and the core writes the same bytes the window would.
 //
 // Exit statuses: 0 written and on stable storage; 1 refused: the template is
-// unreadable, incomplete or gives no valid file name, the directory cannot be
-// listed, or files of the batch already exist and --replace was not given
-// (nothing written), or without --replace a file of the batch's names appeared
-// while writing (it is kept; the files before it stay); 2 a file could not be
-// written or flushed (the files before it stay); 64 the command line is wrong.
+// unreadable, incomplete or gives no valid file name, its files would break a
+// rule of the registry and --ignore-registry-rules was not given, the directory
+// cannot be listed, or files of the batch already exist and --replace was not
+// given (nothing written), or without --replace a file of the batch's names
+// appeared while writing (it is kept; the files before it stay); 2 a file could
+// not be written or flushed (the files before it stay); 64 the command line is
+// wrong.
 
 #include "batch_job.h"
 #include "batch_size.h"
 #include "file_naming.h"
 #include "form_model.h"
 #include "problem_list.h"
+#include "registry_rules.h"
 #include "template_file.h"
 #include "whole_number.h"
 
@@ -141,6 +144,14 @@ QString failure_report(const write_failure& failure) {
     return report;
 }
 
+QString registry_report(const std::vector<registry_problem>& broken) {
+    QString report = QStringLiteral("Реестр не примет эти файлы; файлы не записаны:\n");
+    for (const registry_problem& problem : broken)
+        report += QStringLiteral("  - %1\n").arg(registry_problem_line(problem));
+    report += QStringLiteral("Чтобы записать их всё равно, добавьте --ignore-registry-rules.\n");
+    return report;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,7 +188,12 @@ int main(int argc, char** argv) {
         QStringLiteral("replace"),
         QStringLiteral("Заменять файлы этой партии, уже лежащие в каталоге (без него такая "
                        "партия не записывается)."));
-    parser.addOptions({help, version, output, instruments, per_file, counter, replace});
+    const QCommandLineOption ignore_rules(
+        QStringLiteral("ignore-registry-rules"),
+        QStringLiteral("Записывать файлы, даже если реестр их не примет (длина полей, шифр "
+                       "знака поверки, номер наклейки; без него такая партия не записывается)."));
+    parser.addOptions(
+        {help, version, output, instruments, per_file, counter, replace, ignore_rules});
     parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
                                  QStringLiteral("Файл шаблона (.json), сохраненный программой."));
 
@@ -246,6 +262,14 @@ int main(int argc, char** argv) {
     if (const auto name_problem =
             file_name_problem(job->record.mitypeNumber, job->record.signCipher)) {
         print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*name_problem));
+        return exit_refused;
+    }
+    // No option writes a name the file system would misread; the registry's rules
+    // can be waived. They are judged on the form as overridden: the counter and the
+    // batch size decide the longest number of the run.
+    const std::vector<registry_problem> broken = registry_problems(model);
+    if (!broken.empty() && !parser.isSet(ignore_rules)) {
+        print(stderr, registry_report(broken));
         return exit_refused;
     }
     const batch_size sizes = job->sizes();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "number_list.h"
+#include "registry_rules.h"
 #include "whole_number.h"
 
 #include <QtGlobal>
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace veltora {
-
-// The registry refuses files over 5 MB; the stricter reading, in bytes.
-constexpr qint64 registry_file_limit = 5000000;
 
 // The exact sizes of a batch's files, computed without laying out a record: every
 // record is the same but for its counter, and a counter's length changes only

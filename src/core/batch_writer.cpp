@@ -2,6 +2,7 @@
 
 #include "file_naming.h"
 #include "program_version.h"
+#include "registry_rules.h"
 #include "text_rules.h"
 
 #include "platform_file.h"
@@ -18,9 +19,6 @@
 namespace veltora {
 
 namespace {
-
-// The receiving registry's host: the one variable piece of the namespace name.
-constexpr char registry_host[] = "fgis.gost.ru";
 
 // Records are written in groups of about this many bytes, one system call each.
 // The group is laid out once; as long as the counters keep their length, only the
@@ -75,9 +73,9 @@ batch_writer::batch_writer(const record_text& text, const record_numbers& first_
                                             "<!--\n"
                                             "Данный xml-файл создан при помощи ПО \"Велтора\"\n") +
                              QString::fromUtf8(version) +
-                             QStringLiteral("\n-->\n<kvel:application xmlns:kvel=\"urn://") +
-                             QLatin1String(registry_host) +
-                             QStringLiteral("/module-verifications/import/2020-06-19\">\n")))
+                             QStringLiteral("\n-->\n<kvel:application xmlns:kvel=\"") +
+                             QLatin1String(registry_namespace) +
+                             QStringLiteral("\">\n")))
     , record_head(file_bytes(text.body_part_1 + QLatin1Char('<') + text.number_element +
                              QLatin1Char('>') + xml_escaped(first_numbers.prefix())))
     , file_end(file_bytes(QStringLiteral("</kvel:application>\n")))

@@ -103,11 +103,12 @@ std::vector<field_state> verification_fields(const form_model& model) {
     return fields;
 }
 
-// Any means at all, even a data tab whose fields are still empty; the lists count
-// as soon as they hold any character.
+// Any means at all, even a data tab whose fields are still empty; a list counts
+// once it holds an item, as a list of only separators or spaces writes nothing.
 bool any_means_entered(const form_model& model) {
-    return !model.npe_number.isEmpty() || !model.uve_number.isEmpty() ||
-           !model.mieta_number.isEmpty() || !model.reagent_number.isEmpty() ||
+    const auto has_item = [](const QString& list) { return !list_items(list).isEmpty(); };
+    return has_item(model.npe_number) || has_item(model.uve_number) ||
+           has_item(model.mieta_number) || has_item(model.reagent_number) ||
            !model.reference_materials.empty() || !model.measuring_instruments.empty();
 }
 
@@ -126,7 +127,7 @@ std::vector<field_state> means_fields(const form_model& model) {
         const measuring_instrument& instrument = model.measuring_instruments[std::size_t(page)];
         fields.push_back(
             {form_field::measuring_instrument_type, page, true, missing_if_blank(instrument.type)});
-        // Exactly empty: a single space is a number the file will carry.
+        // A number of only white space is as good as none.
         fields.push_back({form_field::measuring_instrument_number, page, true,
                           chosen_number(instrument) == instrument_number::none
                               ? std::optional<field_problem>(field_problem::missing)
@@ -212,9 +213,9 @@ std::optional<form_field> unconverted_counter(const form_model& model) {
 }
 
 instrument_number chosen_number(const measuring_instrument& instrument) {
-    if (!instrument.serial_number.isEmpty())
+    if (!is_blank(instrument.serial_number))
         return instrument_number::serial_number;
-    if (!instrument.inventory.isEmpty())
+    if (!is_blank(instrument.inventory))
         return instrument_number::designation;
     return instrument_number::none;
 }

@@ -105,7 +105,7 @@ verification_record capture(const form_model& model);
 record_choices choices_of(const form_model& model);
 
 // Of a measuring instrument's serial number and designation, the one written:
-// the serial number as soon as it holds any character, spaces included.
+// the serial number unless it is blank, else the designation unless it is blank.
 enum class instrument_number { serial_number, designation, none };
 instrument_number chosen_number(const measuring_instrument& instrument);
 

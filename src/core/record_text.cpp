@@ -1,5 +1,6 @@
 #include "record_text.h"
 
+#include "form_model.h"
 #include "text_rules.h"
 
 namespace veltora {
@@ -28,13 +29,13 @@ public:
     void number_leaf(QLatin1String name, int value) { leaf(name, QString::number(value)); }
     void flag_leaf(QLatin1String name, bool value) { leaf(name, value ? u"true" : u"false"); }
 
-    // The container is decided on the text as typed, so "   " or ";;" still
-    // gives an empty container; the items are the trimmed non-blank pieces.
+    // The registry refuses a container without a number, so a list of only
+    // separators or spaces writes nothing; the items are the trimmed non-blank pieces.
     void list(QLatin1String name, const QString& value) {
-        if (value.isEmpty())
+        const QStringList items = list_items(value);
+        if (items.isEmpty())
             return;
         start(name);
-        const QStringList items = list_items(value);
         for (const QString& item : items)
             leaf(QLatin1String("kvel:number"), item);
         end(name);
@@ -94,11 +95,18 @@ void write_measuring_instruments(record_lines& lines,
     for (const measuring_instrument& instrument : instruments) {
         lines.start(QLatin1String("kvel:mi"));
         lines.trimmed_leaf(QLatin1String("kvel:typeNum"), instrument.type);
-        // The serial number wins as soon as it holds any character, spaces included.
-        if (!instrument.serial_number.isEmpty())
+        // A number of only white space counts as absent: the registry refuses an
+        // empty one.
+        switch (chosen_number(instrument)) {
+        case instrument_number::serial_number:
             lines.trimmed_leaf(QLatin1String("kvel:manufactureNum"), instrument.serial_number);
-        else if (!instrument.inventory.isEmpty())
+            break;
+        case instrument_number::designation:
             lines.trimmed_leaf(QLatin1String("kvel:inventoryNum"), instrument.inventory);
+            break;
+        case instrument_number::none:
+            break;
+        }
         lines.end(QLatin1String("kvel:mi"));
     }
     lines.end(QLatin1String("kvel:mis"));
@@ -163,7 +171,9 @@ QString third_part(const verification_record& record, const record_choices& choi
     }
 
     lines.trimmed_leaf(QLatin1String("kvel:docTitle"), record.method);
-    if (!record.metrologist.isEmpty())
+    // An optional text of only white space writes no element: the registry
+    // refuses an empty one.
+    if (!is_blank(record.metrologist))
         lines.trimmed_leaf(QLatin1String("kvel:metrologist"), record.metrologist);
 
     write_means(lines, record, choices);
@@ -172,18 +182,18 @@ QString third_part(const verification_record& record, const record_choices& choi
     lines.trimmed_leaf(QLatin1String("kvel:temperature"), record.temperature);
     lines.trimmed_leaf(QLatin1String("kvel:pressure"), record.pressure);
     lines.trimmed_leaf(QLatin1String("kvel:hymidity"), record.hymidity);
-    if (!record.other.isEmpty())
+    if (!is_blank(record.other))
         lines.trimmed_leaf(QLatin1String("kvel:other"), record.other);
     lines.end(QLatin1String("kvel:conditions"));
 
-    if (!record.structure.isEmpty())
+    if (!is_blank(record.structure))
         lines.trimmed_leaf(QLatin1String("kvel:structure"), record.structure);
     if (choices.reduced_scope) {
         lines.start(QLatin1String("kvel:brief_procedure"));
         lines.trimmed_leaf(QLatin1String("kvel:characteristics"), record.characteristics);
         lines.end(QLatin1String("kvel:brief_procedure"));
     }
-    if (!record.additional_info.isEmpty())
+    if (!is_blank(record.additional_info))
         lines.trimmed_leaf(QLatin1String("kvel:additional_info"), record.additional_info);
     lines.end(QLatin1String("kvel:result"));
     return lines.text;

@@ -1,0 +1,292 @@
+#include "registry_rules.h"
+
+#include "text_rules.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace veltora {
+
+namespace {
+
+using tab = form_tab;
+using rule = registry_rule;
+
+const char* const at_most_32 = "не длиннее 32 знаков";
+const char* const at_most_128 = "не длиннее 128 знаков";
+const char* const at_most_512 = "не длиннее 512 знаков";
+const char* const at_most_1024 = "не длиннее 1024 знаков";
+const char* const item_at_most_32 = "каждый номер списка не длиннее 32 знаков";
+
+// The registry's import schema restated, one row per rule; schema/ holds the same
+// rules as an XML Schema, and a test keeps the two in step.
+const std::vector<registry_rule_row> rules = {
+    {rule::type_number, tab::instrument, "mitypeNumber", 32, nullptr, "Тип СИ в реестре ФИФ ОЕИ",
+     at_most_32},
+    {rule::type_title, tab::instrument, "crtmitypeTitle", 512, nullptr,
+     "Наименование СИ (ГОСТ 8.326)", at_most_512},
+    {rule::legacy_title, tab::instrument, "milmitypeTitle", 512, nullptr,
+     "Наименование СИ, поступ. в экспл. до 01.06.1993", at_most_512},
+    {rule::instrument_number, tab::instrument, "manufactureNum", 128, nullptr, "Номер СИ",
+     "каждый номер партии (начало, изменяемая часть и окончание) не длиннее 128 знаков"},
+    {rule::modification, tab::instrument, "modification", 128, nullptr, "Модификация", at_most_128},
+    {rule::sign_cipher, tab::verification, "signCipher", 0, "[А-Я]{1,3}", "Шифр знака поверки",
+     "от 1 до 3 заглавных русских букв А–Я"},
+    {rule::owner, tab::verification, "miOwner", 512, nullptr, "Владелец СИ", at_most_512},
+    {rule::sticker_number, tab::verification, "stickerNum", 0, "[0-9]{11}", "Номер наклейки",
+     "для пригодного СИ обязателен, ровно 11 цифр"},
+    {rule::reasons, tab::verification, "reasons", 1024, nullptr, "Причина непригодности",
+     at_most_1024},
+    {rule::procedure, tab::verification, "docTitle", 128, nullptr, "Документ на методику поверки",
+     at_most_128},
+    {rule::metrologist, tab::verification, "metrologist", 128, nullptr, "Поверитель", at_most_128},
+    {rule::npe_number, tab::means, "npe/number", 32, nullptr, "Эталоны ГПЭ", item_at_most_32},
+    {rule::uve_number, tab::means, "uve/number", 32, nullptr, "Эталоны единиц величин",
+     item_at_most_32},
+    {rule::mieta_number, tab::means, "mieta/number", 32, nullptr,
+     "СИ, применяемые в качестве эталонов", item_at_most_32},
+    {rule::reagent_number, tab::means, "reagent/number", 32, nullptr, "Вещества (материалы)",
+     item_at_most_32},
+    {rule::material_type, tab::means, "se/typeNum", 128, nullptr, "№ типа СО по реестру",
+     at_most_128},
+    {rule::material_number, tab::means, "se/manufactureNum", 128, nullptr,
+     "Заводской номер (номер партии) СО", at_most_128},
+    {rule::material_characteristics, tab::means, "se/metroChars", 1024, nullptr,
+     "Метрологические характеристики СО", at_most_1024},
+    {rule::means_instrument_type, tab::means, "mi/typeNum", 32, nullptr,
+     "Регистрационный № типа СИ", at_most_32},
+    {rule::means_instrument_number, tab::means, "mi/manufactureNum", 128, nullptr,
+     "Заводской номер или буквенно-цифровое обозначение", at_most_128},
+    {rule::temperature, tab::conditions, "temperature", 128, nullptr, "Температура", at_most_128},
+    {rule::pressure, tab::conditions, "pressure", 128, nullptr, "Атмосферное давление",
+     at_most_128},
+    {rule::hymidity, tab::conditions, "hymidity", 128, nullptr, "Относительная влажность",
+     at_most_128},
+    {rule::other, tab::conditions, "other", 128, nullptr, "Другие влияющие факторы", at_most_128},
+    {rule::structure, tab::conditions, "structure", 1024, nullptr, "Состав СИ", at_most_1024},
+    {rule::characteristics, tab::conditions, "characteristics", 1024, nullptr,
+     "Краткая характеристика объема поверки", at_most_1024},
+    {rule::additional_info, tab::conditions, "additional_info", 1024, nullptr,
+     "Дополнительные сведения", at_most_1024},
+    {rule::file_size, tab::instrument, "application", registry_file_limit, nullptr, "Файл",
+     "не больше 5 000 000 байт"},
+};
+
+// Characters XML 1.0 cannot carry are dropped by the writer, so they do not count.
+bool dropped_by_writer(char32_t code) {
+    if (code < 0x20)
+        return code != U'\t' && code != U'\n' && code != U'\r';
+    return code == 0xFFFE || code == 0xFFFF;
+}
+
+int code_points(QStringView text) {
+    int count = 0;
+    const int size = int(text.size());
+    for (int index = 0; index < size; ++index) {
+        const QChar unit = text.at(index);
+        if (unit.isLowSurrogate() && index > 0 && text.at(index - 1).isHighSurrogate())
+            continue; // the second half of a pair
+        // A CR LF reaches the file as one line break, and a reader sees one character.
+        if (unit == u'\n' && index > 0 && text.at(index - 1) == u'\r')
+            continue;
+        if (dropped_by_writer(unit.unicode()))
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+bool matches(const registry_rule_row& row, const QString& value) {
+    // Compiled once per rule: the check runs on every edit.
+    static const QRegularExpression cipher(QStringLiteral("\\A[А-Я]{1,3}\\z"));
+    static const QRegularExpression sticker(QStringLiteral("\\A[0-9]{11}\\z"));
+    const QRegularExpression& pattern = row.rule == rule::sign_cipher ? cipher : sticker;
+    return pattern.match(value).hasMatch();
+}
+
+class judge_rules final {
+public:
+    std::vector<registry_problem> found;
+
+    void length(rule which, const QString& value, int page = -1) {
+        if (registry_length(value) > registry_rule_of(which).limit)
+            found.push_back({which, page});
+    }
+    void pattern(rule which, const QString& value) {
+        if (!matches(registry_rule_of(which), trimmed_spaces(value)))
+            found.push_back({which});
+    }
+    // Every item of a list is its own element; the longest decides.
+    void list(rule which, const QString& value) {
+        const QStringList items = list_items(value);
+        const bool too_long = std::any_of(items.begin(), items.end(), [which](const QString& item) {
+            return registry_length(item) > registry_rule_of(which).limit;
+        });
+        if (too_long)
+            found.push_back({which});
+    }
+};
+
+const QString& chosen_type(const form_model& model) {
+    switch (model.type) {
+    case type_variant::registry_number:
+        break;
+    case type_variant::type_title:
+        return model.crtmitypeTitle;
+    case type_variant::legacy_title:
+        return model.milmitypeTitle;
+    }
+    return model.mitypeNumber;
+}
+
+rule type_rule(type_variant type) {
+    switch (type) {
+    case type_variant::registry_number:
+        break;
+    case type_variant::type_title:
+        return rule::type_title;
+    case type_variant::legacy_title:
+        return rule::legacy_title;
+    }
+    return rule::type_number;
+}
+
+// The decimal length of first + steps, for a step count below 10^9, without
+// walking the run: a short value is simply added up; in a long one only the
+// lowest nine digits change, and they carry into a new place only when all the
+// digits above them are 9.
+int decimal_length_after(const whole_number& first, int steps) {
+    const QString digits = first.decimal();
+    if (digits.size() <= 10)
+        return int(QString::number(digits.toLongLong() + steps).size());
+    if (first.is_negative())
+        return int(digits.size()); // a long negative value only shrinks toward zero
+    constexpr int low_size = 9;
+    const QStringView high = QStringView(digits).left(digits.size() - low_size);
+    const bool high_all_nines =
+        std::all_of(high.begin(), high.end(), [](QChar digit) { return digit == u'9'; });
+    const long long low = QStringView(digits).right(low_size).toLongLong();
+    return int(digits.size()) + (high_all_nines && low + steps >= 1000000000LL ? 1 : 0);
+}
+
+} // namespace
+
+const std::vector<registry_rule_row>& registry_rules() {
+    return rules;
+}
+
+const registry_rule_row& registry_rule_of(registry_rule which) {
+    return *std::find_if(rules.begin(), rules.end(),
+                         [which](const registry_rule_row& row) { return row.rule == which; });
+}
+
+int registry_length(const QString& value) {
+    return code_points(trimmed_spaces(value));
+}
+
+int longest_number(const QString& prefix, const whole_number& first, int width, const QString& tail,
+                   int count) {
+    // Decimal length grows with the distance from zero, so the widest counter of
+    // a run is at one of its ends.
+    const int counter = std::max(
+        {width, int(first.decimal().size()), decimal_length_after(first, std::max(count - 1, 0))});
+    return code_points(without_leading_spaces(prefix)) + counter +
+           code_points(without_trailing_spaces(tail));
+}
+
+std::vector<registry_problem> registry_problems(const form_model& model) {
+    judge_rules judge;
+    judge.length(type_rule(model.type), chosen_type(model));
+
+    const bool serial = model.serial_numbers;
+    const QString& counter = chosen_counter(model);
+    if (const auto first = whole_number::from_text(counter)) {
+        const int longest = longest_number(
+            serial ? model.serial_prefix : model.designation_prefix, *first, counter_width(counter),
+            serial ? model.serial_tail : model.designation_tail, model.total_results);
+        if (longest > registry_rule_of(rule::instrument_number).limit)
+            judge.found.push_back({rule::instrument_number});
+    }
+    judge.length(rule::modification, model.modification);
+
+    judge.pattern(rule::sign_cipher, model.signCipher.toUpper());
+    judge.length(rule::owner, model.miOwner);
+    if (model.fit)
+        judge.pattern(rule::sticker_number, model.stickerNum);
+    else
+        judge.length(rule::reasons, model.reasons);
+    judge.length(rule::procedure, model.method);
+    judge.length(rule::metrologist, model.metrologist);
+
+    if (model.oMethod == 0) {
+        judge.list(rule::npe_number, model.npe_number);
+        judge.list(rule::uve_number, model.uve_number);
+        judge.list(rule::mieta_number, model.mieta_number);
+        judge.list(rule::reagent_number, model.reagent_number);
+        for (int page = 0; page < int(model.reference_materials.size()); ++page) {
+            const reference_material& material = model.reference_materials[std::size_t(page)];
+            judge.length(rule::material_type, material.type, page);
+            judge.length(rule::material_number, material.serial_number, page);
+            judge.length(rule::material_characteristics, material.metrological_characteristics,
+                         page);
+        }
+        for (int page = 0; page < int(model.measuring_instruments.size()); ++page) {
+            const measuring_instrument& instrument = model.measuring_instruments[std::size_t(page)];
+            judge.length(rule::means_instrument_type, instrument.type, page);
+            const instrument_number chosen = chosen_number(instrument);
+            if (chosen != instrument_number::none)
+                judge.length(rule::means_instrument_number,
+                             chosen == instrument_number::serial_number ? instrument.serial_number
+                                                                        : instrument.inventory,
+                             page);
+        }
+    }
+
+    judge.length(rule::temperature, model.temperature);
+    judge.length(rule::pressure, model.pressure);
+    judge.length(rule::hymidity, model.hymidity);
+    judge.length(rule::other, model.other);
+    judge.length(rule::structure, model.structure);
+    if (model.reduced_scope)
+        judge.length(rule::characteristics, model.characteristics);
+    judge.length(rule::additional_info, model.additional_info);
+
+    // Table order, whatever order the form was walked in.
+    std::stable_sort(
+        judge.found.begin(), judge.found.end(),
+        [](const registry_problem& a, const registry_problem& b) { return a.rule < b.rule; });
+    return judge.found;
+}
+
+namespace {
+
+QString field_words(const registry_problem& problem) {
+    const registry_rule_row& row = registry_rule_of(problem.rule);
+    QString field = QString::fromUtf8(row.field);
+    if (problem.page < 0)
+        return field;
+    const bool material = problem.rule == rule::material_type ||
+                          problem.rule == rule::material_number ||
+                          problem.rule == rule::material_characteristics;
+    return QStringLiteral("%1 %2, %3")
+        .arg(material ? QStringLiteral("Стандартный образец")
+                      : QStringLiteral("СИ, применяемое при поверке"))
+        .arg(problem.page + 1)
+        .arg(field);
+}
+
+} // namespace
+
+QString registry_alert_text(const registry_problem& problem) {
+    return QStringLiteral("%1: %2 — иначе реестр не примет файл")
+        .arg(field_words(problem), QString::fromUtf8(registry_rule_of(problem.rule).text));
+}
+
+QString registry_problem_line(const registry_problem& problem) {
+    const registry_rule_row& row = registry_rule_of(problem.rule);
+    return QStringLiteral("%1 — %2: %3")
+        .arg(tab_title(row.tab), field_words(problem), QString::fromUtf8(row.text));
+}
+
+} // namespace veltora

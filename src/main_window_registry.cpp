@@ -1,0 +1,200 @@
+// The registry's rules in the window: a field whose value the registry would
+// refuse is marked amber while it keeps no red mark, its tab's alert line turns
+// amber and names the rules, and the create button asks before writing such
+// files. What the rules are is the core's (registry_rules.h); the gate is not
+// touched: a form the registry would refuse can still be written.
+
+#include "main_window.h"
+
+#include "form_texts.h"
+#include "registry_rules.h"
+#include "style.h"
+#include "tab_pages.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+void mark_registry(QWidget* field) {
+    field->setStyleSheet(veltora::style_registry);
+}
+
+bool is_registry_marked(const QWidget* field) {
+    return field->styleSheet() == veltora::style_registry;
+}
+
+std::vector<QWidget*> main_window::widgets_of(const veltora::registry_problem& problem) const {
+    using veltora::registry_rule;
+    const auto page = std::size_t(problem.page);
+    const bool serial = radioButton_4->isChecked();
+    switch (problem.rule) {
+    case registry_rule::type_number:
+        return {lineEdit};
+    case registry_rule::type_title:
+        return {lineEdit_2};
+    case registry_rule::legacy_title:
+        return {lineEdit_3};
+    case registry_rule::instrument_number:
+        // Any of the three pieces may be the one to shorten.
+        if (serial)
+            return {lineEdit_5, lineEdit_27, lineEdit_25};
+        return {lineEdit_6, lineEdit_29, lineEdit_26};
+    case registry_rule::modification:
+        return {lineEdit_4};
+    case registry_rule::sign_cipher:
+        return {lineEdit_7};
+    case registry_rule::owner:
+        return {lineEdit_8};
+    case registry_rule::sticker_number:
+        return {lineEdit_12};
+    case registry_rule::reasons:
+        return {lineEdit_13};
+    case registry_rule::procedure:
+        return {lineEdit_11};
+    case registry_rule::metrologist:
+        return {lineEdit_14};
+    case registry_rule::npe_number:
+        return {lineEdit_15};
+    case registry_rule::uve_number:
+        return {lineEdit_16};
+    case registry_rule::mieta_number:
+        return {lineEdit_17};
+    case registry_rule::reagent_number:
+        return {lineEdit_18};
+    case registry_rule::material_type:
+    case registry_rule::material_number:
+    case registry_rule::material_characteristics: {
+        const std::vector<TabPage_SO*> pages = reference_material_pages();
+        if (page >= pages.size())
+            return {};
+        if (problem.rule == registry_rule::material_type)
+            return {pages[page]->lineEditType};
+        if (problem.rule == registry_rule::material_number)
+            return {pages[page]->lineEditSerialNumber};
+        return {pages[page]->lineEditSpecifications};
+    }
+    case registry_rule::means_instrument_type:
+    case registry_rule::means_instrument_number: {
+        const std::vector<TabPage_SI*> pages = measuring_instrument_pages();
+        if (page >= pages.size())
+            return {};
+        if (problem.rule == registry_rule::means_instrument_type)
+            return {pages[page]->lineEditTypeSI};
+        return {pages[page]->lineEditZavNumber, pages[page]->lineEditInventory};
+    }
+    case registry_rule::temperature:
+        return {lineEdit_19};
+    case registry_rule::pressure:
+        return {lineEdit_20};
+    case registry_rule::hymidity:
+        return {lineEdit_21};
+    case registry_rule::other:
+        return {lineEdit_28};
+    case registry_rule::structure:
+        return {textEdit_2};
+    case registry_rule::characteristics:
+        return {textEdit_3};
+    case registry_rule::additional_info:
+        return {textEdit_4};
+    case registry_rule::file_size:
+        break; // told by the size hint
+    }
+    return {};
+}
+
+// Runs after the tab's red marks and alert line are settled: red stays red,
+// amber goes only where red is not, and an amber mark that no rule asks for
+// any more is taken off.
+void main_window::show_registry_rules(const veltora::form_model& form, veltora::form_tab tab) {
+    QWidget* const page = tabWidget->widget(int(tab));
+    std::vector<QWidget*> amber;
+    QStringList alerts;
+    for (const veltora::registry_problem& problem : veltora::registry_problems(form)) {
+        if (veltora::registry_rule_of(problem.rule).tab != tab)
+            continue;
+        const QString alert = form_text::tr(veltora::registry_alert_text(problem));
+        alerts << alert;
+        for (QWidget* const field : widgets_of(problem)) {
+            amber.push_back(field);
+            if (!is_marked(field)) {
+                mark_registry(field);
+                field->setToolTip(alert);
+            }
+        }
+    }
+    for (QWidget* const field : page->findChildren<QWidget*>()) {
+        if (is_registry_marked(field) &&
+            std::find(amber.begin(), amber.end(), field) == amber.end()) {
+            unmark(field);
+            field->setToolTip(QString());
+        }
+    }
+
+    QFrame* const alert_line = alert_line_of(tab);
+    // A line the tab's check left showing is red, and red says more.
+    if (!alert_line->isHidden() || alerts.isEmpty())
+        return;
+    alert_line->setStyleSheet(veltora::alert_line_amber);
+    alert_line->setToolTip(alerts.join(QLatin1Char('\n')));
+    alert_line->show();
+}
+
+QFrame* main_window::alert_line_of(veltora::form_tab tab) const {
+    QFrame* const lines[] = {line, line_2, line_3, line_4};
+    return lines[int(tab)];
+}
+
+// Before a tab's check: an amber line is taken down, so that the check shows
+// its own red line on a clean slate and the amber one comes back only if due.
+void main_window::clear_registry_line(veltora::form_tab tab) {
+    QFrame* const alert_line = alert_line_of(tab);
+    if (alert_line->styleSheet() != veltora::alert_line_amber)
+        return;
+    alert_line->setStyleSheet(veltora::alert_line_red);
+    alert_line->setToolTip(QString());
+    alert_line->hide();
+}
+
+bool main_window::confirm_registry_rules(const veltora::form_model& form) {
+    const std::vector<veltora::registry_problem> broken = veltora::registry_problems(form);
+    if (broken.empty())
+        return true;
+    QStringList lines{form_text::tr(form_text::registry_refuses)};
+    for (const veltora::registry_problem& problem : broken)
+        lines << form_text::tr(veltora::registry_problem_line(problem));
+    QMessageBox box(QMessageBox::Warning, form_text::tr(form_text::registry_title),
+                    lines.join(QLatin1Char('\n')), QMessageBox::NoButton, this);
+    QPushButton* const create =
+        box.addButton(form_text::tr(form_text::registry_create), QMessageBox::AcceptRole);
+    // Writing files the registry refuses is never the answer Enter or Escape gives.
+    QPushButton* const cancel =
+        box.addButton(form_text::tr(form_text::cancel_button), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == create;
+}
+
+void main_window::refresh_registry_rules(veltora::form_tab tab) {
+    clear_registry_line(tab);
+    show_registry_rules(current_form(), tab);
+}
+
+// Fields that keep no tab incomplete run no check, yet the registry limits them;
+// and the batch size in the header decides the longest number of the run.
+void main_window::watch_registry_rules() {
+    using veltora::form_tab;
+    const auto refresh = [this](form_tab tab) {
+        return [this, tab] { refresh_registry_rules(tab); };
+    };
+    for (QLineEdit* const field : {lineEdit_5, lineEdit_25, lineEdit_6, lineEdit_26})
+        connect(field, &QLineEdit::textChanged, this, refresh(form_tab::instrument));
+    connect(spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            refresh(form_tab::instrument));
+    for (QLineEdit* const field : {lineEdit_12, lineEdit_14})
+        connect(field, &QLineEdit::textChanged, this, refresh(form_tab::verification));
+    connect(lineEdit_28, &QLineEdit::textChanged, this, refresh(form_tab::conditions));
+    for (QTextEdit* const field : {textEdit_2, textEdit_4})
+        connect(field, &QTextEdit::textChanged, this, refresh(form_tab::conditions));
+}

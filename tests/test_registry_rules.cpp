@@ -1,0 +1,438 @@
+// The registry's rules: the core's check against the project's own schema of
+// the same rules, a row per rule, and files of ordinary batches validated.
+
+#include "batch_job.h"
+#include "form_model.h"
+#include "registry_rules.h"
+#include "template_file.h"
+#include "whole_number.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <vector>
+
+using namespace veltora;
+
+using form_change = std::function<void(form_model&)>;
+Q_DECLARE_METATYPE(form_change)
+
+namespace {
+
+const QString schema_path = QStringLiteral(SCHEMA_DIR "/registry_import.xsd");
+
+// A complete form whose files the registry takes.
+form_model keeping_model() {
+    form_model model;
+    model.mitypeNumber = QStringLiteral("12345-67");
+    model.modification = QStringLiteral("М-1");
+    model.serial_prefix = QStringLiteral("ЗВ-");
+    model.serial_counter = QStringLiteral("98");
+    model.serial_tail = QStringLiteral("-Б");
+    model.signCipher = QStringLiteral("абв");
+    model.miOwner = QStringLiteral("ООО \"Ромашка\"");
+    model.vrfDate = QStringLiteral("2020-06-01");
+    model.method = QStringLiteral("МП 1-2020");
+    model.stickerNum = QStringLiteral("12345678901");
+    model.metrologist = QStringLiteral("Иванов");
+    model.npe_number = QStringLiteral("гэт1-2011");
+    model.temperature = QStringLiteral("20 °C");
+    model.pressure = QStringLiteral("101 кПа");
+    model.hymidity = QStringLiteral("50 %");
+    model.total_results = 3;
+    model.results_in_app = 2;
+    return model;
+}
+
+// Writes the batch and returns xmllint's complaints against the schema, empty
+// when every file validates; a failure to write is a complaint too.
+QString schema_complaints(const form_model& model) {
+    QTemporaryDir directory;
+    const std::optional<batch_job> job = batch_job::of(model);
+    if (!job)
+        return QStringLiteral("no batch");
+    batch_writer writer = job->writer();
+    if (const auto failure = writer.write(directory.path(), job->plan))
+        return failure->reason;
+    const QStringList files = QDir(directory.path()).entryList({QStringLiteral("*.xml")});
+    if (files.isEmpty())
+        return QStringLiteral("no file written");
+    QString complaints;
+    for (const QString& name : files) {
+        QProcess xmllint;
+        xmllint.start(QStringLiteral(XMLLINT_PATH),
+                      {QStringLiteral("--noout"), QStringLiteral("--schema"), schema_path,
+                       directory.filePath(name)});
+        if (!xmllint.waitForFinished(60000))
+            return QStringLiteral("xmllint did not finish");
+        if (xmllint.exitCode() != 0)
+            complaints += QString::fromUtf8(xmllint.readAllStandardError());
+    }
+    return complaints;
+}
+
+QString text_of(int length, QChar character = QChar(u'ж')) {
+    return QString(length, character);
+}
+
+QStringList lines_of(const std::vector<registry_problem>& problems) {
+    QStringList lines;
+    for (const registry_problem& problem : problems)
+        lines << registry_problem_line(problem);
+    return lines;
+}
+
+} // namespace
+
+class test_registry_rules final : public QObject {
+    Q_OBJECT
+private slots:
+    void ruleBrokenInCoreAndSchema_data();
+    void ruleBrokenInCoreAndSchema();
+    void batchesThatKeepTheRules_data();
+    void batchesThatKeepTheRules();
+    void goldenFilesOfRuleKeepingForms_data();
+    void goldenFilesOfRuleKeepingForms();
+    void longestNumberIsComputed_data();
+    void longestNumberIsComputed();
+    void alertTextNamesTheRule();
+    void sampleTemplateKeepsEveryRule();
+};
+
+void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
+    QTest::addColumn<form_change>("change");
+    QTest::addColumn<QString>("line");
+
+    const auto row = [](const char* name, form_change change, const char* line) {
+        QTest::newRow(name) << change << QString::fromUtf8(line);
+    };
+    row(
+        "type number of 33 characters", [](form_model& m) { m.mitypeNumber = text_of(33, u'1'); },
+        "Сведения о СИ — Тип СИ в реестре ФИФ ОЕИ: не длиннее 32 знаков");
+    row(
+        "type title of 513 characters",
+        [](form_model& m) {
+            m.type = type_variant::type_title;
+            m.crtmitypeTitle = text_of(513);
+        },
+        "Сведения о СИ — Наименование СИ (ГОСТ 8.326): не длиннее 512 знаков");
+    row(
+        "legacy title of 513 characters",
+        [](form_model& m) {
+            m.type = type_variant::legacy_title;
+            m.milmitypeTitle = text_of(513);
+        },
+        "Сведения о СИ — Наименование СИ, поступ. в экспл. до 01.06.1993: не длиннее 512 "
+        "знаков");
+    // The first number has 128 characters; the third, 100, has one more.
+    row(
+        "only the run's last number passes 128 characters",
+        [](form_model& m) {
+            m.serial_prefix = text_of(64, u'П');
+            m.serial_tail = text_of(62, u'Х');
+        },
+        "Сведения о СИ — Номер СИ: каждый номер партии (начало, изменяемая часть и "
+        "окончание) не длиннее 128 знаков");
+    row(
+        "designation of 129 characters",
+        [](form_model& m) {
+            m.serial_numbers = false;
+            m.designation_prefix = text_of(64, u'П');
+            m.designation_counter = QStringLiteral("1");
+            m.designation_tail = text_of(64, u'Х');
+        },
+        "Сведения о СИ — Номер СИ: каждый номер партии (начало, изменяемая часть и "
+        "окончание) не длиннее 128 знаков");
+    row(
+        "modification of 129 characters", [](form_model& m) { m.modification = text_of(129); },
+        "Сведения о СИ — Модификация: не длиннее 128 знаков");
+    row(
+        "cipher with a digit", [](form_model& m) { m.signCipher = QStringLiteral("ГС1"); },
+        "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
+    row(
+        "cipher with a Latin letter", [](form_model& m) { m.signCipher = QStringLiteral("Aб"); },
+        "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
+    row(
+        "cipher with Ё", [](form_model& m) { m.signCipher = QStringLiteral("ёж"); },
+        "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
+    row(
+        "cipher of four letters", [](form_model& m) { m.signCipher = QStringLiteral("АБВГ"); },
+        "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
+    row(
+        "owner of 513 characters", [](form_model& m) { m.miOwner = text_of(513); },
+        "Сведения о поверке — Владелец СИ: не длиннее 512 знаков");
+    row(
+        "sticker number missing for a fit instrument", [](form_model& m) { m.stickerNum.clear(); },
+        "Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр");
+    row(
+        "sticker number of 10 digits",
+        [](form_model& m) { m.stickerNum = QStringLiteral("1234567890"); },
+        "Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр");
+    row(
+        "reasons of 1025 characters",
+        [](form_model& m) {
+            m.fit = false;
+            m.reasons = text_of(1025);
+        },
+        "Сведения о поверке — Причина непригодности: не длиннее 1024 знаков");
+    row(
+        "procedure of 129 characters", [](form_model& m) { m.method = text_of(129); },
+        "Сведения о поверке — Документ на методику поверки: не длиннее 128 знаков");
+    row(
+        "verifier of 129 characters", [](form_model& m) { m.metrologist = text_of(129); },
+        "Сведения о поверке — Поверитель: не длиннее 128 знаков");
+    row(
+        "primary standard of 33 characters",
+        [](form_model& m) { m.npe_number = QStringLiteral("ГЭТ 1; ") + text_of(33); },
+        "Средства поверки — Эталоны ГПЭ: каждый номер списка не длиннее 32 знаков");
+    row(
+        "unit standard of 33 characters", [](form_model& m) { m.uve_number = text_of(33); },
+        "Средства поверки — Эталоны единиц величин: каждый номер списка не длиннее 32 знаков");
+    row(
+        "standard instrument of 33 characters", [](form_model& m) { m.mieta_number = text_of(33); },
+        "Средства поверки — СИ, применяемые в качестве эталонов: каждый номер списка не длиннее "
+        "32 знаков");
+    row(
+        "substance of 33 characters", [](form_model& m) { m.reagent_number = text_of(33); },
+        "Средства поверки — Вещества (материалы): каждый номер списка не длиннее 32 знаков");
+    row(
+        "reference material type of 129 characters",
+        [](form_model& m) {
+            m.reference_materials = {{text_of(129), 2020, {}, {}}};
+        },
+        "Средства поверки — Стандартный образец 1, № типа СО по реестру: не длиннее 128 знаков");
+    row(
+        "reference material number of 129 characters",
+        [](form_model& m) {
+            m.reference_materials = {{QStringLiteral("ГСО 1"), 2020, {}, {}},
+                                     {QStringLiteral("ГСО 2"), 2020, text_of(129), {}}};
+        },
+        "Средства поверки — Стандартный образец 2, Заводской номер (номер партии) СО: не "
+        "длиннее 128 знаков");
+    row(
+        "reference material characteristics of 1025 characters",
+        [](form_model& m) {
+            m.reference_materials = {{QStringLiteral("ГСО 1"), 2020, {}, text_of(1025)}};
+        },
+        "Средства поверки — Стандартный образец 1, Метрологические характеристики СО: не "
+        "длиннее 1024 знаков");
+    row(
+        "instrument type of 33 characters",
+        [](form_model& m) {
+            m.measuring_instruments = {{text_of(33, u'1'), "1", {}}};
+        },
+        "Средства поверки — СИ, применяемое при поверке 1, Регистрационный № типа СИ: не "
+        "длиннее 32 знаков");
+    row(
+        "instrument designation of 129 characters",
+        [](form_model& m) {
+            m.measuring_instruments = {{"1-1", {}, text_of(129)}};
+        },
+        "Средства поверки — СИ, применяемое при поверке 1, Заводской номер или "
+        "буквенно-цифровое обозначение: не длиннее 128 знаков");
+    row(
+        "temperature of 129 characters", [](form_model& m) { m.temperature = text_of(129); },
+        "Прочие сведения — Температура: не длиннее 128 знаков");
+    row(
+        "pressure of 129 characters", [](form_model& m) { m.pressure = text_of(129); },
+        "Прочие сведения — Атмосферное давление: не длиннее 128 знаков");
+    row(
+        "humidity of 129 characters", [](form_model& m) { m.hymidity = text_of(129); },
+        "Прочие сведения — Относительная влажность: не длиннее 128 знаков");
+    row(
+        "other factors of 129 characters", [](form_model& m) { m.other = text_of(129); },
+        "Прочие сведения — Другие влияющие факторы: не длиннее 128 знаков");
+    row(
+        "composition of 1025 characters", [](form_model& m) { m.structure = text_of(1025); },
+        "Прочие сведения — Состав СИ: не длиннее 1024 знаков");
+    row(
+        "reduced scope of 1025 characters",
+        [](form_model& m) {
+            m.reduced_scope = true;
+            m.characteristics = text_of(1025);
+        },
+        "Прочие сведения — Краткая характеристика объема поверки: не длиннее 1024 знаков");
+    row(
+        "additional information of 1025 characters",
+        [](form_model& m) { m.additional_info = text_of(1025); },
+        "Прочие сведения — Дополнительные сведения: не длиннее 1024 знаков");
+}
+
+// The core reports exactly the broken rule, and the file written anyway fails
+// the schema: the two say the same about the same form.
+void test_registry_rules::ruleBrokenInCoreAndSchema() {
+    QFETCH(form_change, change);
+    QFETCH(QString, line);
+    form_model model = keeping_model();
+    QVERIFY(registry_problems(model).empty());
+    change(model);
+    QVERIFY(is_complete(model));
+    QCOMPARE(lines_of(registry_problems(model)), QStringList{line});
+    QVERIFY2(!schema_complaints(model).isEmpty(), "the schema took the file");
+}
+
+void test_registry_rules::batchesThatKeepTheRules_data() {
+    QTest::addColumn<form_change>("change");
+    const auto row = [](const char* name, form_change change) { QTest::newRow(name) << change; };
+    row("ordinary batch", [](form_model&) {});
+    row("longest texts of every field", [](form_model& m) {
+        m.mitypeNumber = text_of(32, u'1');
+        m.modification = text_of(128);
+        m.miOwner = text_of(512);
+        m.method = text_of(128);
+        m.metrologist = text_of(128);
+        m.npe_number = text_of(32) + QStringLiteral(";") + text_of(32);
+        m.temperature = text_of(128);
+        m.other = text_of(128);
+        m.structure = text_of(1024);
+        m.additional_info = text_of(1024);
+        m.reduced_scope = true;
+        m.characteristics = text_of(1024);
+    });
+    // Code points, not UTF-16 units: 128 letters outside the basic plane.
+    row("verifier of 128 letters outside the basic plane", [](form_model& m) {
+        m.metrologist.clear();
+        for (int letter = 0; letter < 128; ++letter)
+            m.metrologist += QString::fromUcs4(U"\U0001D538");
+    });
+    // A line break reaches the file as CR LF and is read back as one character.
+    row("composition of 1024 characters with line breaks",
+        [](form_model& m) { m.structure = QString(QStringLiteral("ж\n")).repeated(512); });
+    row("numbers growing to 128 characters at the run's end", [](form_model& m) {
+        m.serial_prefix = text_of(64, u'П');
+        m.serial_tail = text_of(61, u'Х');
+    });
+    row("designations, legacy title, periodic, unfit", [](form_model& m) {
+        m.type = type_variant::legacy_title;
+        m.milmitypeTitle = QStringLiteral("Весы рычажные");
+        m.serial_numbers = false;
+        m.designation_counter = QStringLiteral("-2");
+        m.primary = false;
+        m.fit = false;
+        m.reasons = text_of(1024);
+        m.total_results = 7;
+    });
+    row("every kind of means", [](form_model& m) {
+        m.uve_number = QStringLiteral("3.1.ZZZ.0001.2020");
+        m.mieta_number = QStringLiteral(";12345.19.РЭ.00012345;");
+        m.reagent_number = QStringLiteral("ГСО 1234-78");
+        m.reference_materials = {{text_of(128), 2022, text_of(128), text_of(1024)},
+                                 {QStringLiteral("ГСО 2"), 2023, {}, {}}};
+        m.measuring_instruments = {{text_of(32, u'1'), text_of(128), {}},
+                                   {QStringLiteral("2-2"), QStringLiteral(" "), "ИНВ-2"}};
+    });
+    row("method without means, blank optionals", [](form_model& m) {
+        m.npe_number = QStringLiteral(" ; ");
+        m.oMethod = 4;
+        m.metrologist = QStringLiteral("  ");
+        m.other = QStringLiteral("\t");
+        m.structure = QStringLiteral(" \n ");
+    });
+}
+
+void test_registry_rules::batchesThatKeepTheRules() {
+    QFETCH(form_change, change);
+    form_model model = keeping_model();
+    change(model);
+    QVERIFY(is_complete(model));
+    QCOMPARE(lines_of(registry_problems(model)), QStringList());
+    const QString complaints = schema_complaints(model);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+}
+
+void test_registry_rules::goldenFilesOfRuleKeepingForms_data() {
+    QTest::addColumn<QString>("golden");
+    QTest::addColumn<bool>("whole_file"); // else one record, framed here
+    QTest::newRow("the window's batch with means pages") << "window_means.xml" << true;
+    QTest::newRow("unfit verdict record") << "unfit_record.golden" << false;
+}
+
+void test_registry_rules::goldenFilesOfRuleKeepingForms() {
+    QFETCH(QString, golden);
+    QFETCH(bool, whole_file);
+    QFile source(QStringLiteral(GOLDEN_DIR "/") + golden);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray bytes = source.readAll();
+    if (!whole_file)
+        bytes = QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<kvel:application "
+                           "xmlns:kvel=\"") +
+                registry_namespace + "\">\r\n" + bytes + "</kvel:application>\r\n";
+    QTemporaryDir directory;
+    QFile file(directory.filePath(QStringLiteral("golden.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QProcess xmllint;
+    xmllint.start(
+        QStringLiteral(XMLLINT_PATH),
+        {QStringLiteral("--noout"), QStringLiteral("--schema"), schema_path, file.fileName()});
+    QVERIFY(xmllint.waitForFinished(60000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+}
+
+void test_registry_rules::longestNumberIsComputed_data() {
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("walked");
+
+    // `walked`: the widest counter found by walking every number of the run.
+    const auto walk = [](const QString& counter, int count) {
+        whole_number value = *whole_number::from_text(counter);
+        const int width = counter_width(counter);
+        int widest = 0;
+        for (int step = 0; step < count; ++step, value.increment())
+            widest = std::max(widest, int(value.zero_filled(width).size()));
+        return widest;
+    };
+    const auto row = [&](const char* name, const QString& counter, int count) {
+        QTest::newRow(name) << counter << count << walk(counter, count);
+    };
+    row("one number", QStringLiteral("0098"), 1);
+    row("zero fill wider than the run", QStringLiteral("0098"), 3);
+    row("a new place at 100", QStringLiteral("98"), 3);
+    row("a short start run far", QStringLiteral("5"), 500000);
+    row("negative start crossing zero", QStringLiteral("-2"), 1000);
+    row("negative start staying negative", QStringLiteral("-1000000"), 10);
+    row("long negative start", QStringLiteral("-99999999999999999999"), 500000);
+    row("long run of nines carrying", QStringLiteral("99999999999999999999999999999999"), 2);
+    row("long run stopping just short of a carry",
+        QStringLiteral("99999999999999999999999999999998"), 2);
+    row("long value with a low digit that is not 9", QStringLiteral("19999999999999999999999999"),
+        500000);
+}
+
+void test_registry_rules::longestNumberIsComputed() {
+    QFETCH(QString, counter);
+    QFETCH(int, count);
+    QFETCH(int, walked);
+    const whole_number first = *whole_number::from_text(counter);
+    QCOMPARE(longest_number(QStringLiteral("  ab "), first, counter_width(counter),
+                            QStringLiteral(" cd  "), count),
+             3 + walked + 3);
+}
+
+void test_registry_rules::alertTextNamesTheRule() {
+    QCOMPARE(registry_alert_text({registry_rule::sign_cipher}),
+             QStringLiteral("Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я — иначе "
+                            "реестр не примет файл"));
+    QCOMPARE(registry_alert_text({registry_rule::means_instrument_type, 1}),
+             QStringLiteral("СИ, применяемое при поверке 2, Регистрационный № типа СИ: не "
+                            "длиннее 32 знаков — иначе реестр не примет файл"));
+}
+
+// The README's command must write files the registry takes.
+void test_registry_rules::sampleTemplateKeepsEveryRule() {
+    auto opened = open_template(QStringLiteral(EXAMPLES_DIR "/verification_batch.json"));
+    QVERIFY(std::holds_alternative<form_model>(opened));
+    const form_model model = std::get<form_model>(opened);
+    QVERIFY(is_complete(model));
+    QCOMPARE(lines_of(registry_problems(model)), QStringList());
+    const QString complaints = schema_complaints(model);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+}
+
+QTEST_GUILESS_MAIN(test_registry_rules)
+#include "test_registry_rules.moc"

@@ -1,0 +1,233 @@
+// The registry's rules as the operator meets them: an amber field and an amber
+// alert line naming the rule while typing, and the warning box before the
+// directory chooser.
+
+#include "main_window.h"
+#include "style.h"
+#include "window_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+class test_registry_window final : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void brokenRuleIsAmberAndAsked_data();
+    void brokenRuleIsAmberAndAsked();
+    void redStaysRedOverAmber();
+    void batchSizeLengthensTheNumbers();
+    void createWritesAnyway();
+    void escapeCancels();
+    void noBoxWhenEveryRuleHolds();
+
+private:
+    QStringList files_in(const QString& directory) const {
+        return QDir(directory).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    }
+    void expect_ready() const {
+        QVERIFY(window->tabWidget->isEnabled());
+        QVERIFY(window->pushButton->isEnabled());
+        QVERIFY(window->pushButton->isVisible());
+        QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+    }
+
+    std::unique_ptr<main_window> window;
+    int chooser_calls = 0;
+    QTemporaryDir directory;
+};
+
+void test_registry_window::init() {
+    window = std::make_unique<main_window>();
+    window->timer.setInterval(10);
+    chooser_calls = 0;
+    window->choose_directory = [this] {
+        ++chooser_calls;
+        return directory.path();
+    };
+    for (const QString& name : files_in(directory.path()))
+        QFile::remove(QDir(directory.path()).filePath(name));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void test_registry_window::cleanup() {
+    window.reset();
+}
+
+void test_registry_window::brokenRuleIsAmberAndAsked_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("alert");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("modification of 129 characters")
+        << 0 << "lineEdit_4" << QString(129, QChar(u'м'))
+        << "Модификация: не длиннее 128 знаков — иначе реестр не примет файл"
+        << "Сведения о СИ — Модификация: не длиннее 128 знаков";
+    QTest::newRow("cipher with a digit")
+        << 1 << "lineEdit_7"
+        << "гс1"
+        << "Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я — иначе реестр не примет "
+           "файл"
+        << "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я";
+    QTest::newRow("sticker number of three digits")
+        << 1 << "lineEdit_12"
+        << "123"
+        << "Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр — иначе реестр не "
+           "примет файл"
+        << "Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр";
+    QTest::newRow("primary standard of 33 characters")
+        << 2 << "lineEdit_15" << QStringLiteral("ГЭТ 1;") + QString(33, QChar(u'э'))
+        << "Эталоны ГПЭ: каждый номер списка не длиннее 32 знаков — иначе реестр не примет "
+           "файл"
+        << "Средства поверки — Эталоны ГПЭ: каждый номер списка не длиннее 32 знаков";
+    QTest::newRow("other factors of 129 characters")
+        << 3 << "lineEdit_28" << QString(129, QChar(u'ф'))
+        << "Другие влияющие факторы: не длиннее 128 знаков — иначе реестр не примет файл"
+        << "Прочие сведения — Другие влияющие факторы: не длиннее 128 знаков";
+    QTest::newRow("additional information of 1025 characters")
+        << 3 << "textEdit_4" << QString(1025, QChar(u'д'))
+        << "Дополнительные сведения: не длиннее 1024 знаков — иначе реестр не примет файл"
+        << "Прочие сведения — Дополнительные сведения: не длиннее 1024 знаков";
+}
+
+// Typed live: the field turns amber, not red, the tab's alert line turns amber
+// and names the rule, the gate stays open; the create button then asks, and
+// Отмена writes nothing and leaves the window ready. A value the registry takes
+// clears both marks.
+void test_registry_window::brokenRuleIsAmberAndAsked() {
+    QFETCH(int, tab);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, alert);
+    QFETCH(QString, line);
+
+    fill_complete_form(*window);
+    window->tabWidget->setCurrentIndex(tab);
+    QWidget* const widget = window->findChild<QWidget*>(field);
+    QVERIFY(widget);
+    QFrame* const alert_lines[] = {window->line, window->line_2, window->line_3, window->line_4};
+    QFrame* const alert_line = alert_lines[tab];
+    QVERIFY(alert_line->isHidden());
+
+    const QString original =
+        qobject_cast<QLineEdit*>(widget) ? qobject_cast<QLineEdit*>(widget)->text() : QString();
+    const auto type = [&](const QString& value) {
+        if (auto* const line_edit = qobject_cast<QLineEdit*>(widget))
+            type_into(line_edit, value);
+        else
+            static_cast<QTextEdit*>(widget)->setPlainText(value);
+    };
+    type(text);
+    QVERIFY(is_registry_marked(widget));
+    QVERIFY(!is_marked(widget));
+    QCOMPARE(widget->toolTip(), alert);
+    QVERIFY(!alert_line->isHidden());
+    QCOMPARE(alert_line->styleSheet(), veltora::alert_line_amber);
+    QCOMPARE(alert_line->toolTip(), alert);
+    QVERIFY(window->pushButton->isEnabled());
+
+    modal_answers boxes({click_button(QStringLiteral("Отмена"))});
+    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QVERIFY(boxes.all_answered());
+    QCOMPARE(int(boxes.seen.size()), 1);
+    const seen_box& box = boxes.seen.front();
+    QCOMPARE(box.title, QStringLiteral("Предупреждение"));
+    QCOMPARE(box.text, QStringLiteral("Реестр не примет эти файлы:\n") + line);
+    QCOMPARE(box.buttons, (QStringList{QStringLiteral("Создать"), QStringLiteral("Отмена")}));
+    QCOMPARE(box.default_button, QStringLiteral("Отмена"));
+    QCOMPARE(chooser_calls, 0);
+    QVERIFY(files_in(directory.path()).isEmpty());
+    expect_ready();
+
+    type(field == QLatin1String("lineEdit_12") ? QStringLiteral("12345678901") : original);
+    QVERIFY(!is_registry_marked(widget));
+    QVERIFY(!is_marked(widget));
+    QVERIFY(alert_line->isHidden());
+}
+
+// A value that is missing keeps its red mark and the red alert line, even when
+// another field of the tab breaks a registry rule; once it is filled, the tab's
+// line turns amber.
+void test_registry_window::redStaysRedOverAmber() {
+    fill_complete_form(*window);
+    window->tabWidget->setCurrentIndex(1);
+    type_into(window->lineEdit_12, QStringLiteral("1"));
+    window->tabWidget->setCurrentIndex(0); // full-tab checking of tab 2 from now on
+    window->tabWidget->setCurrentIndex(1);
+    type_into(window->lineEdit_8, QString());
+    QVERIFY(is_marked(window->lineEdit_8));
+    QVERIFY(is_registry_marked(window->lineEdit_12));
+    QVERIFY(!window->line_2->isHidden());
+    QCOMPARE(window->line_2->styleSheet(), veltora::alert_line_red);
+    QVERIFY(!window->pushButton->isEnabled());
+
+    type_into(window->lineEdit_8, QStringLiteral("ООО"));
+    QVERIFY(!is_marked(window->lineEdit_8));
+    QCOMPARE(window->line_2->styleSheet(), veltora::alert_line_amber);
+    QVERIFY(!window->line_2->isHidden());
+}
+
+// The number rule judges the run's last number too, so the batch size in the
+// header alone can break it.
+void test_registry_window::batchSizeLengthensTheNumbers() {
+    fill_complete_form(*window);
+    type_into(window->lineEdit_5, QString(64, QChar(u'П')));
+    type_into(window->lineEdit_25, QString(60, QChar(u'Х'))); // 64 + 4 + 60 = 128
+    QVERIFY(!is_registry_marked(window->lineEdit_27));
+    QVERIFY(window->line->isHidden());
+
+    window->spinBox_3->setValue(10000); // up to 10097: five digits
+    for (QWidget* const piece : {window->lineEdit_5, window->lineEdit_27, window->lineEdit_25})
+        QVERIFY(is_registry_marked(piece));
+    QVERIFY(!window->line->isHidden());
+
+    window->spinBox_3->setValue(1902); // up to 1999
+    QVERIFY(!is_registry_marked(window->lineEdit_27));
+    QVERIFY(window->line->isHidden());
+}
+
+void test_registry_window::createWritesAnyway() {
+    fill_complete_form(*window);
+    type_into(window->lineEdit_12, QString());
+    modal_answers boxes({click_button(QStringLiteral("Создать"))});
+    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QVERIFY(boxes.all_answered());
+    QCOMPARE(chooser_calls, 1);
+    QCOMPARE(files_in(directory.path()).size(), 1);
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("Формирование файлов завершено!"));
+    QTRY_COMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+}
+
+void test_registry_window::escapeCancels() {
+    fill_complete_form(*window);
+    type_into(window->lineEdit_7, QStringLiteral("abc"));
+    modal_answers boxes({press_key(Qt::Key_Escape)});
+    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QVERIFY(boxes.all_answered());
+    QCOMPARE(chooser_calls, 0);
+    QVERIFY(files_in(directory.path()).isEmpty());
+    expect_ready();
+}
+
+// A box that appeared would be answered, and seen; none must be.
+void test_registry_window::noBoxWhenEveryRuleHolds() {
+    fill_complete_form(*window);
+    modal_answers boxes({click_button(QStringLiteral("Отмена"))}, 500);
+    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QVERIFY(!boxes.all_answered());
+    QVERIFY(boxes.seen.empty());
+    QCOMPARE(chooser_calls, 1);
+    QCOMPARE(files_in(directory.path()).size(), 1);
+}
+
+QTEST_MAIN(test_registry_window)
+#include "test_registry_window.moc"
