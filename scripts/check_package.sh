@@ -25,7 +25,10 @@ dpkg-deb --info "$package"
 dpkg-deb --contents "$package"
 dpkg-deb --field "$package" Recommends | grep -qw qttranslations5-l10n
 # The long description as written, not escaped for some other format.
-! dpkg-deb --field "$package" Description | grep -q '&[a-z]*;'
+if dpkg-deb --field "$package" Description | grep -q '&[a-z]*;'; then
+    echo "the package's description carries escaped characters" >&2
+    exit 1
+fi
 lintian --fail-on error "$package"
 echo "lintian: no errors"
 
