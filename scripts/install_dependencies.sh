@@ -6,10 +6,12 @@ set -eu
 # clang and libclang-rt-14-dev: the fuzz targets (libFuzzer); desktop-file-utils
 # and appstream: the install checks; dpkg-dev and file: the package's library
 # dependencies (CPack finds ELF files with file, their libraries with dpkg-shlibdeps);
-# libquazip1-qt5-dev: reading Excel workbooks (zip archives) for number lists.
+# libquazip1-qt5-dev: reading Excel workbooks (zip archives) for number lists;
+# qttranslations5-l10n: Qt's own texts in Russian (the translation test and the
+# program); lintian: the package check; man-db: the manual pages' check.
 packages="cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth \
 fonts-dejavu-core libxml2-utils clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file \
-libquazip1-qt5-dev"
+libquazip1-qt5-dev qttranslations5-l10n lintian man-db"
 
 missing=""
 for package in $packages; do

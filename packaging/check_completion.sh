@@ -1,0 +1,58 @@
+#!/bin/bash
+# Runs the bash completion of veltora-batch as bash would, word by word, and
+# compares what it offers: every option that --help names and no other, the
+# value of each option, and the template's files.
+# Usage: check_completion.sh COMPLETION_FILE VELTORA_BATCH
+set -u
+completion=$(realpath "$1")
+batch_tool=$(realpath "$2")
+failures=0
+
+# shellcheck source=/dev/null
+source "$completion" || exit 1
+
+# What completing the last of the given words offers, one per line, sorted.
+offers() {
+    COMP_WORDS=(veltora-batch "$@")
+    COMP_CWORD=$#
+    COMPREPLY=()
+    _veltora_batch
+    if ((${#COMPREPLY[@]} > 0)); then printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort; fi
+}
+
+expect() { # name, expected lines, words...
+    local name=$1 expected=$2
+    shift 2
+    local got
+    got=$(offers "$@")
+    if [[ $got != "$expected" ]]; then
+        printf 'FAIL %s\n  expected: %s\n  offered:  %s\n' "$name" "${expected//$'\n'/ | }" "${got//$'\n'/ | }"
+        failures=$((failures + 1))
+    else
+        printf 'ok   %s\n' "$name"
+    fi
+}
+
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+mkdir "out dir" templates
+touch batch.json "other batch.json" notes.txt
+
+help_options=$("$batch_tool" --help | grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u)
+[[ -n $help_options ]] || { echo "FAIL: $batch_tool --help names no option"; exit 1; }
+
+expect "every option of --help and no other" "$help_options" --
+expect "options by their start" "--per-file" --pe
+expect "directories only after --output" $'out dir\ntemplates' batch.json --output ""
+expect "directories only after -o, by their start" "out dir" -o o
+expect "directories after --output=" $'out dir\ntemplates' --output = ""
+expect "auto after --per-file" "auto" --per-file ""
+expect "auto after -p=, by its start" "auto" -p = a
+expect "nothing after --instruments" "" --instruments ""
+expect "nothing after --counter" "" --counter ""
+expect "templates and directories as the argument" \
+    $'batch.json\nother batch.json\nout dir\ntemplates' --replace ""
+expect "templates by their start" $'batch.json' b
+
+exit $((failures > 0))
