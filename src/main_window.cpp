@@ -4,17 +4,12 @@
 #include "form_texts.h"
 #include "style.h"
 
-#include <QApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
-#include <QThread>
 #include <QToolButton>
-
-#include <memory>
 
 void mark(QWidget* field) {
     field->setStyleSheet(veltora::style_line);
@@ -49,8 +44,6 @@ main_window::main_window(QWidget* parent)
                             static_cast<QWidget*>(line_3), static_cast<QWidget*>(line_4),
                             static_cast<QWidget*>(label_43), static_cast<QWidget*>(label_24)})
         hidden->hide();
-    pushButton->setEnabled(false);
-
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption));
     };
@@ -62,12 +55,14 @@ main_window::main_window(QWidget* parent)
         return QFileDialog::getSaveFileName(this, form_text::tr(form_text::save_template_caption),
                                             QString(), form_text::tr(form_text::template_filter));
     };
-    timer.setSingleShot(true);
-    timer.setInterval(2500);
-    connect(&timer, &QTimer::timeout, this, [this] {
-        clearStatusBar();
-        showButtonStatus();
-    });
+    // The button is disabled until the gate is first evaluated.
+    show_generation();
+    connect(&generation, &generation_machine::changed, this, &main_window::show_generation);
+    connect(&generation, &generation_machine::failed, this, &main_window::report_failure);
+    connect(
+        &generation, &generation_machine::write_failed, this,
+        [this](const veltora::write_failure& failure) { report_failure(failure_text(failure)); });
+    connect(&generation, &generation_machine::close_now, this, &QWidget::close);
 
     connect(pushButton, &QPushButton::clicked, this, &main_window::create);
     connect(action, &QAction::triggered, this, &main_window::instruction_page_open);
@@ -151,81 +146,83 @@ void main_window::place_alert_lines() {
 
 // --- Generation ---------------------------------------------------------
 
-namespace {
-
-// A failure without a file stopped the batch before anything was written.
-QString failure_message(const veltora::write_failure& failure) {
-    if (failure.file.isEmpty())
-        return failure.reason;
-    if (failure.flushing)
-        return form_text::tr(form_text::flush_failed).arg(failure.file, failure.reason);
-    QString message =
-        failure.name_taken
-            ? form_text::tr(form_text::name_taken).arg(failure.file)
-            : form_text::tr(form_text::write_failed).arg(failure.file, failure.reason);
-    if (failure.files_written > 0)
-        message += QStringLiteral("\n\n") + form_text::tr(form_text::earlier_files_kept);
-    return message;
+void main_window::create() {
+    if (!generation.begin())
+        return;
+    // The record text is built once, before the operator is asked anything.
+    const veltora::form_model form = capture_form();
+    batch_request batch{veltora::batch_job::of(form), QString()};
+    // Asked in this order; each may stop the generation before anything is written.
+    // The registry's rules come first, so that the operator can still mend the form.
+    const bool confirmed = generation.ask({
+        [&] { return ask_registry_rules(form); },
+        [&] { return ask_directory(batch); },
+        [&] { return check_counter(batch); },
+        [&] { return ask_replacement(batch); },
+    });
+    if (!confirmed)
+        return;
+    veltora::batch_writer writer = batch.job->writer();
+    // Publishing replaces a file only when the operator has agreed to it.
+    writer.may_replace = batch.replace;
+    generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush);
 }
 
-} // namespace
-
-void main_window::create() {
-    tabWidget->setEnabled(false);
+// The one place that shows a generation: the tabs, opening a template, the
+// button, the progress bar and the status line follow the machine's state.
+void main_window::show_generation() {
+    const generation_machine::view shown = generation.shown();
+    tabWidget->setEnabled(shown.form_enabled);
     // A template opened now would rewrite the form under a running batch.
-    action_open_template->setEnabled(false);
-    pushButton->setText(form_text::tr(form_text::preparing));
-    // Asked first, so that the operator can still mend the form instead.
-    if (!confirm_registry_rules(current_form())) {
-        showButtonStatus();
-        return;
-    }
-    // The record text is built once, before the operator is asked anything.
-    const std::optional<veltora::batch_job> job = veltora::batch_job::of(capture_form());
-
-    const QString directory = choose_directory();
-    if (directory.isEmpty()) {
-        showButtonStatus();
-        return;
-    }
-    if (!job) {
-        report_failure(form_text::tr(form_text::counter_not_whole));
-        return;
-    }
-    const veltora::batch_plan& plan = job->plan;
-    veltora::batch_writer writer = job->writer();
-    const QStringList existing = writer.existing_files(directory, plan, writer.clock());
-    if (!existing.isEmpty() && !confirm_replacement(existing.size(), existing.first())) {
-        showButtonStatus();
-        return;
-    }
-    writer.may_replace = !existing.isEmpty();
-    hidePushButtonShowProgressBar();
-
-    writer.after_file = [this](int progress) {
-        QApplication::processEvents();
-        progressBar->setValue(progress);
-    };
-    writer.run_flush = [this](const std::function<std::optional<QString>()>& flush) {
-        statusbar->showMessage(form_text::tr(form_text::flushing));
-        const auto result = run_flush(flush);
-        statusbar->clearMessage();
-        return result;
-    };
-    if (const auto failure = writer.write(directory, plan)) {
+    action_open_template->setEnabled(shown.form_enabled);
+    pushButton->setText(form_text::tr(shown.button_text));
+    pushButton->setEnabled(shown.button_enabled);
+    pushButton->setVisible(shown.button_visible);
+    if (shown.bar_shown) {
+        if (!progressBar)
+            hidePushButtonShowProgressBar();
+        progressBar->setValue(shown.bar_value);
+    } else if (progressBar) {
         progressBar->close();
         progressBar->deleteLater();
-        report_failure(failure_message(*failure));
-        return;
+        progressBar.clear();
     }
+    // Only the generation's own messages are replaced, so that a template's
+    // message stays while a generation starts.
+    if (qstrcmp(shown.status, shown_status) != 0) {
+        statusbar->clearMessage();
+        if (shown.status)
+            statusbar->showMessage(form_text::tr(shown.status));
+        shown_status = shown.status;
+    }
+}
 
-    statusbar->showMessage(form_text::tr(form_text::files_done));
-    pushButton->setEnabled(false);
-    pushButton->setText(form_text::tr(form_text::file_created));
-    pushButton->show();
-    progressBar->close();
-    progressBar->deleteLater();
-    statusTimer();
+generation_machine::answer main_window::ask_registry_rules(const veltora::form_model& form) {
+    return confirm_registry_rules(form) ? generation_machine::answer::go_on()
+                                        : generation_machine::answer::refused();
+}
+
+generation_machine::answer main_window::ask_directory(batch_request& batch) {
+    batch.directory = choose_directory();
+    return batch.directory.isEmpty() ? generation_machine::answer::refused()
+                                     : generation_machine::answer::go_on();
+}
+
+generation_machine::answer main_window::check_counter(const batch_request& batch) {
+    return batch.job
+               ? generation_machine::answer::go_on()
+               : generation_machine::answer::failed(form_text::tr(form_text::counter_not_whole));
+}
+
+generation_machine::answer main_window::ask_replacement(batch_request& batch) {
+    const veltora::batch_writer writer = batch.job->writer();
+    const QStringList existing =
+        writer.existing_files(batch.directory, batch.job->plan, writer.clock());
+    if (existing.isEmpty())
+        return generation_machine::answer::go_on();
+    batch.replace = confirm_replacement(existing.size(), existing.first());
+    return batch.replace ? generation_machine::answer::go_on()
+                         : generation_machine::answer::refused();
 }
 
 bool main_window::ask_to_replace(int count, const QString& first_name) {
@@ -243,24 +240,24 @@ bool main_window::ask_to_replace(int count, const QString& first_name) {
     return box.clickedButton() == replace;
 }
 
-// The flush can take seconds for a large batch; it runs on a thread of its own
-// while the window goes on painting and answering, as it does between files.
-std::optional<QString>
-main_window::run_without_freezing(const std::function<std::optional<QString>()>& work) {
-    std::optional<QString> result;
-    QEventLoop wait;
-    const std::unique_ptr<QThread> thread(QThread::create([&result, &work] { result = work(); }));
-    connect(thread.get(), &QThread::finished, &wait, &QEventLoop::quit);
-    thread->start();
-    wait.exec();
-    thread->wait();
-    return result;
+QString main_window::failure_text(const veltora::write_failure& failure) {
+    // A failure without a file stopped the batch before anything was written.
+    if (failure.file.isEmpty())
+        return failure.reason;
+    if (failure.flushing)
+        return form_text::tr(form_text::flush_failed).arg(failure.file, failure.reason);
+    QString message =
+        failure.name_taken
+            ? form_text::tr(form_text::name_taken).arg(failure.file)
+            : form_text::tr(form_text::write_failed).arg(failure.file, failure.reason);
+    if (failure.files_written > 0)
+        message += QStringLiteral("\n\n") + form_text::tr(form_text::earlier_files_kept);
+    return message;
 }
 
-// The window is usable again before the operator reads why nothing or only
-// part of the batch was written.
+// The machine is back in Ready before this runs: the window is usable again
+// before the operator reads why nothing or only part of the batch was written.
 void main_window::report_failure(const QString& message) {
-    showButtonStatus();
     QMessageBox::critical(this, form_text::tr(form_text::write_failed_title), message);
 }
 
@@ -277,20 +274,6 @@ void main_window::hidePushButtonShowProgressBar() {
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     gridLayout_2->addWidget(progressBar, 1, 2, 1, 1);
-}
-
-void main_window::statusTimer() {
-    timer.start();
-}
-
-void main_window::clearStatusBar() {
-    statusbar->clearMessage();
-}
-
-void main_window::showButtonStatus() {
-    tabWidget->setEnabled(true);
-    action_open_template->setEnabled(true);
-    pushButton->setEnabled(true);
-    pushButton->setText(form_text::tr(form_text::create_button));
-    pushButton->show();
+    // Shown now, with the button's hiding, not once the layout gets round to it.
+    progressBar->show();
 }

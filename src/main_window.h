@@ -8,12 +8,15 @@
 // core captures it into `record` and judges each tab. Every edit of a checked
 // field runs its tab's check: capture, take the core's verdict for the tab, mark
 // its fields through one field-to-widget mapping, set the tab's counter and alert
-// line, then re-evaluate the gate. The create button captures everything again,
-// has the core build the batch (the invariant record text once, the cut into
-// files), asks for a directory (and, when files of the batch's names are there
-// already, whether to replace them) and lets the core's batch writer write the
-// files, advancing the progress bar after each one, and put them on disk before
-// completion is shown.
+// line, then re-evaluate the gate. The create button hands over to the
+// generation machine, which owns a generation from the click to the ready state:
+// the window captures everything again, has the core build the batch (the
+// invariant record text once, the cut into files), asks its questions in order
+// (the directory, and, when files of the batch's names are there already,
+// whether to replace them), and the machine's worker thread lets the core's
+// batch writer write the files and put them on disk, reporting each file to the
+// progress bar. What the tabs, the button, the bar and the status line show of a
+// generation is set in one function, from the machine's state.
 //
 // The two date fields store their dates as yyyy-MM-dd whether typed or picked
 // from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
@@ -21,9 +24,10 @@
 // run the tab-3 check, and the capture reads the data tabs in tab order.
 //
 // The menu opens the instruction overlay (a child covering the whole window)
-// and the about box; every close request asks for confirmation first. The
-// writer lets events through after each file, so the menu and the keys stay
-// live during a batch and a confirmed close ends the program after its last file.
+// and the about box; every close request asks for confirmation first. The menu
+// and the keys stay live during a batch; an open box holds the batch, and a
+// close confirmed during it hides the window and ends the program after the
+// batch's last file and flush.
 //
 // Templates keep the whole form as the core's form model: saving writes
 // current_form(), opening reads and validates the whole file in the core and only
@@ -38,8 +42,10 @@
 #include "means_strip.h"
 #include "size_hint.h"
 
+#include "batch_job.h"
 #include "form_model.h"
 #include "registry_rules.h"
+#include "generation_machine.h"
 #include "verification_record.h"
 
 #include <QMainWindow>
@@ -68,11 +74,10 @@ public:
     // replaced. Replaceable, so that tests need no modal box.
     std::function<bool(int count, const QString& first_name)> confirm_replacement =
         [this](int count, const QString& first_name) { return ask_to_replace(count, first_name); };
-    // Runs the flush that ends a batch and returns its failure, if any: by default
-    // on a thread of its own while the window stays live. Replaceable, so that
-    // tests can make it fail.
-    std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
-        run_flush = &main_window::run_without_freezing;
+    // Runs the flush that ends a batch, on the batch's worker thread, and returns
+    // its failure, if any; empty runs it in place. Replaceable, so that tests can
+    // make it slow or fail.
+    generation_machine::flush_runner run_flush;
     // Ask for the template file to open and to save; an empty path means
     // cancelled. Replaceable, so that tests need no modal chooser.
     std::function<QString()> choose_template_to_open;
@@ -81,7 +86,7 @@ public:
     veltora::verification_record record;
     QPointer<QProgressBar> progressBar;
     Instruction* instruction = nullptr;
-    QTimer timer;
+    generation_machine generation;
 
     int tabCurrIndex = 0;
     bool indicator_1 = false;
@@ -144,12 +149,10 @@ public:
     void closeTab_SO(int index);
     void closeTab_SI(int index);
 
-    // Generation.
+    // Generation: the click, and what the window shows of the machine's state.
     void create();
+    void show_generation();
     void hidePushButtonShowProgressBar();
-    void statusTimer();
-    void clearStatusBar();
-    void showButtonStatus();
 
     // Menu commands and the instruction overlay.
     void instruction_page_open();
@@ -230,10 +233,21 @@ private:
 
     void place_alert_lines();
     void connect_fields();
-    void report_failure(const QString& message);
+    // The questions asked before a batch is written, each one step of the machine's
+    // Asking state, and what the operator is told when a batch stops.
+    struct batch_request {
+        std::optional<veltora::batch_job> job;
+        QString directory;
+        bool replace = false; // the operator agreed to replace files of the batch's names
+    };
+    generation_machine::answer ask_registry_rules(const veltora::form_model& form);
+    generation_machine::answer ask_directory(batch_request& batch);
+    generation_machine::answer check_counter(const batch_request& batch);
+    generation_machine::answer ask_replacement(batch_request& batch);
     bool ask_to_replace(int count, const QString& first_name);
-    static std::optional<QString>
-    run_without_freezing(const std::function<std::optional<QString>()>& work);
+    static QString failure_text(const veltora::write_failure& failure);
+    void report_failure(const QString& message);
+    const char* shown_status = nullptr; // the status line the generation last set
 };
 
 // Marking a field is setting the red style on it; nothing else records it.

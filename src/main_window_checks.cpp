@@ -291,9 +291,8 @@ void main_window::test_filled_tabs() {
     tabCurrIndex = tabWidget->currentIndex();
 }
 
+// The button shows the gate's verdict through the generation's one view of it,
+// so that a running generation keeps the button it needs.
 void main_window::start_to_create_application() {
-    const bool complete = count_1 + count_2 + count_3 + count_4 == 4;
-    pushButton->setText(
-        form_text::tr(complete ? form_text::create_button : form_text::fill_the_form));
-    pushButton->setEnabled(complete);
+    generation.gate_evaluated(count_1 + count_2 + count_3 + count_4 == 4);
 }

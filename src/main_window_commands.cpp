@@ -40,20 +40,39 @@ void main_window::info_page() {
                                .join(QLatin1Char('\n')));
     // The only button, so Enter, Escape and the box's close button all close it.
     box.addButton(form_text::tr(form_text::about_close), QMessageBox::AcceptRole);
+    // The batch waits while the box is open, as the operator expects of a modal box.
+    const generation_machine::hold held(generation);
     box.exec();
 }
 
 // Every close request comes here: "Выход", Escape, the window's close button
 // and a close sent by the window system. Anything but Yes leaves the window
-// exactly as it was, typed values included.
+// exactly as it was, typed values included. Yes during a generation hides the
+// window at once; it closes, without asking again, once the batch has ended.
 void main_window::closeEvent(QCloseEvent* event) {
-    const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, form_text::tr(form_text::close_title), form_text::tr(form_text::close_question),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes)
-        event->accept();
-    else
+    if (generation.closing()) {
+        if (generation.running())
+            event->ignore();
+        else
+            event->accept();
+        return;
+    }
+    const QMessageBox::StandardButton answer = [this] {
+        const generation_machine::hold held(generation);
+        return QMessageBox::question(this, form_text::tr(form_text::close_title),
+                                     form_text::tr(form_text::close_question),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    }();
+    if (answer != QMessageBox::Yes) {
         event->ignore();
+        return;
+    }
+    if (generation.close_when_finished()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    event->accept();
 }
 
 // Only keys that the focused field leaves alone arrive here. Return never

@@ -37,6 +37,8 @@ void main_window::save_form_template() {
 }
 
 void main_window::open_form_template() {
+    if (generation.current() != generation_machine::state::ready)
+        return;
     const QString path = choose_template_to_open();
     if (path.isEmpty())
         return;

@@ -165,6 +165,7 @@ void test_batch_tool::writesTheWindowsBytes() {
     QVERIFY(window.pushButton->isEnabled());
     window.choose_directory = [&by_window] { return by_window.path(); };
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(window));
 
     const QString path = saved(work, typed_model());
     QVERIFY(!path.isEmpty());

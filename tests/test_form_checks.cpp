@@ -601,6 +601,7 @@ void test_form_checks::completeFormOpensGateAndWrites() {
     window->spinBox_3->setValue(5);
     window->spinBox_4->setValue(5);
     QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(*window));
     QCOMPARE(QDir(directory.path()).entryList({QStringLiteral("*.xml")}).size(), 1);
 }
 

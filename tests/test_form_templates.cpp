@@ -299,6 +299,8 @@ void test_form_templates::roundTrip() {
     opened->choose_directory = [&by_opened] { return by_opened.path(); };
     QTest::mouseClick(typed->pushButton, Qt::LeftButton);
     QTest::mouseClick(opened->pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(*typed));
+    QVERIFY(generation_ended(*opened));
     const auto files = files_in(by_typed.path());
     QCOMPARE(files.size(), 3);
     QCOMPARE(files_in(by_opened.path()), files);

@@ -12,7 +12,10 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 class test_main_window : public QObject {
     Q_OBJECT
@@ -37,6 +40,7 @@ private slots:
     void sameNamesAsStoredAsk();
     void flushIsShownBeforeCompletion();
     void failingFlushReportsAndStaysUsable();
+    void noSecondGenerationDuringAFlush();
     void pastedLineBreakEndsInCrLf();
     void alertLinesStandOverTheirTabs();
 };
@@ -207,6 +211,7 @@ void test_main_window::generationWritesTypedValues() {
     window.choose_directory = [&] { return directory.path(); };
 
     window.create();
+    QVERIFY(generation_ended(window));
 
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 2);
@@ -227,6 +232,8 @@ void test_main_window::generationWritesTypedValues() {
     QCOMPARE(window.lineEdit_27->text(), QStringLiteral("0098"));
 }
 
+// Each finished file reaches the bar once, with the value of the files written
+// so far; the bar starts at 0 and is gone once the batch is done.
 void test_main_window::progressShowsEachFinishedFile() {
     QTemporaryDir directory;
     main_window window;
@@ -236,21 +243,21 @@ void test_main_window::progressShowsEachFinishedFile() {
     window.spinBox_4->setValue(3);
     window.choose_directory = [&] { return directory.path(); };
 
-    // Sample what the bar holds each time the writer lets events through; the
-    // flush at the end lets them through many times, with the bar full.
-    QList<int> painted;
-    QTimer sampler;
-    connect(&sampler, &QTimer::timeout, &window, [&] {
-        if (window.progressBar && window.progressBar->isVisible() &&
-            (painted.isEmpty() || painted.last() != window.progressBar->value()))
-            painted << window.progressBar->value();
-    });
-    sampler.start(0);
+    QList<int> shown;
+    int start_value = -1;
+    QPointer<QProgressBar> bar;
     window.create();
-    sampler.stop();
+    bar = window.progressBar;
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QVERIFY(!window.pushButton->isVisible());
+    start_value = bar->value();
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) { shown << value; });
+    QVERIFY(generation_ended(window));
 
-    QCOMPARE(painted.mid(0, 4), (QList<int>{0, 30, 60, 90}));
-    QVERIFY(painted.size() <= 5 && painted.value(4, 100) == 100);
+    QCOMPARE(start_value, 0);
+    QCOMPARE(shown, (QList<int>{30, 60, 90, 100}));
+    QTRY_VERIFY(!bar);
     QCOMPARE(application_files(directory.path()).size(), 4);
 }
 
@@ -287,6 +294,7 @@ void test_main_window::doneReturnsToReadyAfterTimer() {
     window.choose_directory = [&] { return directory.path(); };
 
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(window));
 
     QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("Формирование файлов завершено!"));
     QCOMPARE(window.pushButton->text(), QStringLiteral("Файл создан"));
@@ -364,6 +372,7 @@ void generate(main_window& window, const QString& directory, const QString& pref
     window.spinBox_4->setValue(2);
     window.choose_directory = [directory] { return directory; };
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(window));
 }
 
 // Two generations must fall into one minute for their names to meet.
@@ -495,13 +504,20 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     fill_complete_form(window);
     window.spinBox_3->setValue(3);
     window.spinBox_4->setValue(2);
+    // The batch is held after part 1 until part 2's name is taken, once the
+    // window has looked and found nothing to ask about.
+    std::optional<generation_machine::hold> held;
     window.choose_directory = [&] {
-        // Runs in the events let through after part 1, once the window has looked.
-        QTimer::singleShot(0, this, take_part_2);
+        held.emplace(window.generation);
+        QTimer::singleShot(0, this, [&] {
+            take_part_2();
+            held.reset();
+        });
         return directory.path();
     };
     modal_answers boxes({close_box()});
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(window));
 
     QVERIFY(!asked);
     QVERIFY(boxes.all_answered());
@@ -546,6 +562,7 @@ void test_main_window::sameNamesAsStoredAsk() {
         QVERIFY(window.pushButton->isEnabled());
         window.choose_directory = [&] { return output; };
         QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QVERIFY(generation_ended(window));
     };
     main_window earlier;
     run(earlier);
@@ -603,6 +620,97 @@ void test_main_window::failingFlushReportsAndStaysUsable() {
     QTRY_VERIFY(!window.progressBar);
 }
 
+namespace {
+
+// Counts how often a widget becomes enabled: each time the tabs do, the window
+// has returned to the ready state.
+class enable_counter final : public QObject {
+public:
+    explicit enable_counter(QWidget* watched) { watched->installEventFilter(this); }
+    int enabled = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled())
+            ++enabled;
+        return false;
+    }
+};
+
+} // namespace
+
+// A batch done, Return reopens the button and a second batch starts; its flush
+// is slow. Neither the first batch's completion timer nor a click during the
+// flush may start another generation, and the window is ready once, afterwards,
+// with no progress bar left behind.
+void test_main_window::noSecondGenerationDuringAFlush() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    main_window window;
+    window.show();
+    fill_complete_form(window);
+    window.spinBox_3->setValue(3);
+    window.spinBox_4->setValue(2);
+    int directory_asks = 0;
+    window.choose_directory = [&] {
+        ++directory_asks;
+        return directory.path();
+    };
+    window.confirm_replacement = [](int, const QString&) { return true; };
+    std::atomic<bool> flush_held{false};
+    window.run_flush = [&](const std::function<std::optional<QString>()>& flush) {
+        while (flush_held)
+            QThread::msleep(5);
+        return flush();
+    };
+
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTRY_COMPARE(window.pushButton->text(), QStringLiteral("Файл создан"));
+    QTest::mouseClick(window.spinBox_3, Qt::LeftButton);
+    QTest::keyClick(window.spinBox_3, Qt::Key_Return);
+    QVERIFY(window.pushButton->isEnabled() && window.pushButton->isVisible());
+
+    const enable_counter ready(window.tabWidget);
+    flush_held = true;
+    bool second_done = false;
+    bool clicked_during_flush = false;
+    bool locked_during_flush = false;
+    QTimer::singleShot(0, &window, [&] {
+        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        second_done = true;
+    });
+    // Past the first batch's 2500 ms, with the second still flushing: Return, then
+    // the button, pressed as the operator could, and a click that reaches the
+    // handler whatever the button shows. The flush is let go first, so that a
+    // generation started here could not wait for it for ever; it still ends
+    // only after this.
+    QTimer::singleShot(3000, &window, [&] {
+        locked_during_flush =
+            !window.tabWidget->isEnabled() && !window.action_open_template->isEnabled() &&
+            !window.pushButton->isVisible() && window.progressBar &&
+            window.statusbar->currentMessage() == QStringLiteral("Сохранение файлов на диск...");
+        flush_held = false;
+        QTest::keyClick(window.spinBox_3, Qt::Key_Return);
+        window.pushButton->click();
+        window.create();
+        clicked_during_flush = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(clicked_during_flush, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(second_done, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.pushButton->text(), QStringLiteral("Файл создан"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.tabWidget->isEnabled(), 10000);
+    QTest::qWait(3000);
+
+    QVERIFY(locked_during_flush);
+    QCOMPARE(directory_asks, 2);
+    QCOMPARE(ready.enabled, 1);
+    QVERIFY(window.widget_header->findChildren<QProgressBar*>().isEmpty());
+    QVERIFY(window.tabWidget->isEnabled());
+    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QVERIFY(window.statusbar->currentMessage().isEmpty());
+}
+
 // A line edit keeps a pasted CR LF; the file still holds one CR LF for it.
 void test_main_window::pastedLineBreakEndsInCrLf() {
     QTemporaryDir directory;
@@ -617,6 +725,7 @@ void test_main_window::pastedLineBreakEndsInCrLf() {
     window.spinBox_3->setValue(1);
     window.choose_directory = [&] { return directory.path(); };
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(window));
 
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 1);

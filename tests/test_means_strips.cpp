@@ -464,6 +464,7 @@ void test_means_strips::generationWritesMeansInTabOrder() {
 
     window->choose_directory = [&] { return directory.path(); };
     QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(*window));
     const QStringList files =
         QDir(directory.path()).entryList({QStringLiteral("*.xml")}, QDir::Files);
     QCOMPARE(files.size(), 1);

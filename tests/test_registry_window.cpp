@@ -44,7 +44,8 @@ private:
 
 void test_registry_window::init() {
     window = std::make_unique<main_window>();
-    window->timer.setInterval(10);
+    // Long enough to read the end of a batch once the worker is done.
+    window->generation.set_completion_interval(200);
     chooser_calls = 0;
     window->choose_directory = [this] {
         ++chooser_calls;
@@ -200,6 +201,7 @@ void test_registry_window::createWritesAnyway() {
     modal_answers boxes({click_button(QStringLiteral("Создать"))});
     QTest::mouseClick(window->pushButton, Qt::LeftButton);
     QVERIFY(boxes.all_answered());
+    QVERIFY(generation_ended(*window));
     QCOMPARE(chooser_calls, 1);
     QCOMPARE(files_in(directory.path()).size(), 1);
     QCOMPARE(window->statusBar()->currentMessage(),
@@ -225,6 +227,7 @@ void test_registry_window::noBoxWhenEveryRuleHolds() {
     QTest::mouseClick(window->pushButton, Qt::LeftButton);
     QVERIFY(!boxes.all_answered());
     QVERIFY(boxes.seen.empty());
+    QVERIFY(generation_ended(*window));
     QCOMPARE(chooser_calls, 1);
     QCOMPARE(files_in(directory.path()).size(), 1);
 }

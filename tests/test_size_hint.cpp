@@ -63,8 +63,9 @@ private:
 
 void test_size_hint::init() {
     window = std::make_unique<main_window>();
-    // "Файл создан" stands only briefly, so that a batch can follow a batch.
-    window->timer.setInterval(10);
+    // "Файл создан" stands only briefly, so that a batch can follow a batch, yet
+    // long enough to be read once the batch has ended.
+    window->generation.set_completion_interval(200);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -77,6 +78,8 @@ qint64 test_size_hint::write_batch() {
     QTemporaryDir directory;
     window->choose_directory = [&directory] { return directory.path(); };
     QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    if (!generation_ended(*window))
+        QTest::qFail("the batch did not end", __FILE__, __LINE__);
     window->choose_directory = [] {
         QTest::qFail("unexpected directory chooser", __FILE__, __LINE__);
         return QString();

@@ -224,6 +224,7 @@ void test_window_commands::enterOnlyReevaluatesTheGate() {
     // tabs stay disabled until the completion timer, and nothing is written.
     fill_complete_form(window);
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QVERIFY(generation_ended(window));
     QCOMPARE(directory_asks, 1);
     QCOMPARE(application_files(directory.path()).size(), 1);
     QCOMPARE(window.pushButton->text(), QStringLiteral("Файл создан"));

@@ -42,6 +42,16 @@ inline void finish_editing(QLineEdit* field) {
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+// A batch is written on a worker thread: waits, within a bound, until the
+// generation has ended, done or stopped by a failure. False when it still runs.
+inline bool generation_ended(const main_window& window, int bound_ms = 60000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (window.generation.running() && waited.elapsed() < bound_ms)
+        QTest::qWait(5);
+    return !window.generation.running();
+}
+
 inline void type_date(QLineEdit* field, const QString& text) {
     field->clear();
     type_text(field, text);

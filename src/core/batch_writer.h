@@ -55,7 +55,7 @@ public:
     // Local time at which a file is started; replaceable in tests.
     std::function<QDateTime()> clock = [] { return current_local_time(); };
     // Runs the flush that ends a batch and returns its result: in place when
-    // empty. The window runs it without freezing; tests make it fail.
+    // empty. Tests make it slow or fail; the benchmark skips it.
     std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
         run_flush;
     // Whether files already under the batch's names may be replaced: only once the

@@ -1,0 +1,188 @@
+// A batch written through the window against the writer alone, in one run.
+//
+//   bench_window [directory]
+//
+// 500000 records at 5000 per file, every optional element present: the seconds
+// of the core's batch writer called directly, and of the same form's generation
+// through the main window, from the click to Done (capture, questions, the worker
+// thread and its queued progress reports). Both skip the final flush, as the
+// writer's own page-cache figure does, so that the disk's flush time does not
+// hide the difference. Target: the window within 1.1 times the writer.
+
+#include "batch_job.h"
+#include "main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+using namespace veltora;
+
+namespace {
+
+constexpr int rounds = 3;
+
+// Every element that a record can hold, with texts of a realistic length.
+form_model rich_form() {
+    form_model form;
+    form.total_results = 500000;
+    form.results_in_app = 5000;
+    form.mitypeNumber = QStringLiteral("12345-67");
+    form.modification = QStringLiteral("ВК-600 исполнение 2");
+    form.manufactureYear = 2021;
+    form.serial_prefix = QStringLiteral("ЗВ-");
+    form.serial_counter = QStringLiteral("0000001");
+    form.serial_tail = QStringLiteral("-Б");
+    form.signCipher = QStringLiteral("ГСЧ");
+    form.miOwner = QStringLiteral("Общество с ограниченной ответственностью \"Ромашка\"");
+    form.vrfDate = QStringLiteral("2024-03-15");
+    form.validDate = QStringLiteral("2025-03-14");
+    form.method = QStringLiteral("МП 2301-0123-2019 «Весы неавтоматического действия. "
+                                 "Методика поверки»");
+    form.calibration = true;
+    form.stickerNum = QStringLiteral("А-1234567");
+    form.signPass = true;
+    form.signMi = true;
+    form.metrologist = QStringLiteral("Иванов Иван Иванович");
+    form.npe_number = QStringLiteral("ГЭТ 3-2020; ГЭТ 4-91");
+    form.uve_number = QStringLiteral("3.1.ZZZ.0001.2020; 3.1.ZZZ.0002.2021");
+    form.mieta_number = QStringLiteral("12345.19.РЭ.00012345; 54321.20.2Р.00054321");
+    form.reagent_number = QStringLiteral("ГСО 1234-78; ГСО 9876-11");
+    form.reference_materials = {{QStringLiteral("ГСО 1234-78"), 2022, QStringLiteral("партия 15"),
+                                 QStringLiteral("массовая доля 99,9 %")},
+                                {QStringLiteral("ГСО 9876-11"), 2023, QStringLiteral("7"),
+                                 QStringLiteral("плотность 998,2 кг/м³")}};
+    form.measuring_instruments = {
+        {QStringLiteral("55555-13"), QStringLiteral("1020304"), QString()},
+        {QStringLiteral("66666-17"), QString(), QStringLiteral("ИНВ-42")}};
+    form.temperature = QStringLiteral("21,5 °C");
+    form.pressure = QStringLiteral("99,8 кПа");
+    form.hymidity = QStringLiteral("54 %");
+    form.other = QStringLiteral("напряжение питания 220 В, частота 50 Гц");
+    form.structure = QStringLiteral("весы, блок питания,\nкабель интерфейсный, руководство");
+    form.reduced_scope = true;
+    form.characteristics = QStringLiteral("поверка в диапазоне от 0,5 до 300 кг\n"
+                                          "без проверки дополнительных функций");
+    form.additional_info = QStringLiteral("поверка выполнена на месте эксплуатации;\n"
+                                          "замечаний нет");
+    return form;
+}
+
+const auto skip_flush = [](const std::function<std::optional<QString>()>&) {
+    return std::optional<QString>();
+};
+
+qint64 remove_all(const QString& directory) {
+    qint64 bytes = 0;
+    QDir dir(directory);
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        bytes += file.size();
+        QFile::remove(file.filePath());
+    }
+    ::sync();
+    return bytes;
+}
+
+double time_writer(const form_model& form, const QString& directory) {
+    const std::optional<batch_job> job = batch_job::of(form);
+    QElapsedTimer timer;
+    timer.start();
+    batch_writer writer = job->writer();
+    writer.run_flush = skip_flush;
+    const auto failure = writer.write(directory, job->plan);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (failure) {
+        std::fprintf(stderr, "writer failed: %s\n", qPrintable(failure->reason));
+        std::exit(2);
+    }
+    return seconds;
+}
+
+// From the click to Done; then waits for Ready, outside the measurement.
+double time_window(main_window& window) {
+    QEventLoop wait;
+    const auto ended =
+        QObject::connect(&window.generation, &generation_machine::changed, &wait, [&] {
+            if (!window.generation.running())
+                wait.quit();
+        });
+    QElapsedTimer timer;
+    timer.start();
+    window.create();
+    if (window.generation.running())
+        wait.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QObject::disconnect(ended);
+    if (window.generation.current() != generation_machine::state::done) {
+        std::fprintf(stderr, "the window's batch did not complete\n");
+        std::exit(2);
+    }
+    while (window.generation.current() != generation_machine::state::ready)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const QString base = arguments.size() > 1 ? arguments.at(1) : QDir::tempPath();
+    QTemporaryDir directory(base + QStringLiteral("/bench_window-XXXXXX"));
+    if (!directory.isValid()) {
+        std::fprintf(stderr, "cannot create a directory under %s\n", qPrintable(base));
+        return 2;
+    }
+
+    const form_model form = rich_form();
+    main_window window;
+    window.show();
+    window.show_form(form);
+    window.spinBox_3->setValue(form.total_results);
+    window.spinBox_4->setValue(form.results_in_app);
+    window.choose_directory = [&directory] { return directory.path(); };
+    window.confirm_replacement = [](int, const QString&) { return true; };
+    window.run_flush = skip_flush;
+    window.generation.set_completion_interval(1);
+    if (!window.pushButton->isEnabled()) {
+        std::fprintf(stderr, "the form is not complete\n");
+        return 2;
+    }
+
+    std::printf("500000 records, 5000 per file, every optional element, page cache\n");
+    double best_writer = 1e300;
+    double best_window = 1e300;
+    qint64 writer_bytes = 0;
+    qint64 window_bytes = 0;
+    // Alternated, so that neither always runs on a cache the other warmed.
+    for (int round = 1; round <= rounds; ++round) {
+        const double writer_seconds = time_writer(form, directory.path());
+        writer_bytes = remove_all(directory.path());
+        const double window_seconds = time_window(window);
+        window_bytes = remove_all(directory.path());
+        std::printf("  round %d: writer %.3f s, window %.3f s\n", round, writer_seconds,
+                    window_seconds);
+        std::fflush(stdout);
+        best_writer = std::min(best_writer, writer_seconds);
+        best_window = std::min(best_window, window_seconds);
+    }
+    if (writer_bytes != window_bytes) {
+        std::fprintf(stderr, "the two wrote different sizes: %lld and %lld bytes\n",
+                     static_cast<long long>(writer_bytes), static_cast<long long>(window_bytes));
+        return 2;
+    }
+    const double ratio = best_window / best_writer;
+    std::printf("  %.1f MB each; writer %.3f s, window %.3f s, ratio %.3f (target <= 1.1: %s)\n",
+                writer_bytes / 1e6, best_writer, best_window, ratio,
+                ratio <= 1.1 ? "met" : "MISSED");
+    return ratio <= 1.1 ? 0 : 1;
+}
