@@ -420,7 +420,21 @@ void test_batch_tool::automaticCountAndSizeWarning() {
     const int count = batch_job::of(model)->sizes().largest_fitting();
     QVERIFY(count > 1 && count < 5000);
 
-    const run_result too_big = run_tool({path, QStringLiteral("-o"), over.path()});
+    // A file over the registry's limit is a broken rule like any other: refused
+    // before anything is written, unless the operator waives the rules.
+    const run_result refused = run_tool({path, QStringLiteral("-o"), over.path()});
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.err,
+             QStringLiteral("Реестр не примет эти файлы; файлы не записаны:\n"
+                            "  - Сведения о СИ — Файл: не больше 5 000 000 байт\n"
+                            "Файлы больше 5 000 000 байт: уместится при %1 записях в файле "
+                            "(--per-file auto).\n"
+                            "Чтобы записать их всё равно, добавьте --ignore-registry-rules.\n")
+                 .arg(count));
+    QVERIFY(QDir(over.path()).entryList(QDir::Files).isEmpty());
+
+    const run_result too_big = run_tool(
+        {path, QStringLiteral("-o"), over.path(), QStringLiteral("--ignore-registry-rules")});
     QCOMPARE(too_big.status, 0);
     QCOMPARE(too_big.err, QStringLiteral("Предупреждение: файлов больше 5 000 000 байт: 1 (реестр "
                                          "такие не принимает); уместится при %1 записях в файле.\n")

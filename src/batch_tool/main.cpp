@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #ifdef _WIN32
 #include <io.h>
@@ -144,10 +145,18 @@ QString failure_report(const write_failure& failure) {
     return report;
 }
 
-QString registry_report(const std::vector<registry_problem>& broken) {
+// How many records per file keep every file within the registry's limit.
+QString fits_text(int fitting) {
+    return fitting > 0 ? QStringLiteral("уместится при %1 записях в файле").arg(fitting)
+                       : QStringLiteral("даже одна запись не умещается");
+}
+
+QString registry_report(const std::vector<registry_problem>& broken, const QString& fits) {
     QString report = QStringLiteral("Реестр не примет эти файлы; файлы не записаны:\n");
     for (const registry_problem& problem : broken)
         report += QStringLiteral("  - %1\n").arg(registry_problem_line(problem));
+    if (!fits.isEmpty())
+        report += QStringLiteral("Файлы больше 5 000 000 байт: %1 (--per-file auto).\n").arg(fits);
     report += QStringLiteral("Чтобы записать их всё равно, добавьте --ignore-registry-rules.\n");
     return report;
 }
@@ -264,20 +273,26 @@ int main(int argc, char** argv) {
         print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*name_problem));
         return exit_refused;
     }
-    // No option writes a name the file system would misread; the registry's rules
-    // can be waived. They are judged on the form as overridden: the counter and the
-    // batch size decide the longest number of the run.
-    const std::vector<registry_problem> broken = registry_problems(model);
-    if (!broken.empty() && !parser.isSet(ignore_rules)) {
-        print(stderr, registry_report(broken));
-        return exit_refused;
-    }
     const batch_size sizes = job->sizes();
     const int fitting = sizes.largest_fitting();
     if (automatic)
         job->plan.results_in_app = std::max(fitting, 1);
-
     const std::vector<qint64> file_sizes = sizes.file_sizes(job->plan.results_in_app);
+    const int over_limit = int(std::count_if(file_sizes.begin(), file_sizes.end(),
+                                             [](qint64 size) { return size > registry_file_limit; }));
+
+    // No option writes a name the file system would misread; the registry's rules
+    // can be waived. They are judged on the form as overridden: the counter and the
+    // batch size decide the longest number of the run, the records per file the
+    // size of a file.
+    std::vector<registry_problem> broken = registry_problems(model);
+    if (over_limit > 0)
+        broken.push_back({registry_rule::file_size});
+    if (!broken.empty() && !parser.isSet(ignore_rules)) {
+        print(stderr, registry_report(broken, over_limit > 0 ? fits_text(fitting) : QString()));
+        return exit_refused;
+    }
+
     QElapsedTimer clock;
     clock.start();
     batch_writer writer = job->writer();
@@ -303,24 +318,18 @@ int main(int argc, char** argv) {
     }
 
     qint64 bytes = 0;
-    int over_limit = 0;
-    for (const qint64 size : file_sizes) {
+    for (const qint64 size : file_sizes)
         bytes += size;
-        over_limit += size > registry_file_limit ? 1 : 0;
-    }
     print(stdout, QStringLiteral("Файлов: %1, записей: %2, байт: %3, секунд: %4\n")
                       .arg(file_sizes.size())
                       .arg(job->plan.total_results)
                       .arg(bytes)
                       .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2));
-    if (over_limit > 0) {
-        const QString fits = fitting > 0
-                                 ? QStringLiteral("уместится при %1 записях в файле").arg(fitting)
-                                 : QStringLiteral("даже одна запись не умещается");
+    // Written anyway, as asked: the operator still learns which files the registry refuses.
+    if (over_limit > 0)
         print(stderr, QStringLiteral("Предупреждение: файлов больше 5 000 000 байт: %1 "
                                      "(реестр такие не принимает); %2.\n")
                           .arg(over_limit)
-                          .arg(fits));
-    }
+                          .arg(fits_text(fitting)));
     return 0;
 }
