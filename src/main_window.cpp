@@ -93,6 +93,7 @@ main_window::main_window(QWidget* parent)
 
     // The checks are connected only now, so that setting up the form runs none.
     connect_fields();
+    make_number_list_controls();
     make_size_hint();
 
     indicator_1 = indicator_2 = indicator_4 = false;
