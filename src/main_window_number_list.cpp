@@ -54,7 +54,10 @@ void main_window::show_number_source() {
     const bool listed = number_list_in_use != nullptr;
     label_number_list->setVisible(listed);
     pushButton_clear_list->setVisible(listed);
-    label_number_list->setText(listed ? form_text::tr(number_list_in_use->summary()) : QString());
+    // The summary may name numbers too long for the row; the tip shows it whole.
+    const QString summary = listed ? form_text::tr(number_list_in_use->summary()) : QString();
+    label_number_list->setText(summary);
+    label_number_list->setToolTip(summary);
     if (listed) {
         spinBox_3->setValue(number_list_in_use->size());
         unmark(lineEdit_27);
