@@ -82,6 +82,8 @@ bool main_window::show_sticker_numbers(const veltora::form_model& form) {
     checkBox_sticker_run->setEnabled(form.fit && !from_list);
     if (form.fit)
         lineEdit_12->setEnabled(!from_list);
+    lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
+                                              : QString());
     const std::optional<QString> problem =
         form.numbers.stickers == veltora::sticker_mode::run
             ? veltora::batch_job::numbering_problem(form)

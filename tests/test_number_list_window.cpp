@@ -238,6 +238,7 @@ void test_number_list_window::listInUseLocksTheBatchSize() {
     QVERIFY(window.pushButton->isEnabled());
     // The list's stickers are used: the sticker field and its run are out of use.
     QVERIFY(!window.lineEdit_12->isEnabled());
+    QCOMPARE(window.lineEdit_12->placeholderText(), QStringLiteral("Номера наклеек из списка"));
     QVERIFY(!window.checkBox_sticker_run->isEnabled());
     // Switching the kind of number moves the list to designations.
     click_choice(window.radioButton_5);
