@@ -2,8 +2,12 @@
 // form, the options override the batch's size, the records per file and the
 // counter's first value, and the core writes the same bytes the window would.
 //
+// A list of numbers from a file may replace the counter (--numbers) and the
+// stickers may run from a first one (--sticker-run), as in the window.
+//
 // Exit statuses: 0 written and on stable storage; 1 the template is unreadable,
-// incomplete or gives no valid file name, or files of the batch already exist and
+// incomplete or gives no valid file name, the list of numbers or the sticker run
+// cannot be used, or files of the batch already exist and
 // --replace was not given (nothing written); 2 a file could not be written or
 // flushed (the files before it stay); 64 the command line is wrong.
 
