@@ -9,7 +9,6 @@
 #include "form_texts.h"
 #include "number_list_dialog.h"
 
-
 void main_window::make_number_list_controls() {
     label_number_list->hide();
     pushButton_clear_list->hide();
@@ -84,10 +83,9 @@ bool main_window::show_sticker_numbers(const veltora::form_model& form) {
         lineEdit_12->setEnabled(!from_list);
     lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
                                               : QString());
-    const std::optional<QString> problem =
-        form.numbers.stickers == veltora::sticker_mode::run
-            ? veltora::batch_job::numbering_problem(form)
-            : std::nullopt;
+    const std::optional<QString> problem = form.numbers.stickers == veltora::sticker_mode::run
+                                               ? veltora::batch_job::numbering_problem(form)
+                                               : std::nullopt;
     if (problem) {
         mark(lineEdit_12);
         label_sticker_problem->setText(form_text::tr(*problem));

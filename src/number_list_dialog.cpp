@@ -89,8 +89,7 @@ number_list_dialog::number_list_dialog(QWidget* parent)
         return QFileDialog::getOpenFileName(this, list_text::tr(list_text::file_caption), QString(),
                                             list_text::tr(list_text::file_filter));
     };
-    connect(pasted_text, &QPlainTextEdit::textChanged, this,
-            &number_list_dialog::take_pasted_text);
+    connect(pasted_text, &QPlainTextEdit::textChanged, this, &number_list_dialog::take_pasted_text);
     connect(open_button, &QPushButton::clicked, this, &number_list_dialog::open_file);
     for (QComboBox* choice : {numbers_column, stickers_column})
         connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -143,8 +142,9 @@ void number_list_dialog::fill_columns() {
     for (int column = 0; column < count; ++column) {
         const QString title = header_row->isChecked() ? table.cell(0, column).trimmed() : QString();
         const QString name =
-            title.isEmpty() ? list_text::tr(list_text::column).arg(column + 1)
-                            : list_text::tr(list_text::column_with_title).arg(column + 1).arg(title);
+            title.isEmpty()
+                ? list_text::tr(list_text::column).arg(column + 1)
+                : list_text::tr(list_text::column_with_title).arg(column + 1).arg(title);
         numbers_column->addItem(name);
         stickers_column->addItem(name);
     }
@@ -184,8 +184,8 @@ void number_list_dialog::make_list() {
     const veltora::list_columns columns{numbers_column->currentIndex(),
                                         stickers_column->currentIndex() - 1,
                                         header_row->isChecked()};
-    current = std::make_shared<const veltora::number_list>(
-        veltora::make_number_list(table, columns));
+    current =
+        std::make_shared<const veltora::number_list>(veltora::make_number_list(table, columns));
     const auto& found = current->problems;
     const int shown = std::min(int(found.size()), problems_shown);
     for (int index = 0; index < shown; ++index) {

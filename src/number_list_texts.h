@@ -15,8 +15,7 @@ constexpr const char* paste_hint =
     "Вставьте номера: по одному в строке или столбцы, скопированные из таблицы";
 constexpr const char* open_file = "Открыть файл…";
 constexpr const char* file_caption = "Открыть список номеров";
-constexpr const char* file_filter =
-    "Списки номеров (*.txt *.csv *.tsv *.xlsx);;Все файлы (*)";
+constexpr const char* file_filter = "Списки номеров (*.txt *.csv *.tsv *.xlsx);;Все файлы (*)";
 constexpr const char* from_file = "Файл: %1";
 constexpr const char* from_text = "Вставленный текст";
 constexpr const char* preview = "Первые строки";

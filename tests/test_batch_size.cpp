@@ -329,8 +329,8 @@ void test_batch_size::numberingProblems() {
     model.reasons = QStringLiteral("брак");
     model.numbers = numbering{nullptr, sticker_mode(mode)};
     if (with_list)
-        model.numbers.list = list_of({"А", "Б", "В"},
-                                     list_stickers ? QStringList{"1", "2", "3"} : QStringList{});
+        model.numbers.list =
+            list_of({"А", "Б", "В"}, list_stickers ? QStringList{"1", "2", "3"} : QStringList{});
     QCOMPARE(batch_job::numbering_problem(model).value_or(QString()), problem);
     const auto job = batch_job::of(model);
     QCOMPARE(job.has_value(), problem.isEmpty());

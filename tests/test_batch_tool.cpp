@@ -293,12 +293,16 @@ void test_batch_tool::usageErrors_data() {
     QTest::newRow("a list and a batch size")
         << QStringList{"a.json", "-o", "/tmp", "--numbers", "n.csv", "--instruments", "5"}
         << "с --numbers размер партии задаёт список";
-    QTest::newRow("column 0")
-        << QStringList{"a.json", "-o", "/tmp", "--numbers", "n.csv", "--stickers-column", "0"}
-        << "--stickers-column: нужно целое число от 1";
+    QTest::newRow("column 0") << QStringList{"a.json",    "-o",    "/tmp",
+                                             "--numbers", "n.csv", "--stickers-column",
+                                             "0"}
+                              << "--stickers-column: нужно целое число от 1";
     QTest::newRow("stickers both from a run and from the list")
-        << QStringList{"a.json",           "-o", "/tmp", "--numbers", "n.csv",
-                       "--stickers-column", "2",  "--sticker-run", "00000000001"}
+        << QStringList{"a.json",     "-o",
+                       "/tmp",       "--numbers",
+                       "n.csv",      "--stickers-column",
+                       "2",          "--sticker-run",
+                       "00000000001"}
         << "либо по порядку, либо из списка";
     QTest::newRow("counter longer than its field")
         << QStringList{"a.json", "-o", "/tmp", "--counter", QString(65, QLatin1Char('1'))}
@@ -403,7 +407,6 @@ void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
-
 // A CSV with a header, its numbers in the second column and stickers in the
 // third: the tool writes exactly what the core writes for that list.
 void test_batch_tool::numbersFromAFile() {
@@ -448,9 +451,8 @@ void test_batch_tool::numbersFromAFile() {
     // A sticker run over the counter batch: one sticker more per record.
     QTemporaryDir run_output;
     const run_result run = run_tool({path, QStringLiteral("-o"), run_output.path(),
-                                     QStringLiteral("--sticker-run"),
-                                     QStringLiteral("09999999999"), QStringLiteral("--per-file"),
-                                     QStringLiteral("5000")});
+                                     QStringLiteral("--sticker-run"), QStringLiteral("09999999999"),
+                                     QStringLiteral("--per-file"), QStringLiteral("5000")});
     QCOMPARE(run.status, 0);
     const QByteArray text = files_in(run_output.path()).first();
     QVERIFY(text.contains("<kvel:stickerNum>09999999999</kvel:stickerNum>"));
@@ -467,13 +469,12 @@ void test_batch_tool::listProblemsWriteNothing_data() {
         << QByteArray("A-1\nA-2\n\nA-1\n") << QStringList{}
         << "ошибка: Строка 4: номер «A-1» повторяет строку 1";
     QTest::newRow("a sticker of 10 digits")
-        << QByteArray("A-1,12345678901\nA-2,1234567890\n")
-        << QStringList{"--stickers-column", "2"}
+        << QByteArray("A-1,12345678901\nA-2,1234567890\n") << QStringList{"--stickers-column", "2"}
         << "ошибка: Строка 2: номер наклейки «1234567890» не из 11 цифр";
-    QTest::newRow("a number over 128 characters")
-        << QByteArray(129, 'N') + "\n" << QStringList{} << "Строка 1: номер длиннее 128";
-    QTest::newRow("only a header") << QByteArray("Номер\n") << QStringList{"--header"}
-                                   << "В списке нет ни одного номера";
+    QTest::newRow("a number over 128 characters") << QByteArray(129, 'N') + "\n"
+                                                  << QStringList{} << "Строка 1: номер длиннее 128";
+    QTest::newRow("only a header")
+        << QByteArray("Номер\n") << QStringList{"--header"} << "В списке нет ни одного номера";
     QTest::newRow("a column the file lacks")
         << QByteArray("A-1;1\n") << QStringList{"--numbers-column", "3"}
         << "нет столбца 3 (столбцов: 2)";
@@ -494,9 +495,10 @@ void test_batch_tool::listProblemsWriteNothing() {
     QTemporaryDir work;
     QTemporaryDir output;
     const QString csv = written_file(work, QStringLiteral("numbers.csv"), list);
-    const run_result result = run_tool(QStringList{saved(work, typed_model()), QStringLiteral("-o"),
-                                                   output.path(), QStringLiteral("--numbers"), csv} +
-                                       options);
+    const run_result result =
+        run_tool(QStringList{saved(work, typed_model()), QStringLiteral("-o"), output.path(),
+                             QStringLiteral("--numbers"), csv} +
+                 options);
     QCOMPARE(result.status, 1);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());

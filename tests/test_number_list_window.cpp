@@ -124,7 +124,8 @@ void test_number_list_window::dialogReadsWhatIsPasted_data() {
     QTest::addColumn<bool>("accepted");
 
     QTest::newRow("one number a line, a blank line skipped")
-        << "А-1\n\nА-2\n А-3 \n" << false << 0 << "Из списка: 3 номера (А-1 … А-3)"
+        << "А-1\n\nА-2\n А-3 \n"
+        << false << 0 << "Из списка: 3 номера (А-1 … А-3)"
         << QStringList{"Строка 2: нет номера, строка пропущена"} << true;
     QTest::newRow("a spreadsheet's columns with a header and stickers")
         << pasted_table << true << 2 << "Из списка: 3 номера (ЗВ-1 … ЗВ-3)" << QStringList{}
@@ -136,14 +137,17 @@ void test_number_list_window::dialogReadsWhatIsPasted_data() {
         << pasted_table << false << 2 << "Список нельзя использовать: исправьте ошибки в нём"
         << QStringList{"Строка 1: номер наклейки «Наклейка» не из 11 цифр"} << false;
     QTest::newRow("a duplicate keeps the list from use")
-        << "5\n6\n5\n" << false << 0 << "Список нельзя использовать: исправьте ошибки в нём"
+        << "5\n6\n5\n"
+        << false << 0 << "Список нельзя использовать: исправьте ошибки в нём"
         << QStringList{"Строка 3: номер «5» повторяет строку 1"} << false;
-    QTest::newRow("twenty-one numbers") << [] {
-        QString text;
-        for (int number = 1; number <= 21; ++number)
-            text += QString::number(number) + QLatin1Char('\n');
-        return text;
-    }() << false << 0 << "Из списка: 21 номер (1 … 21)" << QStringList{} << true;
+    QTest::newRow("twenty-one numbers") <<
+        [] {
+            QString text;
+            for (int number = 1; number <= 21; ++number)
+                text += QString::number(number) + QLatin1Char('\n');
+            return text;
+        }() << false << 0 << "Из списка: 21 номер (1 … 21)"
+                                        << QStringList{} << true;
 }
 
 void test_number_list_window::dialogReadsWhatIsPasted() {
@@ -169,7 +173,8 @@ void test_number_list_window::dialogReadsWhatIsPasted() {
     // The preview shows the first rows as read, the header included.
     const auto* preview = control<QTableWidget>(&dialog, "preview");
     QCOMPARE(preview->rowCount(), std::min(text.count(QLatin1Char('\n')), 10));
-    QCOMPARE(preview->item(0, 0)->text(), text.section(QLatin1Char('\n'), 0, 0).section('\t', 0, 0));
+    QCOMPARE(preview->item(0, 0)->text(),
+             text.section(QLatin1Char('\n'), 0, 0).section('\t', 0, 0));
 }
 
 // A file comes through the chooser seam and replaces the pasted text; the
@@ -180,9 +185,13 @@ void test_number_list_window::dialogOpensAFile() {
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xEF\xBB\xBF" "п/п;Заводской номер\r\n");
+        file.write("\xEF\xBB\xBF"
+                   "п/п;Заводской номер\r\n");
         for (int row = 1; row <= 12; ++row)
-            file.write(QStringLiteral("%1;\"W-%2; серия\"\r\n").arg(row).arg(row, 3, 10, QLatin1Char('0')).toUtf8());
+            file.write(QStringLiteral("%1;\"W-%2; серия\"\r\n")
+                           .arg(row)
+                           .arg(row, 3, 10, QLatin1Char('0'))
+                           .toUtf8());
     }
     number_list_dialog dialog;
     dialog.choose_file = [&path] { return path; };
@@ -290,7 +299,8 @@ void test_number_list_window::windowWritesTheListBatch() {
     QVERIFY(window.pushButton->isEnabled());
     window.choose_directory = [&by_window] { return by_window.path(); };
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QTRY_COMPARE(window.statusbar->currentMessage(), QStringLiteral("Формирование файлов завершено!"));
+    QTRY_COMPARE(window.statusbar->currentMessage(),
+                 QStringLiteral("Формирование файлов завершено!"));
 
     veltora::form_model model = window.current_form();
     model.numbers.list = std::make_shared<const veltora::number_list>(veltora::listed_entries(
@@ -358,7 +368,8 @@ void test_number_list_window::stickerRunBeyondTheLastIsRefused() {
     QVERIFY(window.pushButton->isEnabled());
     window.choose_directory = [&directory] { return directory.path(); };
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QTRY_COMPARE(window.statusbar->currentMessage(), QStringLiteral("Формирование файлов завершено!"));
+    QTRY_COMPARE(window.statusbar->currentMessage(),
+                 QStringLiteral("Формирование файлов завершено!"));
     // One record per file: the run goes on across the files.
     const auto written = files_in(directory.path());
     QCOMPARE(written.size(), 2);

@@ -48,7 +48,7 @@ form_model awkward_model() {
 }
 
 std::shared_ptr<const number_list> list_of(const QStringList& numbers,
-                                          const QStringList& stickers = {}) {
+                                           const QStringList& stickers = {}) {
     return std::make_shared<const number_list>(listed_entries(numbers, stickers));
 }
 
@@ -235,22 +235,28 @@ void test_template_file::badTemplates_data() {
         set_in(root, "instrument", "number_list", list_object({}));
     }) << "«instrument.number_list»: В списке нет ни одного номера";
     QTest::newRow("fewer stickers than numbers") << sample_with([](QJsonObject& root) {
-        set_in(root, "instrument", "number_list", list_object({"1", "2"}, QJsonArray{"12345678901"}));
+        set_in(root, "instrument", "number_list",
+               list_object({"1", "2"}, QJsonArray{"12345678901"}));
         set_in(root, "verification", "sticker_numbers", "from_list");
     }) << "«instrument.number_list.stickers»: номеров наклеек 1, а номеров 2";
     QTest::newRow("a sticker of 10 digits") << sample_with([](QJsonObject& root) {
         set_in(root, "instrument", "number_list", list_object({"1"}, QJsonArray{"1234567890"}));
         set_in(root, "verification", "sticker_numbers", "from_list");
     }) << "«instrument.number_list»: Строка 1: номер наклейки «1234567890» не из 11 цифр";
-    QTest::newRow("stickers from a list that has none") << sample_with([](QJsonObject& root) {
-        set_in(root, "instrument", "number_list", list_object({"1"}));
-        set_in(root, "verification", "sticker_numbers", "from_list");
-    }) << "«verification.sticker_numbers»: «from_list» возможно только со списком номеров, в "
-          "котором есть номера наклеек (instrument.number_list.stickers)";
-    QTest::newRow("a list's stickers left unused") << sample_with([](QJsonObject& root) {
-        set_in(root, "instrument", "number_list", list_object({"1"}, QJsonArray{"12345678901"}));
-    }) << "«instrument.number_list.stickers»: номера наклеек из списка используются только при "
-          "«verification.sticker_numbers»: «from_list»";
+    QTest::newRow("stickers from a list that has none")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "instrument", "number_list", list_object({"1"}));
+               set_in(root, "verification", "sticker_numbers", "from_list");
+           })
+        << "«verification.sticker_numbers»: «from_list» возможно только со списком номеров, в "
+           "котором есть номера наклеек (instrument.number_list.stickers)";
+    QTest::newRow("a list's stickers left unused")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "instrument", "number_list",
+                      list_object({"1"}, QJsonArray{"12345678901"}));
+           })
+        << "«instrument.number_list.stickers»: номера наклеек из списка используются только при "
+           "«verification.sticker_numbers»: «from_list»";
     QTest::newRow("unknown key in a list") << sample_with([](QJsonObject& root) {
         QJsonObject list = list_object({"1"});
         list.insert("column", 2);
@@ -258,8 +264,10 @@ void test_template_file::badTemplates_data() {
     }) << "«instrument.number_list.column»: неизвестный ключ";
     QTest::newRow("unknown sticker mode") << sample_with([](QJsonObject& root) {
         set_in(root, "verification", "sticker_numbers", "roll");
-    }) << "«verification.sticker_numbers»: значение «roll» не допускается; допустимы: single, run, "
-          "from_list";
+    })
+                                          << "«verification.sticker_numbers»: значение «roll» не "
+                                             "допускается; допустимы: single, run, "
+                                             "from_list";
     QTest::newRow("unknown choice")
         << sample_with([](QJsonObject& root) { set_in(root, "verification", "verdict", "good"); })
         << "«verification.verdict»: значение «good» не допускается; допустимы: fit, unfit";

@@ -128,9 +128,9 @@ struct numbering_options {
         QStringLiteral("Номера СИ из файла (текст, CSV/TSV или .xlsx) вместо изменяемой части "
                        "номера; размер партии равен числу номеров."),
         QStringLiteral("ФАЙЛ")};
-    QCommandLineOption numbers_column{
-        QStringLiteral("numbers-column"),
-        QStringLiteral("Столбец с номерами, от 1 (по умолчанию 1)."), QStringLiteral("N")};
+    QCommandLineOption numbers_column{QStringLiteral("numbers-column"),
+                                      QStringLiteral("Столбец с номерами, от 1 (по умолчанию 1)."),
+                                      QStringLiteral("N")};
     QCommandLineOption stickers_column{
         QStringLiteral("stickers-column"),
         QStringLiteral("Столбец с номерами наклеек (11 цифр), от 1."), QStringLiteral("N")};
@@ -185,8 +185,8 @@ std::optional<int> apply_numbering(const QCommandLineParser& parser,
         const QString path = parser.value(options.numbers);
         const number_table table = read_table_file(path);
         if (table.failure) {
-            print(stderr, QStringLiteral("Список номеров %1 не прочитан: %2\n")
-                              .arg(path, *table.failure));
+            print(stderr,
+                  QStringLiteral("Список номеров %1 не прочитан: %2\n").arg(path, *table.failure));
             return exit_refused;
         }
         list_columns columns;

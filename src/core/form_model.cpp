@@ -27,8 +27,7 @@ bool operator==(const form_model& a, const form_model& b) {
             m.primary, m.calibration, m.fit, m.stickerNum, m.signPass, m.signMi, m.reasons,
             m.metrologist, m.oMethod, m.npe_number, m.uve_number, m.mieta_number, m.reagent_number,
             m.reference_materials, m.measuring_instruments, m.temperature, m.pressure, m.hymidity,
-            m.other, m.structure, m.reduced_scope, m.characteristics, m.additional_info,
-            m.numbers);
+            m.other, m.structure, m.reduced_scope, m.characteristics, m.additional_info, m.numbers);
     };
     return tie(a) == tie(b);
 }
