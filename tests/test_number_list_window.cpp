@@ -220,6 +220,21 @@ void test_number_list_window::dialogOpensAFile() {
     dialog.choose_file = [] { return QString(); };
     QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
     QCOMPARE(dialog.list()->size(), 12);
+
+    // A workbook that cannot be read says why, shows nothing and cannot be used.
+    const QString broken = directory.filePath(QStringLiteral("broken.xlsx"));
+    {
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 not really a workbook");
+    }
+    dialog.choose_file = [&broken] { return broken; };
+    QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+    QVERIFY(!dialog.list());
+    QVERIFY(!control<QPushButton>(&dialog, "accept")->isEnabled());
+    QCOMPARE(preview->rowCount(), 0);
+    QCOMPARE(control<QLabel>(&dialog, "summary")->text(),
+             *veltora::read_table_file(broken).failure);
 }
 
 void test_number_list_window::listInUseLocksTheBatchSize() {
