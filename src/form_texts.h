@@ -83,4 +83,7 @@ constexpr const char* template_not_saved = "Не удалось сохранит
 constexpr const char* template_opened = "Шаблон открыт: %1";
 constexpr const char* template_saved = "Шаблон сохранён: %1";
 
+// The sticker field while the list in use brings each instrument's sticker.
+constexpr const char* stickers_from_list = "Номера наклеек из списка";
+
 } // namespace form_text

@@ -88,6 +88,7 @@ main_window::main_window(QWidget* parent)
 
     // The checks are connected only now, so that setting up the form runs none.
     connect_fields();
+    make_number_list_controls();
     make_size_hint();
     watch_registry_rules();
 

@@ -29,6 +29,12 @@
 // close confirmed during it hides the window and ends the program after the
 // batch's last file and flush.
 //
+// "Номера из списка…" opens the list dialog; an accepted list replaces the
+// counter of the chosen kind of number and fixes the batch size to its length
+// until "Очистить список". The list and the sticker mode ("по порядку", or the
+// list's stickers) travel in the form model, so the checks, the size hint,
+// templates and the batch job all see them without a path of their own.
+//
 // Templates keep the whole form as the core's form model: saving writes
 // current_form(), opening reads and validates the whole file in the core and only
 // then lets show_form() type it in, checks included. While the form is complete,
@@ -82,6 +88,9 @@ public:
     // cancelled. Replaceable, so that tests need no modal chooser.
     std::function<QString()> choose_template_to_open;
     std::function<QString()> choose_template_to_save;
+    // The list dialog's file chooser when set (else the dialog's own); replaceable,
+    // so that tests need no modal chooser.
+    std::function<QString()> choose_number_file;
 
     veltora::verification_record record;
     QPointer<QProgressBar> progressBar;
@@ -104,6 +113,11 @@ public:
     // tab checked in full.
     veltora::form_model current_form() const;
     void show_form(const veltora::form_model& form);
+
+    // Numbers from a list: the dialog, a list taken into use (null: the counter again).
+    void open_number_list();
+    void use_number_list(std::shared_ptr<const veltora::number_list> list);
+    void clear_number_list();
 
     // Templates.
     void open_form_template();
@@ -244,6 +258,11 @@ private:
     generation_machine::answer ask_directory(batch_request& batch);
     generation_machine::answer check_counter(const batch_request& batch);
     generation_machine::answer ask_replacement(batch_request& batch);
+    std::shared_ptr<const veltora::number_list> number_list_in_use;
+    void make_number_list_controls();
+    void show_number_source();
+    veltora::sticker_mode chosen_sticker_mode() const;
+    bool show_sticker_numbers(const veltora::form_model& form);
     bool ask_to_replace(int count, const QString& first_name);
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);

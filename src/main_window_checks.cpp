@@ -120,6 +120,8 @@ void main_window::check_tab_2() {
             line_2->show();
         count_2 = 0;
     }
+    if (!show_sticker_numbers(form))
+        count_2 = 0;
     show_registry_rules(form, veltora::form_tab::verification);
     start_to_create_application();
 }

@@ -57,6 +57,7 @@ veltora::form_model main_window::current_form() const {
     form.designation_prefix = lineEdit_6->text();
     form.designation_counter = lineEdit_29->text();
     form.designation_tail = lineEdit_26->text();
+    form.numbers = {number_list_in_use, chosen_sticker_mode()};
 
     form.signCipher = lineEdit_7->text();
     form.miOwner = lineEdit_8->text();
@@ -125,6 +126,7 @@ void main_window::show_form(const veltora::form_model& form) {
     lineEdit_6->setText(form.designation_prefix);
     lineEdit_29->setText(form.designation_counter);
     lineEdit_26->setText(form.designation_tail);
+    use_number_list(form.numbers.list);
 
     lineEdit_7->setText(form.signCipher);
     lineEdit_8->setText(form.miOwner);
@@ -135,6 +137,7 @@ void main_window::show_form(const veltora::form_model& form) {
     checkBox->setChecked(form.calibration);
     (form.fit ? radioButton_8 : radioButton_9)->setChecked(true);
     lineEdit_12->setText(form.stickerNum);
+    checkBox_sticker_run->setChecked(form.numbers.stickers == veltora::sticker_mode::run);
     checkBox_2->setChecked(form.signPass);
     checkBox_3->setChecked(form.signMi);
     lineEdit_13->setText(form.reasons);

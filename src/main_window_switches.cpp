@@ -25,8 +25,10 @@ void main_window::onClicked_type_SI() {
 
 void main_window::onClicked_zavNumber() {
     const bool serial_numbers = radioButton_4->isChecked();
-    set_enabled({lineEdit_5, lineEdit_25, lineEdit_27}, serial_numbers);
-    set_enabled({lineEdit_6, lineEdit_26, lineEdit_29}, !serial_numbers);
+    // A list in use numbers the chosen kind; its counter fields wait, kept.
+    const bool counter = !number_list_in_use;
+    set_enabled({lineEdit_5, lineEdit_25, lineEdit_27}, counter && serial_numbers);
+    set_enabled({lineEdit_6, lineEdit_26, lineEdit_29}, counter && !serial_numbers);
     unmark(serial_numbers ? lineEdit_29 : lineEdit_27);
     check_tab_1();
 }

@@ -260,8 +260,8 @@ void test_batch_size::listComputedEqualsWritten() {
     model.fit = fit;
     model.reasons = QStringLiteral("брак");
     model.stickerNum = QStringLiteral("00000000090");
-    const numbering numbers_from{list_of(numbers, stickers), sticker_mode(mode)};
-    const auto job = batch_job::of(model, numbers_from);
+    model.numbers = numbering{list_of(numbers, stickers), sticker_mode(mode)};
+    const auto job = batch_job::of(model);
     QVERIFY(job);
     QCOMPARE(job->plan.total_results, numbers.size());
 
@@ -274,7 +274,7 @@ void test_batch_size::listComputedEqualsWritten() {
     // The count to suggest: the largest whose files all fit under a limit set
     // between two counts' largest files.
     model.results_in_app = 3;
-    const qint64 limit = largest(written_sizes(*batch_job::of(model, numbers_from))) + 1;
+    const qint64 limit = largest(written_sizes(*batch_job::of(model))) + 1;
     const int fitting = sizes.largest_fitting(limit);
     QVERIFY(fitting >= 3);
     QVERIFY(sizes.largest_file(fitting) <= limit);
@@ -327,12 +327,12 @@ void test_batch_size::numberingProblems() {
     model.stickerNum = sticker_field;
     model.fit = fit;
     model.reasons = QStringLiteral("брак");
-    numbering numbers{nullptr, sticker_mode(mode)};
+    model.numbers = numbering{nullptr, sticker_mode(mode)};
     if (with_list)
-        numbers.list = list_of({"А", "Б", "В"},
-                               list_stickers ? QStringList{"1", "2", "3"} : QStringList{});
-    QCOMPARE(batch_job::numbering_problem(model, numbers).value_or(QString()), problem);
-    const auto job = batch_job::of(model, numbers);
+        model.numbers.list =
+            list_of({"А", "Б", "В"}, list_stickers ? QStringList{"1", "2", "3"} : QStringList{});
+    QCOMPARE(batch_job::numbering_problem(model).value_or(QString()), problem);
+    const auto job = batch_job::of(model);
     QCOMPARE(job.has_value(), problem.isEmpty());
     // A batch the numbering allows is written, not refused by the writer.
     if (job) {

@@ -117,6 +117,14 @@ QStringList entries_of(const QString& directory) {
 
 const QString earlier_kept = QStringLiteral("Файлы, записанные до него, сохранены.");
 
+QString written_file(const QTemporaryDir& directory, const QString& name, const QByteArray& bytes) {
+    const QString path = directory.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 bool well_formed(const QString& path) {
     return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
@@ -144,6 +152,9 @@ private slots:
     void failingFlushSaysSo();
     void registryRulesRefuseUnlessIgnored_data();
     void registryRulesRefuseUnlessIgnored();
+    void numbersFromAFile();
+    void listProblemsWriteNothing_data();
+    void listProblemsWriteNothing();
 };
 
 void test_batch_tool::writesTheWindowsBytes() {
@@ -384,6 +395,24 @@ void test_batch_tool::usageErrors_data() {
     QTest::newRow("counter with a letter")
         << QStringList{"a.json", "-o", "/tmp", "--counter", "12a"}
         << "--counter: нужно целое число";
+    QTest::newRow("a column without a list")
+        << QStringList{"a.json", "-o", "/tmp", "--numbers-column", "2"} << "--numbers-column";
+    QTest::newRow("a header without a list")
+        << QStringList{"a.json", "-o", "/tmp", "--header"} << "--header: только вместе с --numbers";
+    QTest::newRow("a list and a batch size")
+        << QStringList{"a.json", "-o", "/tmp", "--numbers", "n.csv", "--instruments", "5"}
+        << "с --numbers размер партии задаёт список";
+    QTest::newRow("column 0") << QStringList{"a.json",    "-o",    "/tmp",
+                                             "--numbers", "n.csv", "--stickers-column",
+                                             "0"}
+                              << "--stickers-column: нужно целое число от 1";
+    QTest::newRow("stickers both from a run and from the list")
+        << QStringList{"a.json",     "-o",
+                       "/tmp",       "--numbers",
+                       "n.csv",      "--stickers-column",
+                       "2",          "--sticker-run",
+                       "00000000001"}
+        << "либо по порядку, либо из списка";
 }
 
 void test_batch_tool::usageErrors() {
@@ -678,6 +707,104 @@ void test_batch_tool::registryRulesRefuseUnlessIgnored() {
                                         options);
     QCOMPARE(ignored.status, 0);
     QVERIFY(!files_in(written.path()).isEmpty());
+}
+
+// A CSV with a header, its numbers in the second column and stickers in the
+// third: the tool writes exactly what the core writes for that list.
+void test_batch_tool::numbersFromAFile() {
+    QTemporaryDir work;
+    QTemporaryDir by_tool;
+    QTemporaryDir by_core;
+    const QString csv = written_file(work, QStringLiteral("список.csv"),
+                                     "п/п;Заводской номер;Наклейка\r\n"
+                                     "1;\"А-1; первый\";12345678901\r\n"
+                                     "2;Б&2;12345678902\r\n"
+                                     ";;\r\n"
+                                     "3;0007;12345678903\r\n");
+    const QString path = saved(work, typed_model());
+    const run_result result =
+        run_tool({path, QStringLiteral("-o"), by_tool.path(), QStringLiteral("--numbers"), csv,
+                  QStringLiteral("--numbers-column"), QStringLiteral("2"),
+                  QStringLiteral("--stickers-column"), QStringLiteral("3"),
+                  QStringLiteral("--header"), QStringLiteral("--per-file"), QStringLiteral("2")});
+    QCOMPARE(result.status, 0);
+    // The skipped blank row is a warning that names its row.
+    QVERIFY2(result.err.contains(QStringLiteral("Строка 4: нет номера, строка пропущена")),
+             qPrintable(result.err));
+    QVERIFY(result.out.startsWith(QStringLiteral("Файлов: 2, записей: 3,")));
+
+    form_model model = typed_model();
+    model.numbers.list = std::make_shared<const number_list>(listed_entries(
+        {QStringLiteral("А-1; первый"), QStringLiteral("Б&2"), QStringLiteral("0007")},
+        {QStringLiteral("12345678901"), QStringLiteral("12345678902"),
+         QStringLiteral("12345678903")}));
+    model.numbers.stickers = sticker_mode::from_list;
+    model.results_in_app = 2;
+    const auto job = batch_job::of(model);
+    QVERIFY(job);
+    QVERIFY(!job->writer().write(by_core.path(), job->plan));
+    const auto tool_files = files_in(by_tool.path());
+    QCOMPARE(tool_files.size(), 2);
+    QCOMPARE(tool_files, files_in(by_core.path()));
+    const QByteArray first = tool_files.first();
+    QVERIFY(first.contains("<kvel:manufactureNum>Б&amp;2</kvel:manufactureNum>"));
+    QVERIFY(first.contains("<kvel:stickerNum>12345678902</kvel:stickerNum>"));
+
+    // A sticker run over the counter batch: one sticker more per record.
+    QTemporaryDir run_output;
+    const run_result run = run_tool({path, QStringLiteral("-o"), run_output.path(),
+                                     QStringLiteral("--sticker-run"), QStringLiteral("09999999999"),
+                                     QStringLiteral("--per-file"), QStringLiteral("5000")});
+    QCOMPARE(run.status, 0);
+    const QByteArray text = files_in(run_output.path()).first();
+    QVERIFY(text.contains("<kvel:stickerNum>09999999999</kvel:stickerNum>"));
+    QVERIFY(text.contains("<kvel:stickerNum>10000000010</kvel:stickerNum>")); // the 12th
+    QVERIFY(!text.contains("<kvel:stickerNum>10000000011</kvel:stickerNum>"));
+}
+
+void test_batch_tool::listProblemsWriteNothing_data() {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a duplicate, named by its rows")
+        << QByteArray("A-1\nA-2\n\nA-1\n") << QStringList{}
+        << "ошибка: Строка 4: номер «A-1» повторяет строку 1";
+    QTest::newRow("a sticker of 10 digits")
+        << QByteArray("A-1,12345678901\nA-2,1234567890\n") << QStringList{"--stickers-column", "2"}
+        << "ошибка: Строка 2: номер наклейки «1234567890» не из 11 цифр";
+    QTest::newRow("a number over 128 characters") << QByteArray(129, 'N') + "\n"
+                                                  << QStringList{} << "Строка 1: номер длиннее 128";
+    QTest::newRow("only a header")
+        << QByteArray("Номер\n") << QStringList{"--header"} << "В списке нет ни одного номера";
+    QTest::newRow("a column the file lacks")
+        << QByteArray("A-1;1\n") << QStringList{"--numbers-column", "3"}
+        << "нет столбца 3 (столбцов: 2)";
+    QTest::newRow("a sticker run past 99999999999")
+        << QByteArray("A-1\nA-2\nA-3\n") << QStringList{"--sticker-run", "99999999998"}
+        << "Номера наклеек с 99999999998 на 3 СИ выходят за 99999999999";
+    QTest::newRow("a sticker run from 10 digits")
+        << QByteArray("A-1\n") << QStringList{"--sticker-run", "9999999999"}
+        << "Номер первой наклейки должен состоять из 11 цифр";
+}
+
+// Every refusal of a list is decided before anything is written.
+void test_batch_tool::listProblemsWriteNothing() {
+    QFETCH(QByteArray, list);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString csv = written_file(work, QStringLiteral("numbers.csv"), list);
+    const run_result result =
+        run_tool(QStringList{saved(work, typed_model()), QStringLiteral("-o"), output.path(),
+                             QStringLiteral("--numbers"), csv} +
+                 options);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(result.out, QString());
 }
 
 QTEST_MAIN(test_batch_tool)

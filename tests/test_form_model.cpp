@@ -14,6 +14,12 @@ Q_DECLARE_METATYPE(model_change)
 namespace {
 
 // Every required value of the four tabs, as fill_complete_form types them.
+// A usable list of two numbers, as the list dialog accepts it.
+std::shared_ptr<const number_list> two_numbers() {
+    return std::make_shared<const number_list>(
+        listed_entries({QStringLiteral("А-1"), QStringLiteral("Б-2")}, {}));
+}
+
 form_model complete_model() {
     form_model model;
     model.mitypeNumber = QStringLiteral("12345-67");
@@ -117,6 +123,19 @@ void test_form_model::verdicts_data() {
             m.serial_numbers = false;
             m.designation_counter = QStringLiteral("1_000");
             m.serial_counter = QStringLiteral("x");
+        },
+        {});
+    row("a list in use needs no serial counter",
+        [](form_model& m) {
+            m.serial_counter.clear();
+            m.numbers.list = two_numbers();
+        },
+        {});
+    row("a list in use needs no designation counter, even one that does not convert",
+        [](form_model& m) {
+            m.serial_numbers = false;
+            m.designation_counter = QStringLiteral("1__0");
+            m.numbers.list = two_numbers();
         },
         {});
     row("designation counter not converting",
@@ -281,6 +300,13 @@ void test_form_model::unconvertedCounter_data() {
             m.designation_counter = QStringLiteral("1.0");
         },
         "counter_inv_number");
+    row(
+        "a list in use: its counter is not marked",
+        [](form_model& m) {
+            m.serial_counter = QStringLiteral("12a");
+            m.numbers.list = two_numbers();
+        },
+        "");
     row(
         "designation mode ignores the serial counter",
         [](form_model& m) {

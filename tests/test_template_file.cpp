@@ -54,6 +54,34 @@ form_model awkward_model() {
     return model;
 }
 
+std::shared_ptr<const number_list> list_of(const QStringList& numbers,
+                                           const QStringList& stickers = {}) {
+    return std::make_shared<const number_list>(listed_entries(numbers, stickers));
+}
+
+// Forms that use a list: with a sticker run, and with the list's own stickers.
+form_model listed_model(bool with_stickers) {
+    form_model model = awkward_model();
+    const QStringList numbers = {QStringLiteral("А-1 \"x\""), QStringLiteral("0007"),
+                                 QStringLiteral("Б&<>")};
+    if (with_stickers) {
+        model.numbers = {list_of(numbers, {"12345678901", "12345678902", "00000000001"}),
+                         sticker_mode::from_list};
+    } else {
+        model.numbers = {list_of(numbers), sticker_mode::run};
+        model.stickerNum = QStringLiteral("00000000100");
+    }
+    return model;
+}
+
+// A list as a template keeps it.
+QJsonObject list_object(const QJsonArray& numbers, const QJsonValue& stickers = {}) {
+    QJsonObject list{{"numbers", numbers}};
+    if (!stickers.isUndefined() && !stickers.isNull())
+        list.insert("stickers", stickers);
+    return list;
+}
+
 // The sample template with one value replaced (a dotted path; an array index as a number).
 QByteArray sample_with(const std::function<void(QJsonObject&)>& change) {
     QJsonObject root = QJsonDocument::fromJson(sample_bytes()).object();
@@ -132,7 +160,8 @@ void test_template_file::sampleIsStable() {
 void test_template_file::roundTrip() {
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("t.json"));
-    for (const form_model& model : {form_model(), awkward_model()}) {
+    for (const form_model& model :
+         {form_model(), awkward_model(), listed_model(false), listed_model(true)}) {
         QVERIFY(!save_template(path, model));
         const QByteArray first = read_all(path);
         const auto opened = open_template(path);
@@ -140,7 +169,25 @@ void test_template_file::roundTrip() {
         QVERIFY(std::get<form_model>(opened) == model);
         QVERIFY(!save_template(path, std::get<form_model>(opened)));
         QCOMPARE(read_all(path), first);
+        // The list comes back whole, as a list the batch can use.
+        const numbering& numbers = std::get<form_model>(opened).numbers;
+        QCOMPARE(bool(numbers.list), bool(model.numbers.list));
+        if (numbers.list) {
+            QVERIFY(numbers.list->usable());
+            QCOMPARE(numbers.list->numbers, model.numbers.list->numbers);
+            QCOMPARE(numbers.list->stickers, model.numbers.list->stickers);
+            QCOMPARE(numbers.stickers, model.numbers.stickers);
+        }
     }
+    // A form without a list writes neither new key, so older templates stay as they were.
+    QVERIFY(!template_bytes(awkward_model()).contains("number_list"));
+    QVERIFY(!template_bytes(awkward_model()).contains("sticker_numbers"));
+    QVERIFY(template_bytes(listed_model(true)).contains("\"sticker_numbers\": \"from_list\""));
+    // Equality looks at the entries, not at where the list was read from.
+    form_model other = listed_model(false);
+    QVERIFY(other == listed_model(false));
+    other.numbers.list = list_of({QStringLiteral("А-1 \"x\""), QStringLiteral("0007")});
+    QVERIFY(!(other == listed_model(false)));
 }
 
 void test_template_file::badTemplates_data() {
@@ -241,6 +288,49 @@ void test_template_file::badTemplates_data() {
     QTest::newRow("shown form of a date") << sample_with([](QJsonObject& root) {
         set_in(root, "verification", "valid_until", "14.03.2025");
     }) << "«verification.valid_until»: «14.03.2025» не является датой вида ГГГГ-ММ-ДД";
+    QTest::newRow("a list with a duplicate") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "number_list", list_object({"1", "2", "1"}));
+    }) << "«instrument.number_list»: Строка 3: номер «1» повторяет строку 1";
+    QTest::newRow("a list with a number that is not text") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "number_list", list_object({"1", 2}));
+    }) << "«instrument.number_list.numbers.2»: ожидается текст в кавычках";
+    QTest::newRow("a list of no numbers") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "number_list", list_object({}));
+    }) << "«instrument.number_list»: В списке нет ни одного номера";
+    QTest::newRow("fewer stickers than numbers") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "number_list",
+               list_object({"1", "2"}, QJsonArray{"12345678901"}));
+        set_in(root, "verification", "sticker_numbers", "from_list");
+    }) << "«instrument.number_list.stickers»: номеров наклеек 1, а номеров 2";
+    QTest::newRow("a sticker of 10 digits") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "number_list", list_object({"1"}, QJsonArray{"1234567890"}));
+        set_in(root, "verification", "sticker_numbers", "from_list");
+    }) << "«instrument.number_list»: Строка 1: номер наклейки «1234567890» не из 11 цифр";
+    QTest::newRow("stickers from a list that has none")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "instrument", "number_list", list_object({"1"}));
+               set_in(root, "verification", "sticker_numbers", "from_list");
+           })
+        << "«verification.sticker_numbers»: «from_list» возможно только со списком номеров, в "
+           "котором есть номера наклеек (instrument.number_list.stickers)";
+    QTest::newRow("a list's stickers left unused")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "instrument", "number_list",
+                      list_object({"1"}, QJsonArray{"12345678901"}));
+           })
+        << "«instrument.number_list.stickers»: номера наклеек из списка используются только при "
+           "«verification.sticker_numbers»: «from_list»";
+    QTest::newRow("unknown key in a list") << sample_with([](QJsonObject& root) {
+        QJsonObject list = list_object({"1"});
+        list.insert("column", 2);
+        set_in(root, "instrument", "number_list", list);
+    }) << "«instrument.number_list.column»: неизвестный ключ";
+    QTest::newRow("unknown sticker mode") << sample_with([](QJsonObject& root) {
+        set_in(root, "verification", "sticker_numbers", "roll");
+    })
+                                          << "«verification.sticker_numbers»: значение «roll» не "
+                                             "допускается; допустимы: single, run, "
+                                             "from_list";
     QTest::newRow("unknown choice")
         << sample_with([](QJsonObject& root) { set_in(root, "verification", "verdict", "good"); })
         << "«verification.verdict»: значение «good» не допускается; допустимы: fit, unfit";

@@ -2,14 +2,17 @@
 // form, the options override the batch's size, the records per file and the
 // counter's first value, and the core writes the same bytes the window would.
 //
+// A list of numbers from a file may replace the counter (--numbers) and the
+// stickers may run from a first one (--sticker-run), as in the window.
+//
 // Exit statuses: 0 written and on stable storage; 1 refused: the template is
-// unreadable, incomplete or gives no valid file name, its files would break a
-// rule of the registry and --ignore-registry-rules was not given, the directory
-// cannot be listed, or files of the batch already exist and --replace was not
-// given (nothing written), or without --replace a file of the batch's names
-// appeared while writing (it is kept; the files before it stay); 2 a file could
-// not be written or flushed (the files before it stay); 64 the command line is
-// wrong.
+// unreadable, incomplete or gives no valid file name, the list of numbers or the
+// sticker run cannot be used, its files would break a rule of the registry and
+// --ignore-registry-rules was not given, the directory cannot be listed, or files
+// of the batch already exist and --replace was not given (nothing written), or
+// without --replace a file of the batch's names appeared while writing (it is
+// kept; the files before it stay); 2 a file could not be written or flushed (the
+// files before it stay); 64 the command line is wrong.
 
 #include "batch_job.h"
 #include "batch_size.h"
@@ -17,6 +20,8 @@
 #include "form_model.h"
 #include "problem_list.h"
 #include "registry_rules.h"
+#include "number_list.h"
+#include "number_table.h"
 #include "template_file.h"
 #include "whole_number.h"
 
@@ -161,6 +166,125 @@ QString registry_report(const std::vector<registry_problem>& broken, const QStri
     return report;
 }
 
+// A list of numbers from a file in place of the counter, and where the sticker
+// numbers come from: the same readers and rules as the window's list dialog.
+struct numbering_options {
+    QCommandLineOption numbers{
+        QStringLiteral("numbers"),
+        QStringLiteral("Номера СИ из файла (текст, CSV/TSV или .xlsx) вместо изменяемой части "
+                       "номера; размер партии равен числу номеров."),
+        QStringLiteral("ФАЙЛ")};
+    QCommandLineOption numbers_column{QStringLiteral("numbers-column"),
+                                      QStringLiteral("Столбец с номерами, от 1 (по умолчанию 1)."),
+                                      QStringLiteral("N")};
+    QCommandLineOption stickers_column{
+        QStringLiteral("stickers-column"),
+        QStringLiteral("Столбец с номерами наклеек (11 цифр), от 1."), QStringLiteral("N")};
+    QCommandLineOption header{QStringLiteral("header"),
+                              QStringLiteral("Первая строка файла — заголовок.")};
+    QCommandLineOption sticker_run{
+        QStringLiteral("sticker-run"),
+        QStringLiteral("Номера наклеек по порядку: первый СИ получает ПЕРВЫЙ (11 цифр), "
+                       "каждый следующий на 1 больше."),
+        QStringLiteral("ПЕРВЫЙ")};
+
+    QList<QCommandLineOption> all() const {
+        return {numbers, numbers_column, stickers_column, header, sticker_run};
+    }
+};
+
+// A column as the operator counts it, from 1; nothing when it is not one.
+std::optional<int> column_of(const QCommandLineParser& parser, const QCommandLineOption& option) {
+    return number_within(parser.value(option), 1, workbook_columns_max);
+}
+
+// The options' mistakes that need no file: a usage error, or nothing.
+std::optional<QString> numbering_usage(const QCommandLineParser& parser,
+                                       const numbering_options& options,
+                                       const QCommandLineOption& instruments) {
+    const bool listed = parser.isSet(options.numbers);
+    for (const QCommandLineOption* needs_list :
+         {&options.numbers_column, &options.stickers_column, &options.header}) {
+        if (parser.isSet(*needs_list) && !listed)
+            return QStringLiteral("--%1: только вместе с --numbers ФАЙЛ")
+                .arg(needs_list->names().first());
+    }
+    if (listed && parser.isSet(instruments))
+        return QStringLiteral("--instruments: с --numbers размер партии задаёт список");
+    for (const QCommandLineOption* column : {&options.numbers_column, &options.stickers_column}) {
+        if (parser.isSet(*column) && !column_of(parser, *column))
+            return QStringLiteral("--%1: нужно целое число от 1 до %2")
+                .arg(column->names().first())
+                .arg(workbook_columns_max);
+    }
+    if (parser.isSet(options.sticker_run) && parser.isSet(options.stickers_column))
+        return QStringLiteral("--sticker-run и --stickers-column: номера наклеек берутся либо "
+                              "по порядку, либо из списка");
+    return std::nullopt;
+}
+
+// Reads the list (when asked) into the model and sets the sticker mode; the
+// list's problems are listed with their rows. Nothing when the batch can go on.
+std::optional<int> apply_numbering(const QCommandLineParser& parser,
+                                   const numbering_options& options, form_model& model) {
+    if (parser.isSet(options.numbers)) {
+        const QString path = parser.value(options.numbers);
+        const number_table table = read_table_file(path);
+        if (table.failure) {
+            print(stderr,
+                  QStringLiteral("Список номеров %1 не прочитан: %2\n").arg(path, *table.failure));
+            return exit_refused;
+        }
+        list_columns columns;
+        columns.numbers = parser.isSet(options.numbers_column)
+                              ? *column_of(parser, options.numbers_column) - 1
+                              : 0;
+        columns.stickers = parser.isSet(options.stickers_column)
+                               ? *column_of(parser, options.stickers_column) - 1
+                               : -1;
+        columns.header = parser.isSet(options.header);
+        for (const int column : {columns.numbers, columns.stickers}) {
+            if (column >= table.columns()) {
+                print(stderr, QStringLiteral("Список номеров %1: нет столбца %2 (столбцов: %3); "
+                                             "файлы не записаны.\n")
+                                  .arg(path)
+                                  .arg(column + 1)
+                                  .arg(table.columns()));
+                return exit_refused;
+            }
+        }
+        auto list = std::make_shared<number_list>(make_number_list(table, columns));
+        QString report;
+        for (const list_problem& problem : list->problems)
+            report += QStringLiteral("  %1 %2\n")
+                          .arg(is_blocking(problem.kind) ? QStringLiteral("- ошибка:")
+                                                         : QStringLiteral("- предупреждение:"),
+                               problem_text(problem));
+        if (!list->usable()) {
+            print(stderr,
+                  QStringLiteral("Список номеров %1 нельзя использовать; файлы не записаны.\n%2")
+                      .arg(path, report));
+            return exit_refused;
+        }
+        if (!report.isEmpty())
+            print(stderr, QStringLiteral("Список номеров %1:\n%2").arg(path, report));
+        model.numbers.list = std::move(list);
+        if (columns.stickers >= 0)
+            model.numbers.stickers = sticker_mode::from_list;
+        else if (model.numbers.stickers == sticker_mode::from_list)
+            model.numbers.stickers = sticker_mode::single;
+    }
+    if (parser.isSet(options.sticker_run)) {
+        model.stickerNum = parser.value(options.sticker_run);
+        model.numbers.stickers = sticker_mode::run;
+    }
+    if (const auto problem = batch_job::numbering_problem(model)) {
+        print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*problem));
+        return exit_refused;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +327,8 @@ int main(int argc, char** argv) {
                        "знака поверки, номер наклейки; без него такая партия не записывается)."));
     parser.addOptions(
         {help, version, output, instruments, per_file, counter, replace, ignore_rules});
+    const numbering_options numbering_choice;
+    parser.addOptions(numbering_choice.all());
     parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
                                  QStringLiteral("Файл шаблона (.json), сохраненный программой."));
 
@@ -239,6 +365,8 @@ int main(int argc, char** argv) {
             return usage_error(QStringLiteral("--per-file: нужно целое число от 1 до %1 или auto")
                                    .arg(form_limits::results_in_app_max));
     }
+    if (const auto wrong = numbering_usage(parser, numbering_choice, instruments))
+        return usage_error(*wrong);
     if (parser.isSet(counter) && parser.value(counter).size() > form_limits::number_part_max)
         return usage_error(
             QStringLiteral("--counter: не длиннее %1 знаков").arg(form_limits::number_part_max));
@@ -261,6 +389,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(counter))
         (model.serial_numbers ? model.serial_counter : model.designation_counter) =
             parser.value(counter);
+    if (const auto refused = apply_numbering(parser, numbering_choice, model))
+        return *refused;
 
     if (!is_complete(model)) {
         print(stderr, incomplete_report(model));

@@ -4,8 +4,8 @@
 
 namespace veltora {
 
-std::optional<QString> batch_job::numbering_problem(const form_model& model,
-                                                    const numbering& numbers) {
+std::optional<QString> batch_job::numbering_problem(const form_model& model) {
+    const numbering& numbers = model.numbers;
     int total = model.total_results;
     if (numbers.list) {
         if (!numbers.list->usable())
@@ -28,8 +28,9 @@ std::optional<QString> batch_job::numbering_problem(const form_model& model,
     return std::nullopt;
 }
 
-std::optional<batch_job> batch_job::of(const form_model& model, const numbering& numbers) {
-    if (numbering_problem(model, numbers))
+std::optional<batch_job> batch_job::of(const form_model& model) {
+    const numbering& numbers = model.numbers;
+    if (numbering_problem(model))
         return std::nullopt;
     batch_job job;
     job.record = capture(model);

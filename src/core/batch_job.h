@@ -4,6 +4,7 @@
 #include "batch_writer.h"
 #include "form_model.h"
 #include "number_list.h"
+#include "numbering.h"
 #include "record_numbers.h"
 #include "record_text.h"
 #include "verification_record.h"
@@ -20,28 +21,13 @@ namespace veltora {
 //   number_list list = make_number_list(table, list_columns{numbers, stickers, header});
 //   // report: problem_text(p) for p in list.problems (is_blocking(p.kind) stops it);
 //   // show: list.summary(); use only when list.usable()
-//   numbering numbers{std::make_shared<const number_list>(std::move(list)), mode};
-//   batch_job::numbering_problem(model, numbers);  // why not, in words
-//   batch_job::of(model, numbers)->writer().write(directory, job.plan);
+//   model.numbers = {std::make_shared<const number_list>(std::move(list)), mode};
+//   batch_job::numbering_problem(model);  // why not, in words
+//   batch_job::of(model)->writer().write(directory, job.plan);
 //
 // The list replaces the counter of the chosen kind of number (serial number or
 // designation); the batch size is the list's length. Without a list and with
 // sticker_mode::single a batch is written exactly as before.
-
-// Where each instrument's sticker number comes from.
-enum class sticker_mode {
-    single,    // the sticker field, the same in every record (or none when empty)
-    run,       // the sticker field is the first of a run: record k gets first + k - 1
-    from_list, // the list's stickers column
-};
-
-// How a batch's records are numbered besides the form's counter: a list of
-// numbers in use (it replaces the counter of the chosen kind of number, and the
-// batch holds exactly its entries) and the sticker mode.
-struct numbering {
-    std::shared_ptr<const number_list> list; // null: the counter
-    sticker_mode stickers = sticker_mode::single;
-};
 
 // A batch ready to write: the form captured into the record and its choices, the
 // invariant record text built once, and the cut into files. The window and the
@@ -58,15 +44,16 @@ struct batch_job {
     numbering numbers;
 
     // Nothing when the counter does not convert (and no list replaces it), or
-    // when `numbers` cannot number the batch (numbering_problem says why).
-    static std::optional<batch_job> of(const form_model& model, const numbering& numbers = {});
+    // when the model's numbering cannot number the batch (numbering_problem says
+    // why). The form model holds the numbering, so the window, its templates and
+    // the command-line tool all write the same batch from the same model.
+    static std::optional<batch_job> of(const form_model& model);
 
-    // Why `numbers` cannot number the batch the form describes: a list with
+    // Why the model's numbering cannot number the batch the form describes: a list with
     // blocking problems, a stickers column asked of a list without one, a sticker
     // field that is not the 11 digits a run starts from, or a run that would pass
     // 99999999999. Nothing when it can.
-    static std::optional<QString> numbering_problem(const form_model& model,
-                                                    const numbering& numbers);
+    static std::optional<QString> numbering_problem(const form_model& model);
 
     // A writer at the batch's first number; each call starts a fresh run.
     batch_writer writer() const;

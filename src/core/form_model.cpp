@@ -27,7 +27,7 @@ bool operator==(const form_model& a, const form_model& b) {
             m.primary, m.calibration, m.fit, m.stickerNum, m.signPass, m.signMi, m.reasons,
             m.metrologist, m.oMethod, m.npe_number, m.uve_number, m.mieta_number, m.reagent_number,
             m.reference_materials, m.measuring_instruments, m.temperature, m.pressure, m.hymidity,
-            m.other, m.structure, m.reduced_scope, m.characteristics, m.additional_info);
+            m.other, m.structure, m.reduced_scope, m.characteristics, m.additional_info, m.numbers);
     };
     return tie(a) == tie(b);
 }
@@ -72,6 +72,8 @@ field_state required(form_field field, const QString& text) {
 
 std::vector<field_state> instrument_fields(const form_model& model) {
     const bool serial = model.serial_numbers;
+    // A list in use numbers the batch; the counter fields then wait unjudged.
+    const bool counter = !model.numbers.list;
     return {
         alternative(form_field::mitypeNumber, model.type == type_variant::registry_number,
                     missing_if_blank(model.mitypeNumber)),
@@ -80,8 +82,9 @@ std::vector<field_state> instrument_fields(const form_model& model) {
         alternative(form_field::milmitypeTitle, model.type == type_variant::legacy_title,
                     missing_if_blank(model.milmitypeTitle)),
         required(form_field::modification, model.modification),
-        alternative(form_field::counter_zav_number, serial, counter_problem(model.serial_counter)),
-        alternative(form_field::counter_inv_number, !serial,
+        alternative(form_field::counter_zav_number, counter && serial,
+                    counter_problem(model.serial_counter)),
+        alternative(form_field::counter_inv_number, counter && !serial,
                     counter_problem(model.designation_counter)),
     };
 }
@@ -207,7 +210,7 @@ record_choices choices_of(const form_model& model) {
 
 std::optional<form_field> unconverted_counter(const form_model& model) {
     const QString& counter = chosen_counter(model);
-    if (counter.isEmpty() || whole_number::from_text(counter))
+    if (model.numbers.list || counter.isEmpty() || whole_number::from_text(counter))
         return std::nullopt;
     return model.serial_numbers ? form_field::counter_zav_number : form_field::counter_inv_number;
 }

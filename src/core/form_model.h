@@ -13,6 +13,7 @@
 // carries a stable `form_field` that the window maps back to its widget (a page
 // index says which data tab), and `field_key` gives the same field as text.
 
+#include "numbering.h"
 #include "verification_record.h"
 #include "whole_number.h"
 
@@ -43,6 +44,10 @@ struct form_model {
     QString designation_prefix;                        // lineEdit_6
     QString designation_counter;                       // lineEdit_29
     QString designation_tail;                          // lineEdit_26
+    // "Номера из списка…": a list in use replaces the counter of the chosen kind
+    // of number (its counter field is then not required); with the sticker mode
+    // ("по порядку" beside lineEdit_12, or the list's stickers column).
+    numbering numbers;
 
     // Tab 2 "Сведения о поверке".
     QString signCipher;       // lineEdit_7, as typed (upper-cased only at capture)

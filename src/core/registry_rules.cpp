@@ -201,7 +201,11 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
 
     const bool serial = model.serial_numbers;
     const QString& counter = chosen_counter(model);
-    if (const auto first = whole_number::from_text(counter)) {
+    // A list's numbers and stickers were judged, entry by entry, when it was read:
+    // a list with a number or sticker the registry refuses is never in use.
+    const bool listed = model.numbers.list != nullptr;
+    const auto first = listed ? std::nullopt : whole_number::from_text(counter);
+    if (first) {
         const int longest = longest_number(
             serial ? model.serial_prefix : model.designation_prefix, *first, counter_width(counter),
             serial ? model.serial_tail : model.designation_tail, model.total_results);
@@ -212,7 +216,7 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
 
     judge.pattern(rule::sign_cipher, model.signCipher.toUpper());
     judge.length(rule::owner, model.miOwner);
-    if (model.fit)
+    if (model.fit && model.numbers.stickers != sticker_mode::from_list)
         judge.pattern(rule::sticker_number, model.stickerNum);
     else
         judge.length(rule::reasons, model.reasons);

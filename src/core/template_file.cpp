@@ -26,7 +26,7 @@ namespace {
 // No limit: a multi-line field of the form takes any length.
 constexpr int unlimited = -1;
 
-enum class kind { text, date, flag, whole, optional_year, choice };
+enum class kind { text, date, flag, whole, optional_year, choice, number_list };
 
 // One key of an object: what it holds in the model `T` and the limits the form
 // sets on it. The writer and the reader both walk the same table.
@@ -47,6 +47,11 @@ template <typename T> struct entry {
     std::vector<const char*> names; // a choice's values, by index
     int (*get)(const T&) = nullptr;
     void (*set)(T&, int) = nullptr;
+    numbering T::*numbers = nullptr;
+    // A key added after the first templates: left out while it holds its
+    // default, and read as the default when absent, so older templates open and
+    // a form that does not use it saves the same bytes as before.
+    bool optional_key = false;
 };
 
 template <typename T> entry<T> text(const char* key, QString T::*member, int max_length) {
@@ -85,6 +90,29 @@ entry<T> choice(const char* key, std::vector<const char*> names, int (*get)(cons
     row.set = set;
     return row;
 }
+
+template <typename T> entry<T> optional_key(entry<T> row) {
+    row.optional_key = true;
+    return row;
+}
+
+// The list in use, inline: its numbers and, when it has them, its stickers.
+template <typename T> entry<T> listed(const char* key, numbering T::*member) {
+    entry<T> row(key, kind::number_list);
+    row.numbers = member;
+    return optional_key(row);
+}
+
+template <typename T> bool holds_default(const entry<T>& row, const T& value) {
+    if (row.what == kind::number_list)
+        return !(value.*row.numbers).list;
+    return row.what == kind::choice && row.get(value) == 0;
+}
+
+constexpr char list_numbers_key[] = "numbers";
+constexpr char list_stickers_key[] = "stickers";
+// A template with a broken list names this many of its problems, then counts the rest.
+constexpr int list_problems_shown = 10;
 
 using form_entries = std::vector<entry<form_model>>;
 
@@ -148,7 +176,8 @@ const std::vector<section>& sections() {
           text("serial_number_tail", &m::serial_tail, form_limits::number_part_max),
           text("designation_prefix", &m::designation_prefix, form_limits::number_part_max),
           text("designation_counter", &m::designation_counter, form_limits::number_part_max),
-          text("designation_tail", &m::designation_tail, form_limits::number_part_max)}},
+          text("designation_tail", &m::designation_tail, form_limits::number_part_max),
+          listed("number_list", &m::numbers)}},
         {"verification",
          {text("mark_cipher", &m::signCipher, 32), text("owner", &m::miOwner, 512),
           date("verification_date", &m::vrfDate), date("valid_until", &m::validDate),
@@ -160,7 +189,12 @@ const std::vector<section>& sections() {
           choice<m>(
               "verdict", {"fit", "unfit"}, [](const m& model) { return model.fit ? 0 : 1; },
               [](m& model, int index) { model.fit = index == 0; }),
-          text("sticker_number", &m::stickerNum, 128), flag("mark_in_passport", &m::signPass),
+          text("sticker_number", &m::stickerNum, 128),
+          optional_key(choice<m>(
+              "sticker_numbers", {"single", "run", "from_list"},
+              [](const m& model) { return int(model.numbers.stickers); },
+              [](m& model, int index) { model.numbers.stickers = sticker_mode(index); })),
+          flag("mark_in_passport", &m::signPass),
           flag("mark_on_instrument", &m::signMi), text("unfitness_reasons", &m::reasons, 1024),
           text("verifier", &m::metrologist, 128)}},
         {"means",
@@ -263,9 +297,25 @@ private:
     bool first = true;
 };
 
+void write_strings(json_text& json, const char* key, const QStringList& texts) {
+    json.key(key);
+    if (texts.isEmpty()) {
+        json.empty_array();
+        return;
+    }
+    json.open(QLatin1Char('['));
+    for (const QString& text : texts) {
+        json.item();
+        json.string(text);
+    }
+    json.close(QLatin1Char(']'));
+}
+
 template <typename T>
 void write_entries(json_text& json, const T& value, const std::vector<entry<T>>& entries) {
     for (const entry<T>& row : entries) {
+        if (row.optional_key && holds_default(row, value))
+            continue;
         json.key(row.key);
         switch (row.what) {
         case kind::text:
@@ -286,6 +336,15 @@ void write_entries(json_text& json, const T& value, const std::vector<entry<T>>&
         case kind::choice:
             json.string(QString::fromLatin1(row.names[std::size_t(row.get(value))]));
             break;
+        case kind::number_list: {
+            const number_list& list = *(value.*row.numbers).list;
+            json.open(QLatin1Char('{'));
+            write_strings(json, list_numbers_key, list.numbers);
+            if (list.has_stickers())
+                write_strings(json, list_stickers_key, list.stickers);
+            json.close(QLatin1Char('}'));
+            break;
+        }
         }
     }
 }
@@ -336,6 +395,8 @@ QString kind_name(kind what) {
         return QStringLiteral("ожидается целое число");
     case kind::optional_year:
         return QStringLiteral("ожидается целое число или null");
+    case kind::number_list:
+        return QStringLiteral("ожидается объект { \"numbers\": [ … ], \"stickers\": [ … ] }");
     }
     return QStringLiteral("ожидается текст в кавычках");
 }
@@ -372,10 +433,81 @@ bool is_stored_date(const QString& value) {
     return day && day->year() >= 1 && stored_date(*day) == value;
 }
 
+// An array of texts; nothing when it is not one (the problem is listed).
+std::optional<QStringList> strings_of(const QJsonValue& value, const QString& path,
+                                      problem_list& problems) {
+    if (!value.isArray()) {
+        add_problem(problems, path, QStringLiteral("ожидается массив текстов [ … ]"));
+        return std::nullopt;
+    }
+    const QJsonArray array = value.toArray();
+    QStringList texts;
+    texts.reserve(array.size());
+    for (int index = 0; index < array.size(); ++index) {
+        if (!array.at(index).isString()) {
+            add_problem(problems, path + QLatin1Char('.') + QString::number(index + 1),
+                         QStringLiteral("ожидается текст в кавычках"));
+            return std::nullopt;
+        }
+        texts.append(array.at(index).toString());
+    }
+    return texts;
+}
+
+// A list kept in a template is judged as the list dialog judges a file: only a
+// usable list is taken, and its stickers must be one per number.
+std::shared_ptr<const number_list> read_number_list(const QJsonObject& object, const QString& path,
+                                                    problem_list& problems) {
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        if (member.key() != QLatin1String(list_numbers_key) &&
+            member.key() != QLatin1String(list_stickers_key))
+            add_problem(problems, joined_path(path, member.key()), QStringLiteral("неизвестный ключ"));
+    }
+    const QString numbers_path = joined_path(path, QLatin1String(list_numbers_key));
+    if (!object.contains(QLatin1String(list_numbers_key))) {
+        add_problem(problems, numbers_path, QStringLiteral("ключ отсутствует"));
+        return nullptr;
+    }
+    const auto numbers =
+        strings_of(object.value(QLatin1String(list_numbers_key)), numbers_path, problems);
+    std::optional<QStringList> stickers = QStringList();
+    const QString stickers_path = joined_path(path, QLatin1String(list_stickers_key));
+    if (object.contains(QLatin1String(list_stickers_key)))
+        stickers =
+            strings_of(object.value(QLatin1String(list_stickers_key)), stickers_path, problems);
+    if (!numbers || !stickers)
+        return nullptr;
+    if (object.contains(QLatin1String(list_stickers_key)) && stickers->size() != numbers->size()) {
+        add_problem(problems, stickers_path, QStringLiteral("номеров наклеек %1, а номеров %2")
+                                        .arg(stickers->size())
+                                        .arg(numbers->size()));
+        return nullptr;
+    }
+    auto list = std::make_shared<number_list>(listed_entries(*numbers, *stickers));
+    if (list->usable())
+        return list;
+    int blocking = 0;
+    for (const list_problem& problem : list->problems) {
+        if (!is_blocking(problem.kind))
+            continue;
+        if (++blocking <= list_problems_shown)
+            add_problem(problems, path, problem_text(problem));
+    }
+    if (blocking > list_problems_shown)
+        add_problem(problems, path, QStringLiteral("и ещё ошибок: %1").arg(blocking - list_problems_shown));
+    return nullptr;
+}
+
 template <typename T>
 void read_entry(const entry<T>& row, const QJsonValue& value, const QString& path, T& into,
                 problem_list& problems) {
     switch (row.what) {
+    case kind::number_list:
+        if (!value.isObject())
+            break;
+        if (auto list = read_number_list(value.toObject(), path, problems))
+            (into.*row.numbers).list = std::move(list);
+        return;
     case kind::text:
     case kind::date:
     case kind::choice: {
@@ -458,9 +590,10 @@ void read_entries(const QJsonObject& object, const std::vector<entry<T>>& entrie
     for (const entry<T>& row : entries) {
         const QString key = QString::fromLatin1(row.key);
         const QString where = joined_path(path, key);
-        if (!object.contains(key))
-            add_problem(problems, where, QStringLiteral("ключ отсутствует"));
-        else
+        if (!object.contains(key)) {
+            if (!row.optional_key)
+                add_problem(problems, where, QStringLiteral("ключ отсутствует"));
+        } else
             read_entry(row, object.value(key), where, into, problems);
     }
 }
@@ -727,6 +860,21 @@ std::optional<QString> open_regular_file(const QString& path, QFile& file) {
     return std::nullopt;
 }
 
+// The window takes a list's stickers exactly when the list has them, so a
+// template that says otherwise would not open as it was saved.
+void check_list_stickers(const form_model& model, problem_list& problems) {
+    const bool listed = model.numbers.list && model.numbers.list->has_stickers();
+    const bool from_list = model.numbers.stickers == sticker_mode::from_list;
+    if (from_list && !listed)
+        add_problem(problems, QStringLiteral("verification.sticker_numbers"),
+                     QStringLiteral("«from_list» возможно только со списком номеров, в котором "
+                                    "есть номера наклеек (instrument.number_list.stickers)"));
+    else if (listed && !from_list)
+        add_problem(problems, QStringLiteral("instrument.number_list.stickers"),
+                     QStringLiteral("номера наклеек из списка используются только при "
+                                    "«verification.sticker_numbers»: «from_list»"));
+}
+
 } // namespace
 
 QByteArray template_bytes(const form_model& model) {
@@ -824,6 +972,8 @@ std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
                        model.measuring_instruments, problems);
         }
     }
+    if (problems.empty())
+        check_list_stickers(model, problems);
     if (!problems.empty())
         return problems.lines();
     return model;

@@ -1,0 +1,439 @@
+// Numbers from a list in the window: the list dialog driven through its own
+// controls (pasted text, a file through the chooser seam, the column choices,
+// the header box), the number row and the locked batch size while a list is in
+// use, the way back to the counter, the sticker numbers of tab 2, a template
+// that keeps the list, and the bytes the window writes for a list.
+
+#include "window_fixture.h"
+
+#include "batch_job.h"
+#include "number_list_dialog.h"
+#include "template_file.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+template <typename Widget> Widget* control(QWidget* dialog, const char* name) {
+    return dialog->findChild<Widget*>(QLatin1String(name));
+}
+
+// Pastes the text as the operator does: the clipboard, then Ctrl+V in the box.
+void paste_into(QWidget* dialog, const QString& text) {
+    auto* const box = control<QPlainTextEdit>(dialog, "pasted_text");
+    QTest::mouseClick(box->viewport(), Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+// Steps a closed combo box down to `index` with the arrow key.
+void choose(QComboBox* combo, int index) {
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
+QStringList problems_of(QWidget* dialog) {
+    QStringList lines;
+    const auto* list = control<QListWidget>(dialog, "problems");
+    for (int row = 0; row < list->count(); ++row)
+        lines.append(list->item(row)->text());
+    return lines;
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QMap<QString, QByteArray> files_in(const QString& directory) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(directory);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        files.insert(name.mid(12), read_all(dir.filePath(name)));
+    return files;
+}
+
+bool well_formed(const QString& path) {
+    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
+}
+
+// Three serial numbers with their stickers, copied from a spreadsheet with its header.
+const QString pasted_table = QStringLiteral("Номер\tНаклейка\n"
+                                            "ЗВ-1\t12345678901\n"
+                                            "ЗВ-2\t12345678902\n"
+                                            "ЗВ-3\t12345678903\n");
+
+// Opens the list dialog from its button, lets `drive` work its controls, and
+// answers it with the button named `button` ("accept" or "cancel").
+bool through_dialog(main_window& window, const std::function<void(QWidget*)>& drive,
+                    const char* button = "accept") {
+    modal_answers answers({[&drive, button](QWidget* dialog) {
+        drive(dialog);
+        QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
+    }});
+    QTest::mouseClick(window.pushButton_number_list, Qt::LeftButton);
+    return answers.all_answered();
+}
+
+// The pasted table with its header and the stickers column chosen.
+void take_pasted_table(QWidget* dialog) {
+    paste_into(dialog, pasted_table);
+    click_choice(control<QCheckBox>(dialog, "header_row"));
+    choose(control<QComboBox>(dialog, "stickers_column"), 2);
+}
+
+} // namespace
+
+class test_number_list_window final : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogReadsWhatIsPasted_data();
+    void dialogReadsWhatIsPasted();
+    void dialogOpensAFile();
+    void listInUseLocksTheBatchSize();
+    void cancelledDialogChangesNothing();
+    void windowWritesTheListBatch();
+    void stickerRunBeyondTheLastIsRefused();
+    void templateKeepsTheList();
+};
+
+void test_number_list_window::dialogReadsWhatIsPasted_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<int>("stickers"); // the stickers combo's index, 0 for none
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("one number a line, a blank line skipped")
+        << "А-1\n\nА-2\n А-3 \n"
+        << false << 0 << "Из списка: 3 номера (А-1 … А-3)"
+        << QStringList{"Строка 2: нет номера, строка пропущена"} << true;
+    QTest::newRow("a spreadsheet's columns with a header and stickers")
+        << pasted_table << true << 2 << "Из списка: 3 номера (ЗВ-1 … ЗВ-3)" << QStringList{}
+        << true;
+    QTest::newRow("the header read as a number when not marked")
+        << pasted_table << false << 0 << "Из списка: 4 номера (Номер … ЗВ-3)" << QStringList{}
+        << true;
+    QTest::newRow("the header's title as a sticker")
+        << pasted_table << false << 2 << "Список нельзя использовать: исправьте ошибки в нём"
+        << QStringList{"Строка 1: номер наклейки «Наклейка» не из 11 цифр"} << false;
+    QTest::newRow("a duplicate keeps the list from use")
+        << "5\n6\n5\n"
+        << false << 0 << "Список нельзя использовать: исправьте ошибки в нём"
+        << QStringList{"Строка 3: номер «5» повторяет строку 1"} << false;
+    QTest::newRow("twenty-one numbers") <<
+        [] {
+            QString text;
+            for (int number = 1; number <= 21; ++number)
+                text += QString::number(number) + QLatin1Char('\n');
+            return text;
+        }() << false << 0 << "Из списка: 21 номер (1 … 21)"
+                                        << QStringList{} << true;
+}
+
+void test_number_list_window::dialogReadsWhatIsPasted() {
+    QFETCH(QString, text);
+    QFETCH(bool, header);
+    QFETCH(int, stickers);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, problems);
+    QFETCH(bool, accepted);
+
+    number_list_dialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    paste_into(&dialog, text);
+    if (header)
+        click_choice(control<QCheckBox>(&dialog, "header_row"));
+    choose(control<QComboBox>(&dialog, "stickers_column"), stickers);
+
+    QCOMPARE(control<QLabel>(&dialog, "summary")->text(), summary);
+    QCOMPARE(problems_of(&dialog), problems);
+    QCOMPARE(control<QPushButton>(&dialog, "accept")->isEnabled(), accepted);
+    QCOMPARE(dialog.list() && dialog.list()->usable(), accepted);
+    // The preview shows the first rows as read, the header included.
+    const auto* preview = control<QTableWidget>(&dialog, "preview");
+    QCOMPARE(preview->rowCount(), std::min(text.count(QLatin1Char('\n')), 10));
+    QCOMPARE(preview->item(0, 0)->text(),
+             text.section(QLatin1Char('\n'), 0, 0).section('\t', 0, 0));
+}
+
+// A file comes through the chooser seam and replaces the pasted text; the
+// column of numbers is chosen, and the preview names its rows as the file does.
+void test_number_list_window::dialogOpensAFile() {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("поставка.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF"
+                   "п/п;Заводской номер\r\n");
+        for (int row = 1; row <= 12; ++row)
+            file.write(QStringLiteral("%1;\"W-%2; серия\"\r\n")
+                           .arg(row)
+                           .arg(row, 3, 10, QLatin1Char('0'))
+                           .toUtf8());
+    }
+    number_list_dialog dialog;
+    dialog.choose_file = [&path] { return path; };
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    paste_into(&dialog, QStringLiteral("старое\n"));
+    QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+
+    QCOMPARE(control<QLabel>(&dialog, "source")->text(), QStringLiteral("Файл: поставка.csv"));
+    QVERIFY(control<QPlainTextEdit>(&dialog, "pasted_text")->toPlainText().isEmpty());
+    const auto* preview = control<QTableWidget>(&dialog, "preview");
+    QCOMPARE(preview->rowCount(), number_list_dialog::preview_rows);
+    QCOMPARE(preview->columnCount(), 2);
+    QCOMPARE(preview->item(1, 1)->text(), QStringLiteral("W-001; серия"));
+    QCOMPARE(preview->verticalHeaderItem(9)->text(), QStringLiteral("10"));
+
+    click_choice(control<QCheckBox>(&dialog, "header_row"));
+    auto* const numbers = control<QComboBox>(&dialog, "numbers_column");
+    QCOMPARE(numbers->itemText(1), QStringLiteral("Столбец 2 (Заводской номер)"));
+    choose(numbers, 1);
+    QCOMPARE(control<QLabel>(&dialog, "summary")->text(),
+             QStringLiteral("Из списка: 12 номеров (W-001; серия … W-012; серия)"));
+    QVERIFY(control<QPushButton>(&dialog, "accept")->isEnabled());
+
+    // A chooser cancelled keeps what was read.
+    dialog.choose_file = [] { return QString(); };
+    QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+    QCOMPARE(dialog.list()->size(), 12);
+
+    // A workbook that cannot be read says why, shows nothing and cannot be used.
+    const QString broken = directory.filePath(QStringLiteral("broken.xlsx"));
+    {
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 not really a workbook");
+    }
+    dialog.choose_file = [&broken] { return broken; };
+    QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+    QVERIFY(!dialog.list());
+    QVERIFY(!control<QPushButton>(&dialog, "accept")->isEnabled());
+    QCOMPARE(preview->rowCount(), 0);
+    QCOMPARE(control<QLabel>(&dialog, "summary")->text(),
+             *veltora::read_table_file(broken).failure);
+}
+
+void test_number_list_window::listInUseLocksTheBatchSize() {
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill_complete_form(window);
+    type_into(window.lineEdit_27, QStringLiteral("12a")); // a counter that does not convert
+    window.spinBox_3->setValue(40);
+    QVERIFY(!window.pushButton->isEnabled());
+    QVERIFY(!window.label_number_list->isVisible());
+    QVERIFY(!window.pushButton_clear_list->isVisible());
+
+    QVERIFY(through_dialog(window, take_pasted_table));
+
+    QCOMPARE(window.label_number_list->text(), QStringLiteral("Из списка: 3 номера (ЗВ-1 … ЗВ-3)"));
+    QVERIFY(window.label_number_list->isVisible());
+    QVERIFY(window.pushButton_clear_list->isVisible());
+    QCOMPARE(window.spinBox_3->value(), 3);
+    QVERIFY(!window.spinBox_3->isEnabled());
+    // The list stands for the number: the unconverted counter waits, unmarked.
+    for (QLineEdit* field : {window.lineEdit_5, window.lineEdit_27, window.lineEdit_25})
+        QVERIFY(!field->isEnabled());
+    QVERIFY(!is_marked(window.lineEdit_27));
+    QVERIFY(window.pushButton->isEnabled());
+    // The list's stickers are used: the sticker field and its run are out of use.
+    QVERIFY(!window.lineEdit_12->isEnabled());
+    QCOMPARE(window.lineEdit_12->placeholderText(), QStringLiteral("Номера наклеек из списка"));
+    QVERIFY(!window.checkBox_sticker_run->isEnabled());
+    // Switching the kind of number moves the list to designations.
+    click_choice(window.radioButton_5);
+    QVERIFY(!window.lineEdit_29->isEnabled());
+    QVERIFY(window.pushButton->isEnabled());
+    QVERIFY(!window.current_form().serial_numbers);
+    QCOMPARE(window.current_form().numbers.list->size(), 3);
+    click_choice(window.radioButton_4);
+
+    // Back to the counter: everything as before the list, the bad counter marked again.
+    QTest::mouseClick(window.pushButton_clear_list, Qt::LeftButton);
+    QVERIFY(!window.label_number_list->isVisible());
+    QVERIFY(!window.pushButton_clear_list->isVisible());
+    QVERIFY(window.spinBox_3->isEnabled());
+    QCOMPARE(window.spinBox_3->value(), 3);
+    QVERIFY(window.lineEdit_27->isEnabled() && window.lineEdit_5->isEnabled());
+    QVERIFY(is_marked(window.lineEdit_27));
+    QVERIFY(!window.pushButton->isEnabled());
+    QVERIFY(window.lineEdit_12->isEnabled() && window.checkBox_sticker_run->isEnabled());
+    QVERIFY(!window.current_form().numbers.list);
+    QCOMPARE(window.current_form().numbers.stickers, veltora::sticker_mode::single);
+    window.spinBox_3->setValue(7);
+    QCOMPARE(window.spinBox_3->value(), 7);
+}
+
+void test_number_list_window::cancelledDialogChangesNothing() {
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.spinBox_3->setValue(9);
+    QVERIFY(through_dialog(window, take_pasted_table, "cancel"));
+    QVERIFY(!window.label_number_list->isVisible());
+    QCOMPARE(window.spinBox_3->value(), 9);
+    QVERIFY(window.spinBox_3->isEnabled());
+    QVERIFY(!window.current_form().numbers.list);
+}
+
+// The window writes the list batch the core writes for that list: each record
+// its listed number and its own sticker, across files.
+void test_number_list_window::windowWritesTheListBatch() {
+    QTemporaryDir by_window;
+    QTemporaryDir by_core;
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill_complete_form(window);
+    window.spinBox_4->setValue(2);
+    QVERIFY(through_dialog(window, take_pasted_table));
+    QVERIFY(window.pushButton->isEnabled());
+    window.choose_directory = [&by_window] { return by_window.path(); };
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTRY_COMPARE(window.statusbar->currentMessage(),
+                 QStringLiteral("Формирование файлов завершено!"));
+
+    veltora::form_model model = window.current_form();
+    model.numbers.list = std::make_shared<const veltora::number_list>(veltora::listed_entries(
+        {QStringLiteral("ЗВ-1"), QStringLiteral("ЗВ-2"), QStringLiteral("ЗВ-3")},
+        {QStringLiteral("12345678901"), QStringLiteral("12345678902"),
+         QStringLiteral("12345678903")}));
+    model.total_results = 40; // the list decides the batch's size
+    const auto job = veltora::batch_job::of(model);
+    QVERIFY(job);
+    QVERIFY(!job->writer().write(by_core.path(), job->plan));
+
+    const auto written = files_in(by_window.path());
+    QCOMPARE(written.size(), 2);
+    QCOMPARE(written, files_in(by_core.path()));
+    QVERIFY(written.first().contains("<kvel:manufactureNum>ЗВ-2</kvel:manufactureNum>"));
+    QVERIFY(written.first().contains("<kvel:stickerNum>12345678902</kvel:stickerNum>"));
+    QVERIFY(written.last().contains("<kvel:manufactureNum>ЗВ-3</kvel:manufactureNum>"));
+    QVERIFY(!written.first().contains("0098"));
+    for (const QString& name : QDir(by_window.path()).entryList(QDir::Files))
+        QVERIFY(well_formed(QDir(by_window.path()).filePath(name)));
+}
+
+// "по порядку" makes the sticker field the first of a run; a run past
+// 99999999999 marks the field, says why and keeps the batch from being written.
+void test_number_list_window::stickerRunBeyondTheLastIsRefused() {
+    QTemporaryDir directory;
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill_complete_form(window);
+    QTabBar* const tabs = window.tabWidget->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    window.spinBox_3->setValue(3);
+    type_into(window.lineEdit_12, QStringLiteral("99999999998"));
+    QVERIFY(window.pushButton->isEnabled());
+    QVERIFY(!window.label_sticker_problem->isVisible());
+
+    click_choice(window.checkBox_sticker_run);
+    QVERIFY(window.label_sticker_problem->isVisible());
+    QCOMPARE(window.label_sticker_problem->text(),
+             QStringLiteral("Номера наклеек с 99999999998 на 3 СИ выходят за 99999999999"));
+    QVERIFY(is_marked(window.lineEdit_12));
+    QVERIFY(window.line_2->isVisible());
+    QVERIFY(!window.pushButton->isEnabled());
+
+    // Two instruments reach the last sticker exactly.
+    window.spinBox_3->setValue(2);
+    QVERIFY(!window.label_sticker_problem->isVisible());
+    QVERIFY(!is_marked(window.lineEdit_12));
+    QVERIFY(window.pushButton->isEnabled());
+    // A first sticker that is not 11 digits.
+    type_into(window.lineEdit_12, QStringLiteral("123"));
+    QCOMPARE(window.label_sticker_problem->text(),
+             QStringLiteral("Номер первой наклейки должен состоять из 11 цифр"));
+    QVERIFY(!window.pushButton->isEnabled());
+    // An unfit verdict carries no sticker: nothing to refuse.
+    click_choice(window.radioButton_9);
+    type_into(window.lineEdit_13, QStringLiteral("брак"));
+    QVERIFY(!window.label_sticker_problem->isVisible());
+    QVERIFY(!window.checkBox_sticker_run->isEnabled());
+    click_choice(window.radioButton_8);
+    QVERIFY(window.label_sticker_problem->isVisible());
+
+    type_into(window.lineEdit_12, QStringLiteral("09999999999"));
+    QVERIFY(window.pushButton->isEnabled());
+    window.choose_directory = [&directory] { return directory.path(); };
+    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTRY_COMPARE(window.statusbar->currentMessage(),
+                 QStringLiteral("Формирование файлов завершено!"));
+    // One record per file: the run goes on across the files.
+    const auto written = files_in(directory.path());
+    QCOMPARE(written.size(), 2);
+    QVERIFY(written.first().contains("<kvel:stickerNum>09999999999</kvel:stickerNum>"));
+    QVERIFY(written.last().contains("<kvel:stickerNum>10000000000</kvel:stickerNum>"));
+}
+
+// A template keeps the list and the sticker mode, and opens with the list in use.
+void test_number_list_window::templateKeepsTheList() {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("список.json"));
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill_complete_form(window);
+    QVERIFY(through_dialog(window, [](QWidget* dialog) { paste_into(dialog, "A-7\nA-8\n"); }));
+    click_choice(window.checkBox_sticker_run);
+    type_into(window.lineEdit_12, QStringLiteral("00000000005"));
+    window.choose_template_to_save = [&path] { return path; };
+    window.action_save_template->trigger();
+    const QByteArray saved = read_all(path);
+    QVERIFY(saved.contains("\"sticker_numbers\": \"run\""));
+    QVERIFY(saved.contains("\"A-8\""));
+
+    main_window opened;
+    opened.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&opened));
+    opened.choose_template_to_open = [&path] { return path; };
+    opened.action_open_template->trigger();
+    QVERIFY(opened.label_number_list->isVisible());
+    QCOMPARE(opened.label_number_list->text(), QStringLiteral("Из списка: 2 номера (A-7 … A-8)"));
+    QVERIFY(!opened.spinBox_3->isEnabled());
+    QCOMPARE(opened.spinBox_3->value(), 2);
+    QVERIFY(opened.checkBox_sticker_run->isChecked());
+    QVERIFY(opened.current_form() == window.current_form());
+    QVERIFY(opened.pushButton->isEnabled());
+
+    // A template without a list, opened over a list in use, brings the counter back.
+    veltora::form_model plain = window.current_form();
+    plain.numbers = {};
+    plain.serial_counter = QStringLiteral("0098");
+    QVERIFY(!veltora::save_template(path, plain));
+    opened.action_open_template->trigger();
+    QVERIFY(!opened.label_number_list->isVisible());
+    QVERIFY(opened.spinBox_3->isEnabled());
+    QVERIFY(opened.lineEdit_27->isEnabled());
+    QVERIFY(!opened.checkBox_sticker_run->isChecked());
+    QVERIFY(opened.current_form() == plain);
+}
+
+QTEST_MAIN(test_number_list_window)
+#include "test_number_list_window.moc"
