@@ -562,6 +562,9 @@ void test_batch_tool::refusedBeforeAnyFile_data() {
                                       << "plain не является каталогом.\n";
     QTest::newRow("output under a file") << "under a file"
                                          << "plain не является каталогом.\n";
+    // A link to nowhere is no directory to write into, nor a name to create one under.
+    QTest::newRow("a dangling link in the path") << "dangling link"
+                                                 << "не удалось создать каталог ";
     QTest::newRow("name longer than the file system allows")
         << "long type"
         << "длиннее, чем допускает файловая система";
@@ -581,6 +584,10 @@ void test_batch_tool::refusedBeforeAnyFile() {
         directory = output.filePath(QStringLiteral("plain"));
         QFile plain(directory);
         QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else if (obstacle == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(output.filePath(QStringLiteral("nowhere")),
+                            output.filePath(QStringLiteral("link"))));
+        directory = output.filePath(QStringLiteral("link/inner"));
     } else if (obstacle == QLatin1String("under a file")) {
         QFile plain(output.filePath(QStringLiteral("plain")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
@@ -606,6 +613,9 @@ void test_batch_tool::refusedBeforeAnyFile() {
         // The name shown carries the time the batch ran, not a made-up one.
         QVERIFY2(result.err.contains(QLatin1Char('\n') + stamp_now + QLatin1Char('_')) ||
                      result.err.contains(QLatin1Char('\n') + stamp_after + QLatin1Char('_')),
+                 qPrintable(result.err));
+    } else if (obstacle == QLatin1String("dangling link")) {
+        QVERIFY2(result.err.contains(output.filePath(QStringLiteral("link: "))),
                  qPrintable(result.err));
     } else {
         // Named as the path in the way, and that file left empty as it was.

@@ -270,8 +270,8 @@ int main(int argc, char** argv) {
                        "знака поверки, номер наклейки; без него такая партия не записывается)."));
     const QCommandLineOption dry_run(
         QStringLiteral("dry-run"),
-        QStringLiteral("Ничего не записывать: показать имена и размеры файлов партии и число "
-                       "записей в файле (выбранное и при --per-file auto)."));
+        QStringLiteral("Ничего не записывать и не создавать: показать число записей в файле (и "
+                       "выбранное --per-file auto), имена и точные размеры файлов партии."));
     parser.addOptions(
         {help, version, output, instruments, per_file, counter, replace, ignore_rules, dry_run});
     parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
