@@ -27,7 +27,8 @@ foreach(file
     share/bash-completion/completions/veltora-batch
     share/doc/veltora/copyright
     share/doc/veltora/changelog.gz
-    share/veltora/verification_batch.json)
+    share/veltora/verification_batch.json
+    share/veltora/template.schema.json)
   if(NOT EXISTS ${PREFIX}/${file} OR IS_DIRECTORY ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -8,10 +8,11 @@ set -eu
 # dependencies (CPack finds ELF files with file, their libraries with dpkg-shlibdeps);
 # libquazip1-qt5-dev: reading Excel workbooks (zip archives) for number lists;
 # qttranslations5-l10n: Qt's own texts in Russian (the translation test and the
-# program); lintian: the package check; man-db: the manual pages' check.
+# program); lintian: the package check; man-db: the manual pages' check;
+# python3-jsonschema: checking templates against our JSON Schema of them.
 packages="cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth \
 fonts-dejavu-core libxml2-utils clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file \
-libquazip1-qt5-dev qttranslations5-l10n lintian man-db"
+libquazip1-qt5-dev qttranslations5-l10n lintian man-db python3-jsonschema"
 
 missing=""
 for package in $packages; do

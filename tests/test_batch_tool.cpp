@@ -6,6 +6,7 @@
 #include "window_fixture.h"
 
 #include <QDir>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,12 +26,16 @@ struct run_result {
     QString err;
 };
 
+// `variables`: NAME=value pairs for the preloaded library.
 run_result run_tool(const QStringList& arguments, const QString& shell_prefix = QString(),
-                    const QString& preload = QString()) {
+                    const QString& preload = QString(), const QStringList& variables = {}) {
     QProcess process;
     if (!preload.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+        for (const QString& variable : variables)
+            environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                               variable.section(QLatin1Char('='), 1));
         // A sanitized tool would otherwise refuse a library loaded before its runtime.
         const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -155,6 +160,13 @@ private slots:
     void numbersFromAFile();
     void listProblemsWriteNothing_data();
     void listProblemsWriteNothing();
+    void missingOutputDirectoryIsMade();
+    void notEnoughSpaceRefusedUpFront_data();
+    void notEnoughSpaceRefusedUpFront();
+    void dryRunWritesNothingAndSizesMatch_data();
+    void dryRunWritesNothingAndSizesMatch();
+    void parserMessagesInRussian_data();
+    void parserMessagesInRussian();
 };
 
 void test_batch_tool::writesTheWindowsBytes() {
@@ -324,7 +336,6 @@ void test_batch_tool::incompleteTemplateWritesNothing() {
              QStringLiteral("  - СИ, применяемое при поверке 1, «Регистрационный № типа "
                             "СИ»: не заполнено"));
     QCOMPARE(lines.last(), QStringLiteral("  - и ещё 10"));
-
 }
 
 void test_batch_tool::unreadableTemplate() {
@@ -429,6 +440,12 @@ void test_batch_tool::helpAndVersion() {
     QVERIFY(help.out.contains(QStringLiteral("--per-file <ЧИСЛО|auto>")));
     QVERIFY(help.out.contains(QStringLiteral("Параметры:")));
     QVERIFY(help.out.contains(QStringLiteral("--ignore-registry-rules")));
+    QVERIFY(help.out.contains(QStringLiteral("--dry-run")));
+    // Every exit status, after the options.
+    const int statuses = help.out.indexOf(QStringLiteral("\nКоды завершения:\n"));
+    QVERIFY2(statuses > help.out.indexOf(QStringLiteral("Параметры:")), qPrintable(help.out));
+    for (const char* status : {"\n  0   ", "\n  1   ", "\n  2   ", "\n  64  "})
+        QVERIFY2(help.out.indexOf(QString::fromLatin1(status)) > statuses, status);
     const run_result version = run_tool({QStringLiteral("--version")});
     QCOMPARE(version.status, 0);
     QVERIFY(version.out.startsWith(QStringLiteral("veltora-batch ")));
@@ -585,9 +602,12 @@ void test_batch_tool::refusedBeforeAnyFile_data() {
     QTest::addColumn<QString>("message");
 
     QTest::newRow("output is a file") << "file"
-                                      << "Не удаётся прочитать содержимое каталога";
-    QTest::newRow("output does not exist") << "absent"
-                                           << "Не удаётся прочитать содержимое каталога";
+                                      << "plain не является каталогом.\n";
+    QTest::newRow("output under a file") << "under a file"
+                                         << "plain не является каталогом.\n";
+    // A link to nowhere is no directory to write into, nor a name to create one under.
+    QTest::newRow("a dangling link in the path") << "dangling link"
+                                                 << "не удалось создать каталог ";
     QTest::newRow("name longer than the file system allows")
         << "long type"
         << "длиннее, чем допускает файловая система";
@@ -607,8 +627,14 @@ void test_batch_tool::refusedBeforeAnyFile() {
         directory = output.filePath(QStringLiteral("plain"));
         QFile plain(directory);
         QVERIFY(plain.open(QIODevice::WriteOnly));
-    } else if (obstacle == QLatin1String("absent")) {
-        directory = output.filePath(QStringLiteral("absent"));
+    } else if (obstacle == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(output.filePath(QStringLiteral("nowhere")),
+                            output.filePath(QStringLiteral("link"))));
+        directory = output.filePath(QStringLiteral("link/inner"));
+    } else if (obstacle == QLatin1String("under a file")) {
+        QFile plain(output.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        directory = output.filePath(QStringLiteral("plain/inner/deeper"));
     } else {
         // 77 bytes on a file system of 64-byte names.
         model.mitypeNumber = QString(32, QLatin1Char('T'));
@@ -631,8 +657,14 @@ void test_batch_tool::refusedBeforeAnyFile() {
         QVERIFY2(result.err.contains(QLatin1Char('\n') + stamp_now + QLatin1Char('_')) ||
                      result.err.contains(QLatin1Char('\n') + stamp_after + QLatin1Char('_')),
                  qPrintable(result.err));
+    } else if (obstacle == QLatin1String("dangling link")) {
+        QVERIFY2(result.err.contains(output.filePath(QStringLiteral("link: "))),
+                 qPrintable(result.err));
     } else {
-        QVERIFY2(result.err.contains(directory), qPrintable(result.err));
+        // Named as the path in the way, and that file left empty as it was.
+        QVERIFY2(result.err.contains(output.filePath(QStringLiteral("plain"))),
+                 qPrintable(result.err));
+        QCOMPARE(QFileInfo(output.filePath(QStringLiteral("plain"))).size(), 0);
     }
 }
 
@@ -805,6 +837,164 @@ void test_batch_tool::listProblemsWriteNothing() {
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(result.out, QString());
+}
+
+// The README's first command: a directory that does not exist yet, parents and all.
+void test_batch_tool::missingOutputDirectoryIsMade() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString directory = output.filePath(QStringLiteral("new/applications"));
+    const run_result result =
+        run_tool({saved(work, typed_model()), QStringLiteral("-o"), directory});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, QString());
+    QVERIFY(QFileInfo(directory).isDir());
+    const QStringList names = QDir(directory).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(names.size(), 3);
+    for (const QString& name : names)
+        QVERIFY(well_formed(QDir(directory).filePath(name)));
+}
+
+void test_batch_tool::notEnoughSpaceRefusedUpFront_data() {
+    QTest::addColumn<bool>("missing");      // the output directory is still to be made
+    QTest::addColumn<qint64>("difference"); // free bytes minus the batch's bytes
+
+    QTest::newRow("one byte short") << false << qint64(-1);
+    QTest::newRow("one byte short, the directory not made") << true << qint64(-1);
+    QTest::newRow("exactly enough") << false << qint64(0);
+    QTest::newRow("exactly enough, the directory made") << true << qint64(0);
+}
+
+// The disk says how much is free; the batch's exact size decides before the first byte.
+void test_batch_tool::notEnoughSpaceRefusedUpFront() {
+    QFETCH(bool, missing);
+    QFETCH(qint64, difference);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const form_model model = typed_model();
+    qint64 bytes = 0;
+    for (const qint64 size : batch_job::of(model)->sizes().file_sizes(model.results_in_app))
+        bytes += size;
+    const QString directory =
+        missing ? output.filePath(QStringLiteral("to_be_made")) : output.path();
+    const qint64 available = bytes + difference;
+
+    const run_result result = run_tool({saved(work, model), QStringLiteral("-o"), directory},
+                                       QString(), QStringLiteral(SMALL_DISK_PATH),
+                                       {QStringLiteral("SMALL_DISK_FREE_BYTES=%1").arg(available)});
+    if (difference < 0) {
+        QCOMPARE(result.status, 1);
+        QCOMPARE(result.err, QStringLiteral("Файлы не записаны: недостаточно места: нужно %1 "
+                                            "байт, свободно %2 (каталог %3).\n")
+                                 .arg(bytes)
+                                 .arg(available)
+                                 .arg(directory));
+        QCOMPARE(entries_of(output.path()), QStringList());
+    } else {
+        QCOMPARE(result.status, 0);
+        qint64 written = 0;
+        const QDir dir(directory);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+            written += QFileInfo(dir.filePath(name)).size();
+        QCOMPARE(written, bytes);
+    }
+}
+
+void test_batch_tool::dryRunWritesNothingAndSizesMatch_data() {
+    QTest::addColumn<form_model>("model");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("with_output");
+
+    QTest::newRow("the template's count, into an existing directory")
+        << typed_model() << QStringList() << true;
+    // About 5 kB a record: auto cuts 2000 records into three files.
+    form_model large = typed_model();
+    large.structure = QString(1024, QChar(u'ж'));
+    large.additional_info = QString(1024, QChar(u'ж'));
+    large.total_results = 2000;
+    large.results_in_app = 2000;
+    QTest::newRow("auto, without a directory")
+        << large << QStringList{QStringLiteral("-p"), QStringLiteral("auto")} << false;
+    QTest::newRow("auto, into a directory not made yet")
+        << large << QStringList{QStringLiteral("--per-file"), QStringLiteral("auto")} << true;
+}
+
+// A dry run lists the files a run writes, name for name and byte for byte, and
+// touches nothing: a missing directory stays missing.
+void test_batch_tool::dryRunWritesNothingAndSizesMatch() {
+    QFETCH(form_model, model);
+    QFETCH(QStringList, options);
+    QFETCH(bool, with_output);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    QTemporaryDir written;
+    const QString path = saved(work, model);
+    const bool automatic = options.contains(QStringLiteral("auto"));
+    const QString missing = output.filePath(QStringLiteral("not_yet"));
+    const QString directory = automatic ? missing : output.path();
+
+    QStringList arguments = QStringList{path, QStringLiteral("--dry-run")} + options;
+    if (with_output)
+        arguments += QStringList{QStringLiteral("-o"), directory};
+    const run_result dry = run_tool(arguments);
+    QCOMPARE(dry.status, 0);
+    QCOMPARE(dry.err, QString());
+    QCOMPARE(entries_of(output.path()), QStringList());
+
+    const int count =
+        automatic ? batch_job::of(model)->sizes().largest_fitting() : model.results_in_app;
+    QVERIFY(count < model.total_results);
+    QStringList lines = dry.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.takeFirst(),
+             automatic ? QStringLiteral("Записей в файле: %1 (выбрано --per-file auto)").arg(count)
+                       : QStringLiteral("Записей в файле: %1").arg(count));
+    const QString summary = lines.takeLast();
+
+    const run_result real =
+        run_tool(QStringList{path, QStringLiteral("-o"), written.path()} + options);
+    QCOMPARE(real.status, 0);
+    QMap<QString, qint64> listed;
+    qint64 bytes = 0;
+    for (const QString& line : lines) {
+        const QStringList columns = line.split(QLatin1Char('\t'));
+        QCOMPARE(columns.size(), 2);
+        listed.insert(columns.at(0).mid(12), columns.at(1).toLongLong());
+        bytes += columns.at(1).toLongLong();
+    }
+    QMap<QString, qint64> sizes;
+    const QDir dir(written.path());
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        sizes.insert(name.mid(12), QFileInfo(dir.filePath(name)).size());
+    QCOMPARE(listed, sizes);
+    QCOMPARE(listed.size(), (model.total_results + count - 1) / count);
+    QCOMPARE(summary, QStringLiteral("Файлов: %1, записей: %2, байт: %3; пробный запуск, ничего "
+                                     "не записано.")
+                          .arg(listed.size())
+                          .arg(model.total_results)
+                          .arg(bytes));
+}
+
+void test_batch_tool::parserMessagesInRussian_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown option") << QStringList{"a.json", "-o", "/tmp", "--colour"}
+                                    << QStringLiteral("Неизвестный параметр «colour».");
+    QTest::newRow("missing value") << QStringList{"a.json", "--output"}
+                                   << QStringLiteral("Отсутствует значение после «--output».");
+}
+
+// The parser's own words come from Qt's catalogue, as the window's buttons do.
+void test_batch_tool::parserMessagesInRussian() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    if (!QFileInfo::exists(QDir(QLibraryInfo::location(QLibraryInfo::TranslationsPath))
+                               .filePath(QStringLiteral("qtbase_ru.qm"))))
+        QSKIP("Qt's Russian catalogue (qttranslations5-l10n) is not installed");
+    const run_result result = run_tool(arguments);
+    QCOMPARE(result.status, 64);
+    QCOMPARE(result.err,
+             QStringLiteral("veltora-batch: %1\nСправка: veltora-batch --help\n").arg(message));
 }
 
 QTEST_MAIN(test_batch_tool)

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -128,6 +129,35 @@ QByteArray in_encoding(const char* name, bool byte_order_mark) {
         byte_order_mark ? 0 : (QByteArray(name).contains("32") ? 4 : 2));
 }
 
+struct schema_verdict {
+    int status = -1; // 0 every file conforms, 1 one does not, else the check failed
+    QString output;
+};
+
+// Our JSON Schema's verdict on the template files, from Debian's validator.
+schema_verdict schema_verdict_on(const QStringList& paths) {
+    QProcess process;
+    process.start(QStringLiteral(SCHEMA_PYTHON),
+                  QStringList{QStringLiteral(SCHEMA_CHECK),
+                              QStringLiteral(SCHEMA_DIR "/template.schema.json")} +
+                      paths);
+    schema_verdict verdict;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return verdict;
+    verdict.status = process.exitCode();
+    verdict.output =
+        QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    return verdict;
+}
+
+QString written_to(const QTemporaryDir& directory, const QString& name, const QByteArray& bytes) {
+    const QString path = directory.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 } // namespace
 
 class test_template_file final : public QObject {
@@ -145,6 +175,11 @@ private slots:
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
     void saveReplacesWholeOrNothing();
+    void methodByNameOrNumber_data();
+    void methodByNameOrNumber();
+    void savedTemplatesConformToTheSchema();
+    void schemaRefusesWhatTheReaderRefuses_data();
+    void schemaRefusesWhatTheReaderRefuses();
 };
 
 // The shipped sample is a good template and in the exact layout the program writes.
@@ -261,6 +296,16 @@ void test_template_file::badTemplates_data() {
     QTest::newRow("method without means out of range")
         << sample_with([](QJsonObject& root) { set_in(root, "means", "method_without_means", 5); })
         << "«means.method_without_means»: число 5 вне допустимого диапазона от 0 до 4";
+    QTest::newRow("method without means by an unknown name")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "means", "method_without_means", "Calculation");
+           })
+        << "«means.method_without_means»: значение «Calculation» не допускается; допустимы: none, "
+           "simulation, self_verification, calculation, primary_reference_procedure или число от 0 "
+           "до 4";
+    QTest::newRow("method without means as a flag") << sample_with([](QJsonObject& root) {
+        set_in(root, "means", "method_without_means", true);
+    }) << "«means.method_without_means»: ожидается целое число или название";
     QTest::newRow("reference material year out of range")
         << sample_with([](QJsonObject& root) {
                QJsonObject means = root.value("means").toObject();
@@ -497,5 +542,146 @@ void test_template_file::saveReplacesWholeOrNothing() {
     QVERIFY(std::holds_alternative<QStringList>(opened));
 }
 
-QTEST_APPLESS_MAIN(test_template_file)
+void test_template_file::methodByNameOrNumber_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("none") << "none" << 0;
+    QTest::newRow("simulation") << "simulation" << 1;
+    QTest::newRow("self-verification") << "self_verification" << 2;
+    QTest::newRow("calculation") << "calculation" << 3;
+    QTest::newRow("primary reference procedure") << "primary_reference_procedure" << 4;
+}
+
+// The name reads as its number does, the schema takes both, and saving writes the
+// number, so that templates saved before and after stay byte for byte the same.
+void test_template_file::methodByNameOrNumber() {
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    const QByteArray by_name = sample_with(
+        [&name](QJsonObject& root) { set_in(root, "means", "method_without_means", name); });
+    const QByteArray by_number = sample_with(
+        [number](QJsonObject& root) { set_in(root, "means", "method_without_means", number); });
+    const auto named = read_template(by_name);
+    const auto numbered = read_template(by_number);
+    QVERIFY2(std::holds_alternative<form_model>(named), qPrintable(problems_in(named)));
+    QVERIFY2(std::holds_alternative<form_model>(numbered), qPrintable(problems_in(numbered)));
+    QCOMPARE(std::get<form_model>(named).oMethod, number);
+    QVERIFY(std::get<form_model>(named) == std::get<form_model>(numbered));
+    QVERIFY(template_bytes(std::get<form_model>(named))
+                .contains(QStringLiteral("\"method_without_means\": %1,\n").arg(number).toUtf8()));
+
+    QTemporaryDir directory;
+    const schema_verdict verdict =
+        schema_verdict_on({written_to(directory, QStringLiteral("by_name.json"), by_name),
+                           written_to(directory, QStringLiteral("by_number.json"), by_number)});
+    QVERIFY2(verdict.status == 0, qPrintable(verdict.output));
+}
+
+// The sample and templates the program saves, awkward values and an empty form
+// among them.
+void test_template_file::savedTemplatesConformToTheSchema() {
+    QTemporaryDir directory;
+    const auto sample = read_template(sample_bytes());
+    QVERIFY2(std::holds_alternative<form_model>(sample), qPrintable(problems_in(sample)));
+    form_model numbered_by_designation = std::get<form_model>(sample);
+    numbered_by_designation.serial_numbers = false;
+    numbered_by_designation.type = type_variant::type_title;
+    numbered_by_designation.manufactureYear = 2200;
+    form_model listed = std::get<form_model>(sample);
+    listed.numbers = {list_of({QStringLiteral("ВС-1"), QStringLiteral("ВС-7")},
+                              {QStringLiteral("12345678901"), QStringLiteral("12345678902")}),
+                      sticker_mode::from_list};
+    listed.total_results = 2;
+    QStringList paths = {QStringLiteral(EXAMPLES_DIR "/verification_batch.json")};
+    const std::vector<std::pair<QString, form_model>> models = {
+        {QStringLiteral("empty.json"), form_model()},
+        {QStringLiteral("awkward.json"), awkward_model()},
+        {QStringLiteral("sample_again.json"), std::get<form_model>(sample)},
+        {QStringLiteral("designation.json"), numbered_by_designation},
+        {QStringLiteral("listed.json"), listed},
+    };
+    for (const auto& [name, model] : models) {
+        const QString path = directory.filePath(name);
+        QVERIFY(!save_template(path, model));
+        paths.append(path);
+    }
+    const schema_verdict verdict = schema_verdict_on(paths);
+    QVERIFY2(verdict.status == 0, qPrintable(verdict.output));
+}
+
+void test_template_file::schemaRefusesWhatTheReaderRefuses_data() {
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("another format")
+        << sample_with([](QJsonObject& root) { root.insert("format", "other"); });
+    QTest::newRow("a newer version")
+        << sample_with([](QJsonObject& root) { root.insert("version", 2); });
+    QTest::newRow("unknown top key")
+        << sample_with([](QJsonObject& root) { root.insert("comment", "x"); });
+    QTest::newRow("missing part") << sample_with([](QJsonObject& root) { root.remove("batch"); });
+    QTest::newRow("missing key") << sample_with(
+        [](QJsonObject& root) { set_in(root, "verification", "owner", QJsonValue::Undefined); });
+    QTest::newRow("unknown key in a part")
+        << sample_with([](QJsonObject& root) { set_in(root, "conditions", "wind", "5 м/с"); });
+    QTest::newRow("no records per file")
+        << sample_with([](QJsonObject& root) { set_in(root, "batch", "records_per_file", 0); });
+    QTest::newRow("a fraction of a batch")
+        << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 2.5); });
+    QTest::newRow("year 1900") << sample_with(
+        [](QJsonObject& root) { set_in(root, "instrument", "manufacture_year", 1900); });
+    QTest::newRow("year as text") << sample_with(
+        [](QJsonObject& root) { set_in(root, "instrument", "manufacture_year", "2021"); });
+    QTest::newRow("unknown choice")
+        << sample_with([](QJsonObject& root) { set_in(root, "verification", "verdict", "good"); });
+    QTest::newRow("flag as text") << sample_with(
+        [](QJsonObject& root) { set_in(root, "verification", "calibration", "да"); });
+    QTest::newRow("cipher longer than its field") << sample_with([](QJsonObject& root) {
+        set_in(root, "verification", "mark_cipher", QString(33, QChar(u'Г')));
+    });
+    QTest::newRow("counter longer than its field") << sample_with([](QJsonObject& root) {
+        set_in(root, "instrument", "serial_number_counter", QString(65, QLatin1Char('1')));
+    });
+    QTest::newRow("date as shown on screen") << sample_with(
+        [](QJsonObject& root) { set_in(root, "verification", "valid_until", "14.03.2025"); });
+    QTest::newRow("method 5") << sample_with(
+        [](QJsonObject& root) { set_in(root, "means", "method_without_means", 5); });
+    QTest::newRow("method by an unknown name") << sample_with(
+        [](QJsonObject& root) { set_in(root, "means", "method_without_means", "самоповерка"); });
+    QTest::newRow("pages not an array")
+        << sample_with([](QJsonObject& root) { set_in(root, "means", "instruments", "none"); });
+    QTest::newRow("more pages than a strip may hold") << sample_with_pages(template_pages_max + 1);
+    QTest::newRow("page without a key") << sample_with([](QJsonObject& root) {
+        QJsonObject means = root.value("means").toObject();
+        QJsonArray pages = means.value("instruments").toArray();
+        QJsonObject page = pages.at(0).toObject();
+        page.remove("designation");
+        pages.replace(0, page);
+        means.insert("instruments", pages);
+        root.insert("means", means);
+    });
+    QTest::newRow("reference material year 1916") << sample_with([](QJsonObject& root) {
+        QJsonObject means = root.value("means").toObject();
+        QJsonArray pages = means.value("reference_materials").toArray();
+        QJsonObject page = pages.at(1).toObject();
+        page.insert("year", 1916);
+        pages.replace(1, page);
+        means.insert("reference_materials", pages);
+        root.insert("means", means);
+    });
+}
+
+// The schema documents the format the reader reads: what the reader refuses, the
+// schema refuses too (it does not know the calendar: 31 February passes it).
+void test_template_file::schemaRefusesWhatTheReaderRefuses() {
+    QFETCH(QByteArray, bytes);
+    QVERIFY(std::holds_alternative<QStringList>(read_template(bytes)));
+    QTemporaryDir directory;
+    const QString path = written_to(directory, QStringLiteral("refused.json"), bytes);
+    const schema_verdict verdict = schema_verdict_on({path});
+    QCOMPARE(verdict.status, 1);
+    QVERIFY2(verdict.output.startsWith(path + QStringLiteral(": ")), qPrintable(verdict.output));
+}
+
+QTEST_GUILESS_MAIN(test_template_file)
 #include "test_template_file.moc"

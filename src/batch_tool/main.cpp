@@ -13,12 +13,19 @@
 // without --replace a file of the batch's names appeared while writing (it is
 // kept; the files before it stay); 2 a file could not be written or flushed (the
 // files before it stay); 64 the command line is wrong.
+//
+// Before the first byte the output path is judged (a missing directory is
+// created, anything else refused) and the batch's exact size is compared with
+// the free space; --dry-run stops there and shows the files it would write.
+// The exit statuses are listed in exit_statuses below, which --help prints.
 
 #include "batch_job.h"
 #include "batch_size.h"
 #include "file_naming.h"
 #include "form_model.h"
+#include "output_directory.h"
 #include "problem_list.h"
+#include "qt_translation.h"
 #include "registry_rules.h"
 #include "number_list.h"
 #include "number_table.h"
@@ -27,6 +34,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -52,7 +60,7 @@ void print(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// QCommandLineParser's own headings are English unless a translation is loaded.
+// QCommandLineParser's own headings are English unless Qt's catalogue is loaded.
 QString russian_help(QString help) {
     help.replace(QLatin1String("Usage:"), QStringLiteral("Использование:"));
     help.replace(QLatin1String("Options:"), QStringLiteral("Параметры:"));
@@ -60,6 +68,18 @@ QString russian_help(QString help) {
     help.replace(QLatin1String("[options]"), QStringLiteral("[параметры]"));
     return help;
 }
+
+// Printed after the options by --help; the manual page says the same.
+const char exit_statuses[] =
+    "Коды завершения:\n"
+    "  0   файлы записаны и надёжно сохранены на диск (с --dry-run: план выведен).\n"
+    "  1   отказ, ничего не записано: шаблон не прочитан, заполнен не полностью или\n"
+    "      не даёт имени файла; реестр не примет файлы (без --ignore-registry-rules);\n"
+    "      каталог не создать или путь не каталог; недостаточно места; файлы партии\n"
+    "      уже есть (без --replace). Или без --replace файл с именем партии появился\n"
+    "      во время записи: он оставлен, файлы до него сохранены.\n"
+    "  2   файл не записан или не сохранён на диск надёжно; файлы до него сохранены.\n"
+    "  64  неверная командная строка.\n";
 
 int usage_error(const QString& message) {
     print(stderr,
@@ -285,12 +305,79 @@ std::optional<int> apply_numbering(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
+int files_over_limit(const std::vector<qint64>& file_sizes) {
+    return int(std::count_if(file_sizes.begin(), file_sizes.end(),
+                             [](qint64 size) { return size > registry_file_limit; }));
+}
+
+// Files over the registry's limit, written or planned because the operator waived
+// its rules: said after a run and a dry run alike.
+std::optional<QString> size_warning(const std::vector<qint64>& file_sizes, int fitting) {
+    const int over_limit = files_over_limit(file_sizes);
+    if (over_limit == 0)
+        return std::nullopt;
+    return QStringLiteral("Предупреждение: файлов больше 5 000 000 байт: %1 "
+                          "(реестр такие не принимает); %2.\n")
+        .arg(over_limit)
+        .arg(fits_text(fitting));
+}
+
+qint64 total_of(const std::vector<qint64>& file_sizes) {
+    qint64 bytes = 0;
+    for (const qint64 size : file_sizes)
+        bytes += size;
+    return bytes;
+}
+
+// What stands in the way of writing `bytes` into `directory`, judged before
+// anything is created there: a path that is no directory, or too little space.
+std::optional<QString> output_problem(const QString& directory, qint64 bytes) {
+    const output_directory_check check = check_output_directory(directory);
+    if (!check.not_a_directory.isEmpty())
+        return QStringLiteral("Файлы не записаны: %1 не является каталогом.\n")
+            .arg(QDir::toNativeSeparators(check.not_a_directory));
+    // A system that does not tell its free space is not a reason to refuse.
+    const std::optional<qint64> available = bytes_available(directory);
+    if (available && *available < bytes)
+        return QStringLiteral("Файлы не записаны: недостаточно места: нужно %1 байт, свободно %2 "
+                              "(каталог %3).\n")
+            .arg(bytes)
+            .arg(*available)
+            .arg(QDir::toNativeSeparators(directory));
+    return std::nullopt;
+}
+
+// The files a run started now would write, with their exact sizes; nothing is
+// created. Names carry this minute, as the run's first file would.
+QString dry_run_report(const batch_job& job, const std::vector<qint64>& file_sizes,
+                       const QDateTime& started, bool automatic) {
+    // A count beyond the batch's size puts the whole batch in one file.
+    const int per_file = std::min(job.plan.results_in_app, job.plan.total_results);
+    QString report =
+        automatic ? QStringLiteral("Записей в файле: %1 (выбрано --per-file auto)\n").arg(per_file)
+                  : QStringLiteral("Записей в файле: %1\n").arg(per_file);
+    for (int part = 1; part <= job.plan.parts(); ++part)
+        report +=
+            QStringLiteral("%1\t%2\n")
+                .arg(application_file_name(started, job.record.mitypeNumber, part,
+                                           job.plan.records_in_part(part), job.record.signCipher))
+                .arg(file_sizes[std::size_t(part - 1)]);
+    report += QStringLiteral("Файлов: %1, записей: %2, байт: %3; пробный запуск, ничего не "
+                             "записано.\n")
+                  .arg(file_sizes.size())
+                  .arg(job.plan.total_results)
+                  .arg(total_of(file_sizes));
+    return report;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltora-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTORA_VERSION));
+    // The parser's own messages ("Unknown option", "Missing value") in Russian too.
+    install_qt_translation(application);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -325,8 +412,12 @@ int main(int argc, char** argv) {
         QStringLiteral("ignore-registry-rules"),
         QStringLiteral("Записывать файлы, даже если реестр их не примет (длина полей, шифр "
                        "знака поверки, номер наклейки; без него такая партия не записывается)."));
+    const QCommandLineOption dry_run(
+        QStringLiteral("dry-run"),
+        QStringLiteral("Ничего не записывать и не создавать: показать число записей в файле (и "
+                       "выбранное --per-file auto), имена и точные размеры файлов партии."));
     parser.addOptions(
-        {help, version, output, instruments, per_file, counter, replace, ignore_rules});
+        {help, version, output, instruments, per_file, counter, replace, ignore_rules, dry_run});
     const numbering_options numbering_choice;
     parser.addOptions(numbering_choice.all());
     parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
@@ -335,7 +426,8 @@ int main(int argc, char** argv) {
     if (!parser.parse(QCoreApplication::arguments()))
         return usage_error(parser.errorText());
     if (parser.isSet(help)) {
-        print(stdout, russian_help(parser.helpText()));
+        print(stdout, russian_help(parser.helpText()) + QLatin1Char('\n') +
+                          QString::fromUtf8(exit_statuses));
         return 0;
     }
     if (parser.isSet(version)) {
@@ -345,7 +437,9 @@ int main(int argc, char** argv) {
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
         return usage_error(QStringLiteral("нужен ровно один файл шаблона"));
-    if (!parser.isSet(output) || parser.value(output).isEmpty())
+    const bool dry = parser.isSet(dry_run);
+    // A dry run needs no directory; given one, it is judged as a real run judges it.
+    if ((!dry || parser.isSet(output)) && parser.value(output).isEmpty())
         return usage_error(QStringLiteral("не указан каталог: --output КАТАЛОГ"));
 
     std::optional<int> total_override;
@@ -408,8 +502,7 @@ int main(int argc, char** argv) {
     if (automatic)
         job->plan.results_in_app = std::max(fitting, 1);
     const std::vector<qint64> file_sizes = sizes.file_sizes(job->plan.results_in_app);
-    const int over_limit = int(std::count_if(file_sizes.begin(), file_sizes.end(),
-                                             [](qint64 size) { return size > registry_file_limit; }));
+    const int over_limit = files_over_limit(file_sizes);
 
     // No option writes a name the file system would misread; the registry's rules
     // can be waived. They are judged on the form as overridden: the counter and the
@@ -423,11 +516,19 @@ int main(int argc, char** argv) {
         return exit_refused;
     }
 
+    const QString directory = parser.value(output);
+    if (!directory.isEmpty()) {
+        if (const auto problem = output_problem(directory, total_of(file_sizes))) {
+            print(stderr, *problem);
+            return exit_refused;
+        }
+    }
     QElapsedTimer clock;
     clock.start();
     batch_writer writer = job->writer();
-    const QStringList existing =
-        writer.existing_files(parser.value(output), job->plan, writer.clock());
+    const QStringList existing = directory.isEmpty()
+                                     ? QStringList()
+                                     : writer.existing_files(directory, job->plan, writer.clock());
     if (!existing.isEmpty() && !parser.isSet(replace)) {
         print(stderr, QStringLiteral("Файлы не записаны: в каталоге уже есть файлы с именами "
                                      "этой партии (%1, первый: %2).\n"
@@ -436,10 +537,24 @@ int main(int argc, char** argv) {
                           .arg(existing.first()));
         return exit_refused;
     }
+    const std::optional<QString> warning = size_warning(file_sizes, fitting);
+    if (dry) {
+        print(stdout, dry_run_report(*job, file_sizes, writer.clock(), automatic));
+        if (warning)
+            print(stderr, *warning);
+        return 0;
+    }
+    if (!check_output_directory(directory).exists) {
+        if (const auto reason = create_output_directory(directory)) {
+            print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*reason));
+            return exit_refused;
+        }
+    }
+
     progress_bar bar(int(file_sizes.size()));
     writer.after_file = [&bar](int percent) { bar.after_file(percent); };
     writer.may_replace = parser.isSet(replace);
-    const auto failure = writer.write(parser.value(output), job->plan);
+    const auto failure = writer.write(directory, job->plan);
     bar.finish();
     if (failure) {
         print(stderr, failure_report(*failure));
@@ -447,19 +562,12 @@ int main(int argc, char** argv) {
         return failure->file.isEmpty() || failure->name_taken ? exit_refused : exit_write;
     }
 
-    qint64 bytes = 0;
-    for (const qint64 size : file_sizes)
-        bytes += size;
     print(stdout, QStringLiteral("Файлов: %1, записей: %2, байт: %3, секунд: %4\n")
                       .arg(file_sizes.size())
                       .arg(job->plan.total_results)
-                      .arg(bytes)
+                      .arg(total_of(file_sizes))
                       .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2));
-    // Written anyway, as asked: the operator still learns which files the registry refuses.
-    if (over_limit > 0)
-        print(stderr, QStringLiteral("Предупреждение: файлов больше 5 000 000 байт: %1 "
-                                     "(реестр такие не принимает); %2.\n")
-                          .arg(over_limit)
-                          .arg(fits_text(fitting)));
+    if (warning)
+        print(stderr, *warning);
     return 0;
 }

@@ -198,7 +198,14 @@ const std::vector<section>& sections() {
           flag("mark_on_instrument", &m::signMi), text("unfitness_reasons", &m::reasons, 1024),
           text("verifier", &m::metrologist, 128)}},
         {"means",
-         {whole("method_without_means", &m::oMethod, 0, form_limits::methods_without_means),
+         {[] {
+              // Written as its number, as ever; read by its number or its name.
+              entry<m> method =
+                  whole("method_without_means", &m::oMethod, 0, form_limits::methods_without_means);
+              method.names = {"none", "simulation", "self_verification", "calculation",
+                              "primary_reference_procedure"};
+              return method;
+          }(),
           text("primary_standards", &m::npe_number, 512),
           text("unit_standards", &m::uve_number, 512),
           text("standard_instruments", &m::mieta_number, 512),
@@ -554,6 +561,29 @@ void read_entry(const entry<T>& row, const QJsonValue& value, const QString& pat
         if (const auto number = whole_value(value)) {
             if (const auto in_range = within(*number, row.minimum, row.maximum, path, problems))
                 into.*row.number = *in_range;
+            return;
+        }
+        // A number that also has names (the method without means) takes its name.
+        if (value.isString() && !row.names.empty()) {
+            const QString text = value.toString();
+            QStringList allowed;
+            for (std::size_t index = 0; index < row.names.size(); ++index) {
+                if (text == QLatin1String(row.names[index])) {
+                    into.*row.number = row.minimum + int(index);
+                    return;
+                }
+                allowed.append(QString::fromLatin1(row.names[index]));
+            }
+            add_problem(problems, path,
+                        QStringLiteral("значение «%1» не допускается; допустимы: %2 или число "
+                                       "от %3 до %4")
+                            .arg(shown_value(text), allowed.join(QStringLiteral(", ")))
+                            .arg(row.minimum)
+                            .arg(row.maximum));
+            return;
+        }
+        if (!row.names.empty()) {
+            add_problem(problems, path, QStringLiteral("ожидается целое число или название"));
             return;
         }
         break;
