@@ -1,6 +1,7 @@
 // The form's one table of fields: each row reaches its own value, the choices
 // make the fields count that the checks judge, and names never repeat.
 
+#include "field_values.h"
 #include "form_fields.h"
 #include "template_file.h"
 
@@ -14,30 +15,6 @@ Q_DECLARE_METATYPE(std::function<void(form_model&)>)
 namespace {
 
 using change = std::function<void(form_model&)>;
-
-// A value unlike the default form's, of the row's kind and within its limits.
-void change_value(const field_row& row, form_model& model) {
-    switch (row.kind) {
-    case field_kind::text:
-        model.*row.text = QStringLiteral("Значение %1").arg(QLatin1String(row.key));
-        break;
-    case field_kind::date:
-        model.*row.text = QStringLiteral("2024-03-05");
-        break;
-    case field_kind::flag:
-        model.*row.flag = !(model.*row.flag);
-        break;
-    case field_kind::whole:
-        model.*row.number = row.maximum;
-        break;
-    case field_kind::optional_year:
-        model.*row.optional_number = row.maximum;
-        break;
-    case field_kind::choice:
-        row.set(model, (row.get(model) + 1) % int(row.names.size()));
-        break;
-    }
-}
 
 const form_model& read_back(const std::variant<form_model, QStringList>& read) {
     if (const auto* problems = std::get_if<QStringList>(&read))
