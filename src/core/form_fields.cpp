@@ -188,16 +188,20 @@ std::vector<field_row> all_rows() {
               "comboBox", "Методы поверки без применения средств поверки"),
         text(means, "primary_standards", &m::npe_number, 512, "lineEdit_15", "№ ГПЭ по реестру")
             .ruled_by(rule::npe_number)
+            .listed()
             .when(a::means_used),
         text(means, "unit_standards", &m::uve_number, 512, "lineEdit_16", "№ эталона по реестру")
             .ruled_by(rule::uve_number)
+            .listed()
             .when(a::means_used),
         text(means, "standard_instruments", &m::mieta_number, 512, "lineEdit_17", "№ СИ по перечню")
             .ruled_by(rule::mieta_number)
+            .listed()
             .when(a::means_used),
         text(means, "substances", &m::reagent_number, 512, "lineEdit_18",
              "Наименование, № по перечню")
             .ruled_by(rule::reagent_number)
+            .listed()
             .when(a::means_used),
 
         text(conditions, "temperature", &m::temperature, 128, "lineEdit_19", "Температура")

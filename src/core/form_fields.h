@@ -69,6 +69,7 @@ struct field_row {
     std::optional<form_field> judged;  // the field the tab checks judge
     const char* judged_name = nullptr; // its stable name (field_key)
     std::optional<registry_rule> rule; // the registry's rule for the value
+    bool separated_list = false;       // items separated by ";", each its own element
     activation active = activation::always;
 
     field_row& judging(form_field field, const char* name) {
@@ -78,6 +79,10 @@ struct field_row {
     }
     field_row& ruled_by(registry_rule registry) {
         rule = registry;
+        return *this;
+    }
+    field_row& listed() {
+        separated_list = true;
         return *this;
     }
     field_row& when(activation choice) {
