@@ -24,6 +24,7 @@ bool is_marked(const QWidget* field) {
 main_window::main_window(QWidget* parent)
     : QMainWindow(parent) {
     setupUi(this);
+    bind_field_widgets();
     make_calendars();
 
     connect(this, &main_window::resized, this, &main_window::resizeInstruction);

@@ -50,8 +50,8 @@
 
 #include "batch_job.h"
 #include "form_model.h"
-#include "registry_rules.h"
 #include "generation_machine.h"
+#include "registry_rules.h"
 #include "verification_record.h"
 
 #include <QMainWindow>
@@ -191,6 +191,11 @@ private:
     // any means have messages of their own and mark nothing.
     std::vector<QWidget*> widgets_of(const veltora::field_state& state) const;
     QWidget* widget_of(veltora::form_field field) const;
+    // The widgets of the form's table, by row; a choice's buttons by index.
+    std::vector<std::vector<QWidget*>> field_widgets;
+    void bind_field_widgets();
+    // The one place that enables a field exactly while its choice is made.
+    void enable_chosen_fields();
     // The data tabs of the two means strips, in tab order, as the form model
     // numbers its pages.
     std::vector<TabPage_SO*> reference_material_pages() const;
@@ -237,7 +242,8 @@ private:
     void show_tab_3_problem(const QString& message);
 
     // The registry's rules: amber marks, the amber alert line, the box before writing.
-    std::vector<QWidget*> widgets_of(const veltora::registry_problem& problem) const;
+    std::vector<QWidget*> widgets_of(const veltora::registry_problem& problem,
+                                     const veltora::form_model& form) const;
     void show_registry_rules(const veltora::form_model& form, veltora::form_tab tab);
     void clear_registry_line(veltora::form_tab tab);
     QFrame* alert_line_of(veltora::form_tab tab) const;

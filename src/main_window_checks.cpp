@@ -217,12 +217,10 @@ void main_window::check_reference_materials(const tab_verdict& verdict) {
             report_means_tab(tabWidget_2, index, form_text::reference_material_tab_incomplete,
                              form_text::check_reference_materials);
             count_3_1 = false;
-            start_to_create_application();
             return;
         }
         accept_means_tab(tabWidget_2, index, form_text::reference_material_tab);
         count_3_1 = true;
-        start_to_create_application();
     }
 }
 
@@ -241,7 +239,6 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
             report_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
                              form_text::check_measuring_instruments);
             count_3_2 = false;
-            start_to_create_application();
             return;
         }
         // A tab with its type is accepted before its number is looked at, so
@@ -253,7 +250,6 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
         show_mark(type);
         accept_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab);
         count_3_2 = true;
-        start_to_create_application();
 
         if (number.problem) {
             for (QWidget* const field : widgets_of(number))
@@ -262,7 +258,6 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
             report_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
                              form_text::serial_or_designation);
             count_3_2 = false;
-            start_to_create_application();
             return;
         }
         const bool serial =
@@ -294,7 +289,12 @@ void main_window::test_filled_tabs() {
 }
 
 // The button shows the gate's verdict through the generation's one view of it,
-// so that a running generation keeps the button it needs.
+// so that a running generation keeps the button it needs. The gate is the
+// core's verdict on the whole form, the same one the tab checks show.
+// A sticker run past the last sticker, or a list that cannot number the batch,
+// keeps the gate shut as an incomplete tab does: such a batch is never written.
 void main_window::start_to_create_application() {
-    generation.gate_evaluated(count_1 + count_2 + count_3 + count_4 == 4);
+    const veltora::form_model form = current_form();
+    generation.gate_evaluated(veltora::is_complete(form) &&
+                              !veltora::batch_job::numbering_problem(form));
 }

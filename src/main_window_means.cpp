@@ -101,8 +101,8 @@ void main_window::add_measuring_instrument_page(const veltora::measuring_instrum
 void main_window::add_means_tab(means_strip& strip, QWidget* page) {
     strip.add_button()->setEnabled(false);
     count_3 = 0;
-    start_to_create_application();
     strip.insert(page);
+    start_to_create_application();
     watch_for_size(page);
 }
 

@@ -7,9 +7,12 @@
 #include "main_window.h"
 
 #include "date_text.h"
+#include "form_fields.h"
 #include "tab_pages.h"
 #include "text_rules.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QTextDocument>
 
 namespace {
@@ -36,48 +39,85 @@ std::vector<TabPage_SI*> main_window::measuring_instrument_pages() const {
     return data_tabs<TabPage_SI>(tabWidget_3);
 }
 
+// The widgets of every row of the form's table, found once by their object names.
+void main_window::bind_field_widgets() {
+    for (const veltora::field_row& row : veltora::form_fields()) {
+        std::vector<QWidget*> widgets;
+        for (const char* name : row.widgets) {
+            QWidget* const widget = findChild<QWidget*>(QLatin1String(name));
+            Q_ASSERT_X(widget, "bind_field_widgets", name);
+            widgets.push_back(widget);
+        }
+        field_widgets.push_back(std::move(widgets));
+    }
+}
+
+namespace {
+
+// Not toPlainText(), which turns no-break spaces into spaces and Shift+Enter
+// into a paragraph end: the value keeps what was typed.
+QString text_of(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return line->text();
+    return veltora::typed_document_text(
+        static_cast<const QTextEdit*>(widget)->document()->toRawText());
+}
+
+void set_text(QWidget* widget, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        line->setText(text);
+    else
+        static_cast<QTextEdit*>(widget)->setPlainText(text);
+}
+
+// The first checked button of a choice; with none checked, the last.
+int checked_index(const std::vector<QWidget*>& buttons) {
+    for (std::size_t index = 0; index < buttons.size(); ++index)
+        if (static_cast<const QAbstractButton*>(buttons[index])->isChecked())
+            return int(index);
+    return int(buttons.size()) - 1;
+}
+
+} // namespace
+
 veltora::form_model main_window::current_form() const {
     veltora::form_model form;
-    form.total_results = spinBox_3->value();
-    form.results_in_app = spinBox_4->value();
-
-    form.type = radioButton->isChecked()     ? veltora::type_variant::registry_number
-                : radioButton_2->isChecked() ? veltora::type_variant::type_title
-                                             : veltora::type_variant::legacy_title;
-    form.mitypeNumber = lineEdit->text();
-    form.crtmitypeTitle = lineEdit_2->text();
-    form.milmitypeTitle = lineEdit_3->text();
-    form.modification = lineEdit_4->text();
-    const QString year = spinBox->text();
-    form.manufactureYear = year == no_year ? std::nullopt : std::optional<int>(spinBox->value());
-    form.serial_numbers = radioButton_4->isChecked();
-    form.serial_prefix = lineEdit_5->text();
-    form.serial_counter = lineEdit_27->text();
-    form.serial_tail = lineEdit_25->text();
-    form.designation_prefix = lineEdit_6->text();
-    form.designation_counter = lineEdit_29->text();
-    form.designation_tail = lineEdit_26->text();
+    const std::vector<veltora::field_row>& rows = veltora::form_fields();
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const veltora::field_row& row = rows[index];
+        if (field_widgets[index].empty())
+            continue; // the number list and the sticker mode, below
+        QWidget* const widget = field_widgets[index].front();
+        switch (row.kind) {
+        case veltora::field_kind::text:
+            form.*row.text = text_of(widget);
+            break;
+        case veltora::field_kind::date:
+            form.*row.text = widget == lineEdit_9 ? record.vrfDate : record.validDate;
+            break;
+        case veltora::field_kind::flag:
+            form.*row.flag = static_cast<const QAbstractButton*>(widget)->isChecked();
+            break;
+        case veltora::field_kind::whole:
+            if (const auto* box = qobject_cast<const QComboBox*>(widget))
+                form.*row.number = box->currentIndex();
+            else
+                form.*row.number = static_cast<const QSpinBox*>(widget)->value();
+            break;
+        case veltora::field_kind::optional_year: {
+            const auto* box = static_cast<const QSpinBox*>(widget);
+            form.*row.optional_number =
+                box->text() == no_year ? std::nullopt : std::optional<int>(box->value());
+            break;
+        }
+        case veltora::field_kind::choice:
+            row.set(form, checked_index(field_widgets[index]));
+            break;
+        case veltora::field_kind::number_list:
+            break;
+        }
+    }
     form.numbers = {number_list_in_use, chosen_sticker_mode()};
-
-    form.signCipher = lineEdit_7->text();
-    form.miOwner = lineEdit_8->text();
-    form.vrfDate = record.vrfDate;
-    form.validDate = record.validDate;
-    form.method = lineEdit_11->text();
-    form.primary = radioButton_6->isChecked();
-    form.calibration = checkBox->isChecked();
-    form.fit = radioButton_8->isChecked();
-    form.stickerNum = lineEdit_12->text();
-    form.signPass = checkBox_2->isChecked();
-    form.signMi = checkBox_3->isChecked();
-    form.reasons = lineEdit_13->text();
-    form.metrologist = lineEdit_14->text();
-
-    form.oMethod = comboBox->currentIndex();
-    form.npe_number = lineEdit_15->text();
-    form.uve_number = lineEdit_16->text();
-    form.mieta_number = lineEdit_17->text();
-    form.reagent_number = lineEdit_18->text();
     for (const TabPage_SO* page : reference_material_pages())
         form.reference_materials.push_back(
             {page->lineEditType->text(), page->spinBoxManufYear->value(),
@@ -86,17 +126,6 @@ veltora::form_model main_window::current_form() const {
         form.measuring_instruments.push_back({page->lineEditTypeSI->text(),
                                               page->lineEditZavNumber->text(),
                                               page->lineEditInventory->text()});
-
-    form.temperature = lineEdit_19->text();
-    form.pressure = lineEdit_20->text();
-    form.hymidity = lineEdit_21->text();
-    form.other = lineEdit_28->text();
-    // Not toPlainText(), which turns no-break spaces into spaces and Shift+Enter
-    // into a paragraph end: the value keeps what was typed.
-    form.structure = veltora::typed_document_text(textEdit_2->document()->toRawText());
-    form.reduced_scope = checkBox_4->isChecked();
-    form.characteristics = veltora::typed_document_text(textEdit_3->document()->toRawText());
-    form.additional_info = veltora::typed_document_text(textEdit_4->document()->toRawText());
     return form;
 }
 
@@ -107,62 +136,56 @@ veltora::form_model main_window::current_form() const {
 // the strips grow through their own add mechanism. Choices come before the
 // fields they enable, and the reduced-scope box before its description, which
 // unchecking clears.
+// Every widget is set through its own setter, so that each change notification
+// runs as if the operator had made it: the mode switches enable their fields and
+// the strips grow through their own add mechanism. The table puts choices before
+// the fields they enable, and the reduced-scope box before its description,
+// which unchecking clears. A method without means locks the means sections, so
+// the method is cleared in its turn, the strips are rebuilt after every field,
+// and the method is chosen last.
 void main_window::show_form(const veltora::form_model& form) {
-    spinBox_3->setValue(form.total_results);
-    spinBox_4->setValue(form.results_in_app);
-
-    radioButton->setChecked(form.type == veltora::type_variant::registry_number);
-    radioButton_2->setChecked(form.type == veltora::type_variant::type_title);
-    radioButton_3->setChecked(form.type == veltora::type_variant::legacy_title);
-    lineEdit->setText(form.mitypeNumber);
-    lineEdit_2->setText(form.crtmitypeTitle);
-    lineEdit_3->setText(form.milmitypeTitle);
-    lineEdit_4->setText(form.modification);
-    spinBox->setValue(form.manufactureYear.value_or(spinBox->minimum()));
-    (form.serial_numbers ? radioButton_4 : radioButton_5)->setChecked(true);
-    lineEdit_5->setText(form.serial_prefix);
-    lineEdit_27->setText(form.serial_counter);
-    lineEdit_25->setText(form.serial_tail);
-    lineEdit_6->setText(form.designation_prefix);
-    lineEdit_29->setText(form.designation_counter);
-    lineEdit_26->setText(form.designation_tail);
+    const std::vector<veltora::field_row>& rows = veltora::form_fields();
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const veltora::field_row& row = rows[index];
+        if (field_widgets[index].empty())
+            continue; // the number list and the sticker mode, below
+        QWidget* const widget = field_widgets[index].front();
+        switch (row.kind) {
+        case veltora::field_kind::text:
+            set_text(widget, form.*row.text);
+            break;
+        case veltora::field_kind::date:
+            show_date(static_cast<QLineEdit*>(widget), form.*row.text);
+            break;
+        case veltora::field_kind::flag:
+            static_cast<QAbstractButton*>(widget)->setChecked(form.*row.flag);
+            break;
+        case veltora::field_kind::whole:
+            if (widget == comboBox) {
+                comboBox->setCurrentIndex(0);
+                onClicked_comboBox();
+            } else {
+                static_cast<QSpinBox*>(widget)->setValue(form.*row.number);
+            }
+            break;
+        case veltora::field_kind::optional_year: {
+            auto* const box = static_cast<QSpinBox*>(widget);
+            box->setValue((form.*row.optional_number).value_or(box->minimum()));
+            break;
+        }
+        case veltora::field_kind::choice:
+            static_cast<QAbstractButton*>(field_widgets[index][std::size_t(row.get(form))])
+                ->setChecked(true);
+            break;
+        case veltora::field_kind::number_list:
+            break;
+        }
+    }
     use_number_list(form.numbers.list);
-
-    lineEdit_7->setText(form.signCipher);
-    lineEdit_8->setText(form.miOwner);
-    show_date(lineEdit_9, form.vrfDate);
-    show_date(lineEdit_10, form.validDate);
-    lineEdit_11->setText(form.method);
-    (form.primary ? radioButton_6 : radioButton_7)->setChecked(true);
-    checkBox->setChecked(form.calibration);
-    (form.fit ? radioButton_8 : radioButton_9)->setChecked(true);
-    lineEdit_12->setText(form.stickerNum);
     checkBox_sticker_run->setChecked(form.numbers.stickers == veltora::sticker_mode::run);
-    checkBox_2->setChecked(form.signPass);
-    checkBox_3->setChecked(form.signMi);
-    lineEdit_13->setText(form.reasons);
-    lineEdit_14->setText(form.metrologist);
-
-    // A method without means locks the means sections, so the strips are
-    // rebuilt with the method cleared and the method chosen last.
-    comboBox->setCurrentIndex(0);
-    onClicked_comboBox();
-    lineEdit_15->setText(form.npe_number);
-    lineEdit_16->setText(form.uve_number);
-    lineEdit_17->setText(form.mieta_number);
-    lineEdit_18->setText(form.reagent_number);
     rebuild_strips(form);
     comboBox->setCurrentIndex(form.oMethod);
     onClicked_comboBox();
-
-    checkBox_4->setChecked(form.reduced_scope);
-    lineEdit_19->setText(form.temperature);
-    lineEdit_20->setText(form.pressure);
-    lineEdit_21->setText(form.hymidity);
-    lineEdit_28->setText(form.other);
-    textEdit_2->setPlainText(form.structure);
-    textEdit_3->setPlainText(form.characteristics);
-    textEdit_4->setPlainText(form.additional_info);
 
     // Every tab is judged in full, as after the operator has visited it, so that
     // marks, alert lines, titles and the gate tell the truth at once.
@@ -186,47 +209,15 @@ void main_window::show_date(QLineEdit* date_field, const QString& stored) {
     }
 }
 
+// A date conflict has a message of its own and marks no field.
 QWidget* main_window::widget_of(veltora::form_field field) const {
-    using veltora::form_field;
-    switch (field) {
-    case form_field::mitypeNumber:
-        return lineEdit;
-    case form_field::crtmitypeTitle:
-        return lineEdit_2;
-    case form_field::milmitypeTitle:
-        return lineEdit_3;
-    case form_field::modification:
-        return lineEdit_4;
-    case form_field::counter_zav_number:
-        return lineEdit_27;
-    case form_field::counter_inv_number:
-        return lineEdit_29;
-    case form_field::method:
-        return lineEdit_11;
-    case form_field::vrfDate:
-        return lineEdit_9;
-    case form_field::signCipher:
-        return lineEdit_7;
-    case form_field::miOwner:
-        return lineEdit_8;
-    case form_field::reasons:
-        return lineEdit_13;
-    case form_field::temperature:
-        return lineEdit_19;
-    case form_field::pressure:
-        return lineEdit_20;
-    case form_field::hymidity:
-        return lineEdit_21;
-    case form_field::characteristics:
-        return textEdit_3;
-    case form_field::validDate:
-    case form_field::means:
-    case form_field::reference_material_type:
-    case form_field::measuring_instrument_type:
-    case form_field::measuring_instrument_number:
-        break;
-    }
-    return nullptr;
+    if (field == veltora::form_field::validDate)
+        return nullptr;
+    const std::vector<veltora::field_row>& rows = veltora::form_fields();
+    const veltora::field_row* const row = veltora::row_of(field);
+    if (!row)
+        return nullptr;
+    return field_widgets[std::size_t(row - rows.data())].front();
 }
 
 std::vector<QWidget*> main_window::widgets_of(const veltora::field_state& state) const {

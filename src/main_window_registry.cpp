@@ -6,6 +6,7 @@
 
 #include "main_window.h"
 
+#include "form_fields.h"
 #include "form_texts.h"
 #include "registry_rules.h"
 #include "style.h"
@@ -24,44 +25,14 @@ bool is_registry_marked(const QWidget* field) {
     return field->styleSheet() == veltora::style_registry;
 }
 
-std::vector<QWidget*> main_window::widgets_of(const veltora::registry_problem& problem) const {
+// The fields of the form's table under the rule that the form's choices make
+// count (for a run's number, any of its three pieces may be the one to shorten),
+// or the field of the means page the rule names.
+std::vector<QWidget*> main_window::widgets_of(const veltora::registry_problem& problem,
+                                              const veltora::form_model& form) const {
     using veltora::registry_rule;
     const auto page = std::size_t(problem.page);
-    const bool serial = radioButton_4->isChecked();
     switch (problem.rule) {
-    case registry_rule::type_number:
-        return {lineEdit};
-    case registry_rule::type_title:
-        return {lineEdit_2};
-    case registry_rule::legacy_title:
-        return {lineEdit_3};
-    case registry_rule::instrument_number:
-        // Any of the three pieces may be the one to shorten.
-        if (serial)
-            return {lineEdit_5, lineEdit_27, lineEdit_25};
-        return {lineEdit_6, lineEdit_29, lineEdit_26};
-    case registry_rule::modification:
-        return {lineEdit_4};
-    case registry_rule::sign_cipher:
-        return {lineEdit_7};
-    case registry_rule::owner:
-        return {lineEdit_8};
-    case registry_rule::sticker_number:
-        return {lineEdit_12};
-    case registry_rule::reasons:
-        return {lineEdit_13};
-    case registry_rule::procedure:
-        return {lineEdit_11};
-    case registry_rule::metrologist:
-        return {lineEdit_14};
-    case registry_rule::npe_number:
-        return {lineEdit_15};
-    case registry_rule::uve_number:
-        return {lineEdit_16};
-    case registry_rule::mieta_number:
-        return {lineEdit_17};
-    case registry_rule::reagent_number:
-        return {lineEdit_18};
     case registry_rule::material_type:
     case registry_rule::material_number:
     case registry_rule::material_characteristics: {
@@ -83,24 +54,15 @@ std::vector<QWidget*> main_window::widgets_of(const veltora::registry_problem& p
             return {pages[page]->lineEditTypeSI};
         return {pages[page]->lineEditZavNumber, pages[page]->lineEditInventory};
     }
-    case registry_rule::temperature:
-        return {lineEdit_19};
-    case registry_rule::pressure:
-        return {lineEdit_20};
-    case registry_rule::hymidity:
-        return {lineEdit_21};
-    case registry_rule::other:
-        return {lineEdit_28};
-    case registry_rule::structure:
-        return {textEdit_2};
-    case registry_rule::characteristics:
-        return {textEdit_3};
-    case registry_rule::additional_info:
-        return {textEdit_4};
-    case registry_rule::file_size:
-        break; // told by the size hint
+    default:
+        break;
     }
-    return {};
+    std::vector<QWidget*> widgets;
+    const std::vector<veltora::field_row>& rows = veltora::form_fields();
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        if (rows[index].rule == problem.rule && veltora::is_active(form, rows[index]))
+            widgets.push_back(field_widgets[index].front());
+    return widgets;
 }
 
 // Runs after the tab's red marks and alert line are settled: red stays red,
@@ -115,7 +77,7 @@ void main_window::show_registry_rules(const veltora::form_model& form, veltora::
             continue;
         const QString alert = form_text::tr(veltora::registry_alert_text(problem));
         alerts << alert;
-        for (QWidget* const field : widgets_of(problem)) {
+        for (QWidget* const field : widgets_of(problem, form)) {
             amber.push_back(field);
             if (!is_marked(field)) {
                 mark_registry(field);

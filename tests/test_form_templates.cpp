@@ -3,6 +3,7 @@
 // incomplete template opened over a filled form, and bad templates that must
 // leave the form exactly as it was and name every problem.
 
+#include "field_values.h"
 #include "window_fixture.h"
 
 #include "calendar.h"
@@ -191,6 +192,8 @@ private slots:
     void cleanup();
     void menuEntries();
     void roundTrip();
+    void everyFieldShowsAndReadsBack_data();
+    void everyFieldShowsAndReadsBack();
     void openingReplacesAFilledForm();
     void cancelledChoosersChangeNothing();
     void badTemplates_data();
@@ -310,6 +313,31 @@ void test_form_templates::roundTrip() {
 
 // An incomplete template over a filled form: the old pages are gone, and every
 // tab shows its verdict at once, as after the operator has visited it.
+void test_form_templates::everyFieldShowsAndReadsBack_data() {
+    QTest::addColumn<int>("index");
+    const std::vector<veltora::field_row>& rows = veltora::form_fields();
+    for (int index = 0; index < int(rows.size()); ++index)
+        QTest::newRow(rows[std::size_t(index)].key) << index;
+}
+
+// Each row of the form's table reaches a widget of the form that keeps its value,
+// whether the choice that makes it count is made or not.
+void test_form_templates::everyFieldShowsAndReadsBack() {
+    QFETCH(int, index);
+    const veltora::field_row& row = veltora::form_fields()[std::size_t(index)];
+    veltora::form_model model;
+    change_value(row, model);
+    // A list in use sets the batch size to its length.
+    if (model.numbers.list)
+        model.total_results = model.numbers.list->size();
+
+    const auto window = show_window();
+    QVERIFY(window);
+    window->show_form(model);
+    QVERIFY(window->current_form() == model);
+    QVERIFY(!(window->current_form() == veltora::form_model()));
+}
+
 void test_form_templates::openingReplacesAFilledForm() {
     veltora::form_model incomplete;
     incomplete.mitypeNumber = QStringLiteral("12345-67");

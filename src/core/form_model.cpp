@@ -1,10 +1,10 @@
 #include "form_model.h"
 
+#include "form_fields.h"
 #include "text_rules.h"
 
 #include <algorithm>
 #include <iterator>
-#include <tuple>
 
 namespace veltora {
 
@@ -18,18 +18,11 @@ bool operator==(const measuring_instrument& a, const measuring_instrument& b) {
 }
 
 bool operator==(const form_model& a, const form_model& b) {
-    const auto tie = [](const form_model& m) {
-        return std::tie(
-            m.total_results, m.results_in_app, m.type, m.mitypeNumber, m.crtmitypeTitle,
-            m.milmitypeTitle, m.modification, m.manufactureYear, m.serial_numbers, m.serial_prefix,
-            m.serial_counter, m.serial_tail, m.designation_prefix, m.designation_counter,
-            m.designation_tail, m.signCipher, m.miOwner, m.vrfDate, m.validDate, m.method,
-            m.primary, m.calibration, m.fit, m.stickerNum, m.signPass, m.signMi, m.reasons,
-            m.metrologist, m.oMethod, m.npe_number, m.uve_number, m.mieta_number, m.reagent_number,
-            m.reference_materials, m.measuring_instruments, m.temperature, m.pressure, m.hymidity,
-            m.other, m.structure, m.reduced_scope, m.characteristics, m.additional_info, m.numbers);
-    };
-    return tie(a) == tie(b);
+    const std::vector<field_row>& rows = form_fields();
+    return std::all_of(rows.begin(), rows.end(),
+                       [&](const field_row& row) { return same_value(row, a, b); }) &&
+           a.reference_materials == b.reference_materials &&
+           a.measuring_instruments == b.measuring_instruments;
 }
 
 namespace {
@@ -61,8 +54,10 @@ std::optional<field_problem> counter_problem(const QString& counter) {
     return std::nullopt;
 }
 
-// A field of an alternative: judged only while its alternative is chosen.
-field_state alternative(form_field field, bool chosen, std::optional<field_problem> problem) {
+// A field of an alternative: judged only while the choice that makes it count is made.
+field_state alternative(const form_model& model, form_field field,
+                        std::optional<field_problem> problem) {
+    const bool chosen = is_active(model, field);
     return {field, -1, chosen, chosen ? problem : std::nullopt};
 }
 
@@ -71,20 +66,13 @@ field_state required(form_field field, const QString& text) {
 }
 
 std::vector<field_state> instrument_fields(const form_model& model) {
-    const bool serial = model.serial_numbers;
-    // A list in use numbers the batch; the counter fields then wait unjudged.
-    const bool counter = !model.numbers.list;
     return {
-        alternative(form_field::mitypeNumber, model.type == type_variant::registry_number,
-                    missing_if_blank(model.mitypeNumber)),
-        alternative(form_field::crtmitypeTitle, model.type == type_variant::type_title,
-                    missing_if_blank(model.crtmitypeTitle)),
-        alternative(form_field::milmitypeTitle, model.type == type_variant::legacy_title,
-                    missing_if_blank(model.milmitypeTitle)),
+        alternative(model, form_field::mitypeNumber, missing_if_blank(model.mitypeNumber)),
+        alternative(model, form_field::crtmitypeTitle, missing_if_blank(model.crtmitypeTitle)),
+        alternative(model, form_field::milmitypeTitle, missing_if_blank(model.milmitypeTitle)),
         required(form_field::modification, model.modification),
-        alternative(form_field::counter_zav_number, counter && serial,
-                    counter_problem(model.serial_counter)),
-        alternative(form_field::counter_inv_number, counter && !serial,
+        alternative(model, form_field::counter_zav_number, counter_problem(model.serial_counter)),
+        alternative(model, form_field::counter_inv_number,
                     counter_problem(model.designation_counter)),
     };
 }
@@ -95,7 +83,7 @@ std::vector<field_state> verification_fields(const form_model& model) {
         required(form_field::vrfDate, model.vrfDate),
         required(form_field::signCipher, model.signCipher),
         required(form_field::miOwner, model.miOwner),
-        alternative(form_field::reasons, !model.fit, missing_if_blank(model.reasons)),
+        alternative(model, form_field::reasons, missing_if_blank(model.reasons)),
     };
     field_state dates{form_field::validDate, -1, true, std::nullopt};
     if (const auto conflict = date_conflict_of(model.vrfDate, model.validDate))
@@ -117,7 +105,7 @@ bool any_means_entered(const form_model& model) {
 
 std::vector<field_state> means_fields(const form_model& model) {
     std::vector<field_state> fields;
-    if (model.oMethod != 0)
+    if (!is_active(model, form_field::means))
         return fields; // a method without means: nothing else is examined
     fields.push_back({form_field::means, -1, true,
                       any_means_entered(model)
@@ -144,8 +132,7 @@ std::vector<field_state> conditions_fields(const form_model& model) {
         required(form_field::temperature, model.temperature),
         required(form_field::pressure, model.pressure),
         required(form_field::hymidity, model.hymidity),
-        alternative(form_field::characteristics, model.reduced_scope,
-                    missing_if_blank(model.characteristics)),
+        alternative(model, form_field::characteristics, missing_if_blank(model.characteristics)),
     };
 }
 
@@ -272,58 +259,46 @@ bool is_complete(const form_model& model) {
 
 namespace {
 
-struct field_description {
+// The fields that have no row of the form's table: the tab's "any means" verdict
+// and the fields of the means pages, which the tab checks judge page by page.
+struct page_field {
     form_field field;
-    form_tab tab;
     const char* key;
     const char* label; // the form's label without its asterisk
 };
 
-// One row per field: the key for the window's mapping and the label for messages.
-constexpr field_description descriptions[] = {
-    {form_field::mitypeNumber, form_tab::instrument, "mitypeNumber", "Тип СИ в реестре ФИФ ОЕИ"},
-    {form_field::crtmitypeTitle, form_tab::instrument, "crtmitypeTitle",
-     "Наименование СИ (ГОСТ 8.326)"},
-    {form_field::milmitypeTitle, form_tab::instrument, "milmitypeTitle",
-     "Наименование СИ, поступ. в экспл. до 01.06.1993"},
-    {form_field::modification, form_tab::instrument, "modification", "Модификация"},
-    {form_field::counter_zav_number, form_tab::instrument, "counter_zav_number",
-     "Заводской №: изменяемая часть номера"},
-    {form_field::counter_inv_number, form_tab::instrument, "counter_inv_number",
-     "Буквенно-цифровое обозначение: изменяемая часть номера"},
-    {form_field::method, form_tab::verification, "method", "Документ на методику поверки"},
-    {form_field::vrfDate, form_tab::verification, "vrfDate", "Дата поверки"},
-    {form_field::signCipher, form_tab::verification, "signCipher", "Условный шифр знака поверки"},
-    {form_field::miOwner, form_tab::verification, "miOwner", "Владелец СИ"},
-    {form_field::reasons, form_tab::verification, "reasons", "Причина непригодности"},
-    {form_field::validDate, form_tab::verification, "validDate", "Действительна до"},
-    {form_field::means, form_tab::means, "means", "Средства поверки"},
-    {form_field::reference_material_type, form_tab::means, "reference_material_type",
-     "№ типа СО по реестру"},
-    {form_field::measuring_instrument_type, form_tab::means, "measuring_instrument_type",
+constexpr page_field page_fields[] = {
+    {form_field::means, "means", "Средства поверки"},
+    {form_field::reference_material_type, "reference_material_type", "№ типа СО по реестру"},
+    {form_field::measuring_instrument_type, "measuring_instrument_type",
      "Регистрационный № типа СИ"},
-    {form_field::measuring_instrument_number, form_tab::means, "measuring_instrument_number",
+    {form_field::measuring_instrument_number, "measuring_instrument_number",
      "Заводской номер или буквенно-цифровое обозначение"},
-    {form_field::temperature, form_tab::conditions, "temperature", "Температура"},
-    {form_field::pressure, form_tab::conditions, "pressure", "Атмосферное давление"},
-    {form_field::hymidity, form_tab::conditions, "hymidity", "Относительная влажность"},
-    {form_field::characteristics, form_tab::conditions, "characteristics",
-     "Краткая характеристика объема поверки"},
 };
 
-const field_description& description_of(form_field field) {
-    return *std::find_if(std::begin(descriptions), std::end(descriptions),
-                         [field](const field_description& row) { return row.field == field; });
+const page_field& page_field_of(form_field field) {
+    return *std::find_if(std::begin(page_fields), std::end(page_fields),
+                         [field](const page_field& row) { return row.field == field; });
+}
+
+QString label_of(form_field field) {
+    if (const field_row* const row = row_of(field))
+        return QString::fromUtf8(row->label);
+    return QString::fromUtf8(page_field_of(field).label);
 }
 
 } // namespace
 
 QString field_key(form_field field) {
-    return QString::fromLatin1(description_of(field).key);
+    if (const field_row* const row = row_of(field))
+        return QString::fromLatin1(row->judged_name);
+    return QString::fromLatin1(page_field_of(field).key);
 }
 
 form_tab tab_of(form_field field) {
-    return description_of(field).tab;
+    if (const field_row* const row = row_of(field))
+        return *tab_of_section(row->section);
+    return form_tab::means;
 }
 
 QString tab_title(form_tab tab) {
@@ -348,8 +323,7 @@ QString date_conflict_text(date_conflict conflict) {
 }
 
 QString problem_text(const field_state& state) {
-    QString label =
-        QStringLiteral("«%1»").arg(QString::fromUtf8(description_of(state.field).label));
+    QString label = QStringLiteral("«%1»").arg(label_of(state.field));
     if (state.page >= 0) {
         const bool material = state.field == form_field::reference_material_type;
         label = QStringLiteral("%1 %2, %3")

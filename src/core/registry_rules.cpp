@@ -1,5 +1,6 @@
 #include "registry_rules.h"
 
+#include "form_fields.h"
 #include "text_rules.h"
 
 #include <QRegularExpression>
@@ -128,30 +129,6 @@ public:
     }
 };
 
-const QString& chosen_type(const form_model& model) {
-    switch (model.type) {
-    case type_variant::registry_number:
-        break;
-    case type_variant::type_title:
-        return model.crtmitypeTitle;
-    case type_variant::legacy_title:
-        return model.milmitypeTitle;
-    }
-    return model.mitypeNumber;
-}
-
-rule type_rule(type_variant type) {
-    switch (type) {
-    case type_variant::registry_number:
-        break;
-    case type_variant::type_title:
-        return rule::type_title;
-    case type_variant::legacy_title:
-        return rule::legacy_title;
-    }
-    return rule::type_number;
-}
-
 // The decimal length of first + steps, for a step count below 10^9, without
 // walking the run: a short value is simply added up; in a long one only the
 // lowest nine digits change, and they carry into a new place only when all the
@@ -197,7 +174,20 @@ int longest_number(const QString& prefix, const whole_number& first, int width, 
 
 std::vector<registry_problem> registry_problems(const form_model& model) {
     judge_rules judge;
-    judge.length(type_rule(model.type), chosen_type(model));
+    // Every field of the form's table under a rule, while its choice makes it
+    // count; the run's number is judged once below, from its pieces.
+    for (const field_row& row : form_fields()) {
+        if (!row.rule || *row.rule == rule::instrument_number || !is_active(model, row))
+            continue;
+        const QString& value = model.*row.text;
+        if (registry_rule_of(*row.rule).pattern)
+            // The cipher reaches the file upper-cased, as the capture writes it.
+            judge.pattern(*row.rule, *row.rule == rule::sign_cipher ? value.toUpper() : value);
+        else if (row.separated_list)
+            judge.list(*row.rule, value);
+        else
+            judge.length(*row.rule, value);
+    }
 
     const bool serial = model.serial_numbers;
     const QString& counter = chosen_counter(model);
@@ -212,22 +202,7 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
         if (longest > registry_rule_of(rule::instrument_number).limit)
             judge.found.push_back({rule::instrument_number});
     }
-    judge.length(rule::modification, model.modification);
-
-    judge.pattern(rule::sign_cipher, model.signCipher.toUpper());
-    judge.length(rule::owner, model.miOwner);
-    if (model.fit && model.numbers.stickers != sticker_mode::from_list)
-        judge.pattern(rule::sticker_number, model.stickerNum);
-    else
-        judge.length(rule::reasons, model.reasons);
-    judge.length(rule::procedure, model.method);
-    judge.length(rule::metrologist, model.metrologist);
-
-    if (model.oMethod == 0) {
-        judge.list(rule::npe_number, model.npe_number);
-        judge.list(rule::uve_number, model.uve_number);
-        judge.list(rule::mieta_number, model.mieta_number);
-        judge.list(rule::reagent_number, model.reagent_number);
+    if (is_active(model, activation::means_used)) {
         for (int page = 0; page < int(model.reference_materials.size()); ++page) {
             const reference_material& material = model.reference_materials[std::size_t(page)];
             judge.length(rule::material_type, material.type, page);
@@ -246,15 +221,6 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
                              page);
         }
     }
-
-    judge.length(rule::temperature, model.temperature);
-    judge.length(rule::pressure, model.pressure);
-    judge.length(rule::hymidity, model.hymidity);
-    judge.length(rule::other, model.other);
-    judge.length(rule::structure, model.structure);
-    if (model.reduced_scope)
-        judge.length(rule::characteristics, model.characteristics);
-    judge.length(rule::additional_info, model.additional_info);
 
     // Table order, whatever order the form was walked in.
     std::stable_sort(

@@ -1,6 +1,7 @@
 #include "template_file.h"
 
 #include "date_text.h"
+#include "form_fields.h"
 #include "problem_list.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -23,10 +25,8 @@ namespace veltora {
 
 namespace {
 
-// No limit: a multi-line field of the form takes any length.
-constexpr int unlimited = -1;
-
-enum class kind { text, date, flag, whole, optional_year, choice, number_list };
+using kind = field_kind;
+constexpr int unlimited = unlimited_length;
 
 // One key of an object: what it holds in the model `T` and the limits the form
 // sets on it. The writer and the reader both walk the same table.
@@ -81,28 +81,6 @@ template <typename T> entry<T> whole(const char* key, int T::*member, int minimu
     return row;
 }
 
-template <typename T>
-entry<T> choice(const char* key, std::vector<const char*> names, int (*get)(const T&),
-                void (*set)(T&, int)) {
-    entry<T> row(key, kind::choice);
-    row.names = std::move(names);
-    row.get = get;
-    row.set = set;
-    return row;
-}
-
-template <typename T> entry<T> optional_key(entry<T> row) {
-    row.optional_key = true;
-    return row;
-}
-
-// The list in use, inline: its numbers and, when it has them, its stickers.
-template <typename T> entry<T> listed(const char* key, numbering T::*member) {
-    entry<T> row(key, kind::number_list);
-    row.numbers = member;
-    return optional_key(row);
-}
-
 template <typename T> bool holds_default(const entry<T>& row, const T& value) {
     if (row.what == kind::number_list)
         return !(value.*row.numbers).list;
@@ -145,78 +123,37 @@ const std::vector<entry<measuring_instrument>>& measuring_instrument_entries() {
 constexpr char reference_materials_key[] = "reference_materials";
 constexpr char measuring_instruments_key[] = "instruments";
 
-// The whole template after its format and version. The means pages sit among the
-// means entries: after "unit_standards" and after "standard_instruments".
+// A row of the form's table as the key of its section.
+entry<form_model> form_entry(const field_row& row) {
+    entry<form_model> key(row.key, row.kind);
+    key.text = row.text;
+    key.max_length = row.max_length;
+    key.flag = row.flag;
+    key.number = row.number;
+    key.minimum = row.minimum;
+    key.maximum = row.maximum;
+    key.optional_number = row.optional_number;
+    key.names = row.names;
+    key.get = row.get;
+    key.set = row.set;
+    key.numbers = row.numbers;
+    key.optional_key = row.optional_key;
+    return key;
+}
+
+// The whole template after its format and version: the form's table, one object
+// per section in the table's order. The means pages sit among the means
+// entries: after "unit_standards" and after "standard_instruments".
 const std::vector<section>& sections() {
-    using m = form_model;
-    static const std::vector<section> all = {
-        {"batch",
-         {whole("instruments", &m::total_results, 1, form_limits::total_results_max),
-          whole("records_per_file", &m::results_in_app, 1, form_limits::results_in_app_max)}},
-        {"instrument",
-         {choice<m>(
-              "type_kind", {"registry_number", "type_title", "legacy_title"},
-              [](const m& model) { return int(model.type); },
-              [](m& model, int index) { model.type = type_variant(index); }),
-          text("registry_number", &m::mitypeNumber, 32), text("type_title", &m::crtmitypeTitle, 32),
-          text("legacy_title", &m::milmitypeTitle, 32), text("modification", &m::modification, 256),
-          [] {
-              entry<m> year("manufacture_year", kind::optional_year);
-              year.optional_number = &m::manufactureYear;
-              year.minimum = form_limits::year_min;
-              year.maximum = form_limits::year_max;
-              return year;
-          }(),
-          choice<m>(
-              "number_kind", {"serial_number", "designation"},
-              [](const m& model) { return model.serial_numbers ? 0 : 1; },
-              [](m& model, int index) { model.serial_numbers = index == 0; }),
-          text("serial_number_prefix", &m::serial_prefix, form_limits::number_part_max),
-          text("serial_number_counter", &m::serial_counter, form_limits::number_part_max),
-          text("serial_number_tail", &m::serial_tail, form_limits::number_part_max),
-          text("designation_prefix", &m::designation_prefix, form_limits::number_part_max),
-          text("designation_counter", &m::designation_counter, form_limits::number_part_max),
-          text("designation_tail", &m::designation_tail, form_limits::number_part_max),
-          listed("number_list", &m::numbers)}},
-        {"verification",
-         {text("mark_cipher", &m::signCipher, 32), text("owner", &m::miOwner, 512),
-          date("verification_date", &m::vrfDate), date("valid_until", &m::validDate),
-          text("procedure_document", &m::method, 128),
-          choice<m>(
-              "kind", {"primary", "periodic"}, [](const m& model) { return model.primary ? 0 : 1; },
-              [](m& model, int index) { model.primary = index == 0; }),
-          flag("calibration", &m::calibration),
-          choice<m>(
-              "verdict", {"fit", "unfit"}, [](const m& model) { return model.fit ? 0 : 1; },
-              [](m& model, int index) { model.fit = index == 0; }),
-          text("sticker_number", &m::stickerNum, 128),
-          optional_key(choice<m>(
-              "sticker_numbers", {"single", "run", "from_list"},
-              [](const m& model) { return int(model.numbers.stickers); },
-              [](m& model, int index) { model.numbers.stickers = sticker_mode(index); })),
-          flag("mark_in_passport", &m::signPass),
-          flag("mark_on_instrument", &m::signMi), text("unfitness_reasons", &m::reasons, 1024),
-          text("verifier", &m::metrologist, 128)}},
-        {"means",
-         {[] {
-              // Written as its number, as ever; read by its number or its name.
-              entry<m> method =
-                  whole("method_without_means", &m::oMethod, 0, form_limits::methods_without_means);
-              method.names = {"none", "simulation", "self_verification", "calculation",
-                              "primary_reference_procedure"};
-              return method;
-          }(),
-          text("primary_standards", &m::npe_number, 512),
-          text("unit_standards", &m::uve_number, 512),
-          text("standard_instruments", &m::mieta_number, 512),
-          text("substances", &m::reagent_number, 512)}},
-        {"conditions",
-         {text("temperature", &m::temperature, 128), text("pressure", &m::pressure, 128),
-          text("humidity", &m::hymidity, 128), text("other_factors", &m::other, 1024),
-          text("composition", &m::structure, unlimited), flag("reduced_scope", &m::reduced_scope),
-          text("scope_description", &m::characteristics, unlimited),
-          text("other_information", &m::additional_info, unlimited)}},
-    };
+    static const std::vector<section> all = [] {
+        std::vector<section> grouped;
+        for (const field_row& row : form_fields()) {
+            if (grouped.empty() || std::strcmp(grouped.back().key, row.section) != 0)
+                grouped.push_back({row.section, {}});
+            grouped.back().entries.push_back(form_entry(row));
+        }
+        return grouped;
+    }();
     return all;
 }
 

@@ -1,0 +1,346 @@
+#include "form_fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace veltora {
+
+namespace {
+
+using m = form_model;
+using rule = registry_rule;
+
+field_row text(const char* section, const char* key, QString m::*member, int max_length,
+               const char* widget, const char* label) {
+    field_row row(section, key, field_kind::text);
+    row.text = member;
+    row.max_length = max_length;
+    row.widgets = {widget};
+    row.label = label;
+    return row;
+}
+
+field_row date(const char* section, const char* key, QString m::*member, const char* widget,
+               const char* label) {
+    field_row row(section, key, field_kind::date);
+    row.text = member;
+    row.widgets = {widget};
+    row.label = label;
+    return row;
+}
+
+field_row flag(const char* section, const char* key, bool m::*member, const char* widget,
+               const char* label) {
+    field_row row(section, key, field_kind::flag);
+    row.flag = member;
+    row.widgets = {widget};
+    row.label = label;
+    return row;
+}
+
+field_row whole(const char* section, const char* key, int m::*member, int minimum, int maximum,
+                const char* widget, const char* label) {
+    field_row row(section, key, field_kind::whole);
+    row.number = member;
+    row.minimum = minimum;
+    row.maximum = maximum;
+    row.widgets = {widget};
+    row.label = label;
+    return row;
+}
+
+// A choice's buttons carry its words, so the row has no label of its own.
+field_row choice(const char* section, const char* key, std::vector<const char*> names,
+                 std::vector<const char*> buttons, int (*get)(const m&), void (*set)(m&, int)) {
+    field_row row(section, key, field_kind::choice);
+    row.names = std::move(names);
+    row.widgets = std::move(buttons);
+    row.get = get;
+    row.set = set;
+    return row;
+}
+
+field_row year(const char* section, const char* key, std::optional<int> m::*member,
+               const char* widget, const char* label) {
+    field_row row(section, key, field_kind::optional_year);
+    row.optional_number = member;
+    row.minimum = form_limits::year_min;
+    row.maximum = form_limits::year_max;
+    row.widgets = {widget};
+    row.label = label;
+    return row;
+}
+
+// The list in use replaces the counter; the window shows it in a row of its own.
+field_row number_list(const char* section, const char* key, numbering m::*member,
+                      const char* label) {
+    field_row row(section, key, field_kind::number_list);
+    row.numbers = member;
+    row.label = label;
+    row.optional_key = true;
+    return row;
+}
+
+constexpr char batch[] = "batch";
+constexpr char instrument[] = "instrument";
+constexpr char verification[] = "verification";
+constexpr char means[] = "means";
+constexpr char conditions[] = "conditions";
+constexpr int part = form_limits::number_part_max;
+
+std::vector<field_row> all_rows() {
+    using f = form_field;
+    using a = activation;
+    return {
+        whole(batch, "instruments", &m::total_results, 1, form_limits::total_results_max,
+              "spinBox_3", "Всего СИ в партии"),
+        whole(batch, "records_per_file", &m::results_in_app, 1, form_limits::results_in_app_max,
+              "spinBox_4", "Поверок в одном файле"),
+
+        choice(
+            instrument, "type_kind", {"registry_number", "type_title", "legacy_title"},
+            {"radioButton", "radioButton_2", "radioButton_3"},
+            [](const m& model) { return int(model.type); },
+            [](m& model, int index) { model.type = type_variant(index); }),
+        text(instrument, "registry_number", &m::mitypeNumber, 32, "lineEdit",
+             "Тип СИ в реестре ФИФ ОЕИ")
+            .judging(f::mitypeNumber, "mitypeNumber")
+            .ruled_by(rule::type_number)
+            .when(a::registry_number),
+        text(instrument, "type_title", &m::crtmitypeTitle, 32, "lineEdit_2",
+             "Наименование СИ (ГОСТ 8.326)")
+            .judging(f::crtmitypeTitle, "crtmitypeTitle")
+            .ruled_by(rule::type_title)
+            .when(a::type_title),
+        text(instrument, "legacy_title", &m::milmitypeTitle, 32, "lineEdit_3",
+             "Наименование СИ, поступ. в экспл. до 01.06.1993")
+            .judging(f::milmitypeTitle, "milmitypeTitle")
+            .ruled_by(rule::legacy_title)
+            .when(a::legacy_title),
+        text(instrument, "modification", &m::modification, 256, "lineEdit_4", "Модификация")
+            .judging(f::modification, "modification")
+            .ruled_by(rule::modification),
+        year(instrument, "manufacture_year", &m::manufactureYear, "spinBox", "Год выпуска"),
+        choice(
+            instrument, "number_kind", {"serial_number", "designation"},
+            {"radioButton_4", "radioButton_5"},
+            [](const m& model) { return model.serial_numbers ? 0 : 1; },
+            [](m& model, int index) { model.serial_numbers = index == 0; }),
+        text(instrument, "serial_number_prefix", &m::serial_prefix, part, "lineEdit_5",
+             "Заводской №: начало номера")
+            .ruled_by(rule::instrument_number)
+            .when(a::serial_run),
+        text(instrument, "serial_number_counter", &m::serial_counter, part, "lineEdit_27",
+             "Заводской №: изменяемая часть номера")
+            .judging(f::counter_zav_number, "counter_zav_number")
+            .ruled_by(rule::instrument_number)
+            .when(a::serial_run),
+        text(instrument, "serial_number_tail", &m::serial_tail, part, "lineEdit_25",
+             "Заводской №: окончание номера")
+            .ruled_by(rule::instrument_number)
+            .when(a::serial_run),
+        text(instrument, "designation_prefix", &m::designation_prefix, part, "lineEdit_6",
+             "Буквенно-цифровое обозначение: начало номера")
+            .ruled_by(rule::instrument_number)
+            .when(a::designation_run),
+        text(instrument, "designation_counter", &m::designation_counter, part, "lineEdit_29",
+             "Буквенно-цифровое обозначение: изменяемая часть номера")
+            .judging(f::counter_inv_number, "counter_inv_number")
+            .ruled_by(rule::instrument_number)
+            .when(a::designation_run),
+        text(instrument, "designation_tail", &m::designation_tail, part, "lineEdit_26",
+             "Буквенно-цифровое обозначение: окончание номера")
+            .ruled_by(rule::instrument_number)
+            .when(a::designation_run),
+        number_list(instrument, "number_list", &m::numbers, "Номера из списка"),
+
+        text(verification, "mark_cipher", &m::signCipher, 32, "lineEdit_7",
+             "Условный шифр знака поверки")
+            .judging(f::signCipher, "signCipher")
+            .ruled_by(rule::sign_cipher),
+        text(verification, "owner", &m::miOwner, 512, "lineEdit_8", "Владелец СИ")
+            .judging(f::miOwner, "miOwner")
+            .ruled_by(rule::owner),
+        date(verification, "verification_date", &m::vrfDate, "lineEdit_9", "Дата поверки")
+            .judging(f::vrfDate, "vrfDate"),
+        date(verification, "valid_until", &m::validDate, "lineEdit_10", "Действительна до")
+            .judging(f::validDate, "validDate"),
+        text(verification, "procedure_document", &m::method, 128, "lineEdit_11",
+             "Документ на методику поверки")
+            .judging(f::method, "method")
+            .ruled_by(rule::procedure),
+        choice(
+            verification, "kind", {"primary", "periodic"}, {"radioButton_6", "radioButton_7"},
+            [](const m& model) { return model.primary ? 0 : 1; },
+            [](m& model, int index) { model.primary = index == 0; }),
+        flag(verification, "calibration", &m::calibration, "checkBox",
+             "Использование результатов калибровки"),
+        choice(
+            verification, "verdict", {"fit", "unfit"}, {"radioButton_8", "radioButton_9"},
+            [](const m& model) { return model.fit ? 0 : 1; },
+            [](m& model, int index) { model.fit = index == 0; }),
+        text(verification, "sticker_number", &m::stickerNum, 128, "lineEdit_12", "Номер наклейки")
+            .ruled_by(rule::sticker_number)
+            .when(a::single_sticker),
+        [] {
+            // Shown by the "по порядку" box and the list together, not by buttons.
+            field_row mode = choice(
+                verification, "sticker_numbers", {"single", "run", "from_list"}, {},
+                [](const m& model) { return int(model.numbers.stickers); },
+                [](m& model, int index) { model.numbers.stickers = sticker_mode(index); });
+            mode.label = "Номера наклеек";
+            mode.optional_key = true;
+            return mode;
+        }(),
+        flag(verification, "mark_in_passport", &m::signPass, "checkBox_2",
+             "Знак поверки в паспорте")
+            .when(a::fit),
+        flag(verification, "mark_on_instrument", &m::signMi, "checkBox_3", "Знак поверки на СИ")
+            .when(a::fit),
+        text(verification, "unfitness_reasons", &m::reasons, 1024, "lineEdit_13",
+             "Причина непригодности")
+            .judging(f::reasons, "reasons")
+            .ruled_by(rule::reasons)
+            .when(a::unfit),
+        text(verification, "verifier", &m::metrologist, 128, "lineEdit_14", "ФИО поверителя")
+            .ruled_by(rule::metrologist),
+
+        [] {
+            // Written as its number, as ever; read by its number or its name.
+            field_row method =
+                whole(means, "method_without_means", &m::oMethod, 0,
+                      form_limits::methods_without_means, "comboBox",
+                      "Методы поверки без применения средств поверки");
+            method.names = {"none", "simulation", "self_verification", "calculation",
+                            "primary_reference_procedure"};
+            return method;
+        }(),
+        text(means, "primary_standards", &m::npe_number, 512, "lineEdit_15", "№ ГПЭ по реестру")
+            .ruled_by(rule::npe_number)
+            .listed()
+            .when(a::means_used),
+        text(means, "unit_standards", &m::uve_number, 512, "lineEdit_16", "№ эталона по реестру")
+            .ruled_by(rule::uve_number)
+            .listed()
+            .when(a::means_used),
+        text(means, "standard_instruments", &m::mieta_number, 512, "lineEdit_17", "№ СИ по перечню")
+            .ruled_by(rule::mieta_number)
+            .listed()
+            .when(a::means_used),
+        text(means, "substances", &m::reagent_number, 512, "lineEdit_18",
+             "Наименование, № по перечню")
+            .ruled_by(rule::reagent_number)
+            .listed()
+            .when(a::means_used),
+
+        text(conditions, "temperature", &m::temperature, 128, "lineEdit_19", "Температура")
+            .judging(f::temperature, "temperature")
+            .ruled_by(rule::temperature),
+        text(conditions, "pressure", &m::pressure, 128, "lineEdit_20", "Атмосферное давление")
+            .judging(f::pressure, "pressure")
+            .ruled_by(rule::pressure),
+        text(conditions, "humidity", &m::hymidity, 128, "lineEdit_21", "Относительная влажность")
+            .judging(f::hymidity, "hymidity")
+            .ruled_by(rule::hymidity),
+        text(conditions, "other_factors", &m::other, 1024, "lineEdit_28", "Другие факторы")
+            .ruled_by(rule::other),
+        text(conditions, "composition", &m::structure, unlimited_length, "textEdit_2",
+             "Состав СИ, представленного на поверку")
+            .ruled_by(rule::structure),
+        flag(conditions, "reduced_scope", &m::reduced_scope, "checkBox_4",
+             "Поверка в сокращенном объеме"),
+        text(conditions, "scope_description", &m::characteristics, unlimited_length, "textEdit_3",
+             "Краткая характеристика объема поверки")
+            .judging(f::characteristics, "characteristics")
+            .ruled_by(rule::characteristics)
+            .when(a::reduced_scope),
+        text(conditions, "other_information", &m::additional_info, unlimited_length, "textEdit_4",
+             "Прочие сведения")
+            .ruled_by(rule::additional_info),
+    };
+}
+
+} // namespace
+
+const std::vector<field_row>& form_fields() {
+    static const std::vector<field_row> rows = all_rows();
+    return rows;
+}
+
+const field_row* row_of(form_field field) {
+    const std::vector<field_row>& rows = form_fields();
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [field](const field_row& row) { return row.judged == field; });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+bool is_active(const form_model& model, activation choice) {
+    switch (choice) {
+    case activation::always:
+        break;
+    case activation::registry_number:
+        return model.type == type_variant::registry_number;
+    case activation::type_title:
+        return model.type == type_variant::type_title;
+    case activation::legacy_title:
+        return model.type == type_variant::legacy_title;
+    // A list in use numbers the batch; the prefix, counter and tail then wait, unjudged.
+    case activation::serial_run:
+        return model.serial_numbers && !model.numbers.list;
+    case activation::designation_run:
+        return !model.serial_numbers && !model.numbers.list;
+    case activation::fit:
+        return model.fit;
+    // The list's own stickers were judged entry by entry when it was read.
+    case activation::single_sticker:
+        return model.fit && model.numbers.stickers != sticker_mode::from_list;
+    case activation::unfit:
+        return !model.fit;
+    case activation::means_used:
+        return model.oMethod == 0;
+    case activation::reduced_scope:
+        return model.reduced_scope;
+    }
+    return true;
+}
+
+bool is_active(const form_model& model, const field_row& row) {
+    return is_active(model, row.active);
+}
+
+// The means verdict and the fields of the means pages count while means are
+// used at all.
+bool is_active(const form_model& model, form_field field) {
+    if (const field_row* const row = row_of(field))
+        return is_active(model, *row);
+    return is_active(model, activation::means_used);
+}
+
+bool same_value(const field_row& row, const form_model& a, const form_model& b) {
+    switch (row.kind) {
+    case field_kind::text:
+    case field_kind::date:
+        return a.*row.text == b.*row.text;
+    case field_kind::flag:
+        return a.*row.flag == b.*row.flag;
+    case field_kind::whole:
+        return a.*row.number == b.*row.number;
+    case field_kind::optional_year:
+        return a.*row.optional_number == b.*row.optional_number;
+    case field_kind::number_list: // the sticker mode has a row of its own
+        return numbering{(a.*row.numbers).list} == numbering{(b.*row.numbers).list};
+    case field_kind::choice:
+        break;
+    }
+    return row.get(a) == row.get(b);
+}
+
+std::optional<form_tab> tab_of_section(const char* section) {
+    const char* const tabs[] = {instrument, verification, means, conditions};
+    for (int index = 0; index < 4; ++index)
+        if (std::strcmp(section, tabs[index]) == 0)
+            return form_tab(index);
+    return std::nullopt;
+}
+
+} // namespace veltora

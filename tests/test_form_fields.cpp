@@ -1,0 +1,137 @@
+// The form's one table of fields: each row reaches its own value, the choices
+// make the fields count that the checks judge, and names never repeat.
+
+#include "field_values.h"
+#include "form_fields.h"
+#include "template_file.h"
+
+#include <QSet>
+#include <QtTest>
+
+using namespace veltora;
+
+Q_DECLARE_METATYPE(std::function<void(form_model&)>)
+
+namespace {
+
+using change = std::function<void(form_model&)>;
+
+const form_model& read_back(const std::variant<form_model, QStringList>& read) {
+    if (const auto* problems = std::get_if<QStringList>(&read))
+        qFatal("template not read: %s", qPrintable(problems->join(QLatin1Char('\n'))));
+    return std::get<form_model>(read);
+}
+
+} // namespace
+
+class test_form_fields final : public QObject {
+    Q_OBJECT
+private slots:
+    void eachRowHoldsItsOwnValue_data();
+    void eachRowHoldsItsOwnValue();
+    void namesAreUnique();
+    void choicesMakeFieldsCount_data();
+    void choicesMakeFieldsCount();
+};
+
+void test_form_fields::eachRowHoldsItsOwnValue_data() {
+    QTest::addColumn<int>("index");
+    const std::vector<field_row>& rows = form_fields();
+    for (int index = 0; index < int(rows.size()); ++index)
+        QTest::newRow(rows[std::size_t(index)].key) << index;
+}
+
+// Two rows on one member, or a row the comparison or the template skips, show
+// here: changing one row's value changes that row alone, and survives a template.
+void test_form_fields::eachRowHoldsItsOwnValue() {
+    QFETCH(int, index);
+    const std::vector<field_row>& rows = form_fields();
+    const form_model plain;
+    form_model changed;
+    change_value(rows[std::size_t(index)], changed);
+
+    QVERIFY(!(changed == plain));
+    for (int other = 0; other < int(rows.size()); ++other)
+        QCOMPARE(same_value(rows[std::size_t(other)], changed, plain), other != index);
+    QVERIFY(read_back(read_template(template_bytes(changed))) == changed);
+}
+
+void test_form_fields::namesAreUnique() {
+    QSet<QString> keys;
+    QSet<QString> widgets;
+    QSet<QString> judged;
+    for (const field_row& row : form_fields()) {
+        const QString key =
+            QStringLiteral("%1.%2").arg(QLatin1String(row.section), QLatin1String(row.key));
+        QVERIFY2(!keys.contains(key), qPrintable(key));
+        keys.insert(key);
+        // Only the keys added for number lists are shown by widgets of their own.
+        QVERIFY2(!row.widgets.empty() || row.optional_key, row.key);
+        for (const char* widget : row.widgets) {
+            QVERIFY2(!widgets.contains(QLatin1String(widget)), widget);
+            widgets.insert(QLatin1String(widget));
+        }
+        if (row.judged) {
+            QVERIFY(row.judged_name);
+            QCOMPARE(field_key(*row.judged), QLatin1String(row.judged_name));
+            QVERIFY(!judged.contains(QLatin1String(row.judged_name)));
+            judged.insert(QLatin1String(row.judged_name));
+        }
+        QVERIFY2(row.kind == field_kind::choice && !row.optional_key
+                     ? row.names.size() == row.widgets.size()
+                     : row.label != nullptr,
+                 row.key);
+    }
+}
+
+void test_form_fields::choicesMakeFieldsCount_data() {
+    QTest::addColumn<change>("choose");
+    QTest::addColumn<QStringList>("inactive");
+    const QStringList unfit_off = {"lineEdit_13", "lineEdit_2",  "lineEdit_3", "lineEdit_6",
+                                   "lineEdit_29", "lineEdit_26", "textEdit_3"};
+    QTest::newRow("the plain form leaves the other alternatives out")
+        << change([](form_model&) {}) << unfit_off;
+    QTest::newRow("a type title makes only its own field count")
+        << change([](form_model& m) { m.type = type_variant::type_title; })
+        << QStringList{"lineEdit",    "lineEdit_3",  "lineEdit_13", "lineEdit_6",
+                       "lineEdit_29", "lineEdit_26", "textEdit_3"};
+    QTest::newRow("designations take the place of serial numbers")
+        << change([](form_model& m) { m.serial_numbers = false; })
+        << QStringList{"lineEdit_2",  "lineEdit_3",  "lineEdit_13", "lineEdit_5",
+                       "lineEdit_27", "lineEdit_25", "textEdit_3"};
+    QTest::newRow("unfit takes the sticker and the marks out, the reasons in")
+        << change([](form_model& m) { m.fit = false; })
+        << QStringList{"lineEdit_2",  "lineEdit_3", "lineEdit_6", "lineEdit_29", "lineEdit_26",
+                       "lineEdit_12", "checkBox_2", "checkBox_3", "textEdit_3"};
+    QTest::newRow("a method without means takes every means list out")
+        << change([](form_model& m) { m.oMethod = 2; })
+        << QStringList{"lineEdit_2",  "lineEdit_3",  "lineEdit_13", "lineEdit_6",
+                       "lineEdit_29", "lineEdit_26", "textEdit_3",  "lineEdit_15",
+                       "lineEdit_16", "lineEdit_17", "lineEdit_18"};
+    QTest::newRow("a reduced scope makes its description count")
+        << change([](form_model& m) { m.reduced_scope = true; })
+        << QStringList{"lineEdit_2", "lineEdit_3",  "lineEdit_13",
+                       "lineEdit_6", "lineEdit_29", "lineEdit_26"};
+}
+
+// The table's choices, and the checks judge exactly the fields the choices make count.
+void test_form_fields::choicesMakeFieldsCount() {
+    QFETCH(change, choose);
+    QFETCH(QStringList, inactive);
+    form_model model;
+    choose(model);
+    QStringList found;
+    for (const field_row& row : form_fields())
+        if (!is_active(model, row))
+            found.append(QLatin1String(row.widgets.front()));
+    found.sort();
+    inactive.sort();
+    QCOMPARE(found, inactive);
+
+    for (const tab_verdict& verdict : judge(model))
+        for (const field_state& state : verdict.fields)
+            QCOMPARE(state.judged, is_active(model, state.field));
+}
+
+QTEST_APPLESS_MAIN(test_form_fields)
+#include "test_form_fields.moc"
