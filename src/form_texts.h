@@ -20,6 +20,16 @@ constexpr const char* fill_the_form = "Заполните форму";
 constexpr const char* preparing = "Подготовка данных";
 constexpr const char* file_created = "Файл создан";
 constexpr const char* files_done = "Формирование файлов завершено!";
+// The end of a batch: what was written where, and what comes next.
+constexpr const char* files_created_one = "%1 файл создан";
+constexpr const char* files_created_few = "%1 файла созданы";
+constexpr const char* files_created_many = "%1 файлов создано";
+constexpr const char* records_one = "%1 поверка";
+constexpr const char* records_few = "%1 поверки";
+constexpr const char* records_many = "%1 поверок";
+constexpr const char* batch_summary = "%1 (%2) в папке %3; последний номер: %4";
+constexpr const char* open_folder = "Открыть папку";
+constexpr const char* carry_on = "Продолжить нумерацию с %1";
 constexpr const char* directory_caption = "Каталог сохранения файлов";
 constexpr const char* write_failed_title = "Файлы не сформированы";
 constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2";
@@ -66,9 +76,14 @@ constexpr const char* add_measuring_instrument = "Добавить СИ";
 // The size hint of the header: the largest file of the batch and, beyond the
 // registry's limit, the records-per-file count that keeps every file within it.
 constexpr const char* largest_file = "Наибольший файл: %1 байт";
+constexpr const char* largest_file_few = "Наибольший файл: %1 байта";
+constexpr const char* largest_file_one = "Наибольший файл: %1 байт";
 constexpr const char* file_over_limit =
     "Файл больше 5 МБ (%1 байт): реестр его не примет. Поверок в одном файле должно быть "
     "не больше %2.";
+constexpr const char* file_over_limit_short = "Файл больше 5 МБ: реестр не примет";
+constexpr const char* record_over_limit_short = "Поверка больше 5 МБ: реестр не примет";
+constexpr const char* set_fitting = "Установить %1";
 constexpr const char* record_over_limit =
     "Файл больше 5 МБ (%1 байт): реестр его не примет, даже если в файле одна поверка.";
 

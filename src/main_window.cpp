@@ -89,6 +89,7 @@ main_window::main_window(QWidget* parent)
     // The checks are connected only now, so that setting up the form runs none.
     connect_fields();
     make_size_hint();
+    make_batch_report();
     watch_registry_rules();
 
     indicator_1 = indicator_2 = indicator_4 = false;
@@ -165,6 +166,7 @@ void main_window::create() {
     veltora::batch_writer writer = batch.job->writer();
     // Publishing replaces a file only when the operator has agreed to it.
     writer.may_replace = batch.replace;
+    batch_handed_over(*batch.job, batch.directory);
     generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush);
 }
 
@@ -175,7 +177,9 @@ void main_window::show_generation() {
     tabWidget->setEnabled(shown.form_enabled);
     // A template opened now would rewrite the form under a running batch.
     action_open_template->setEnabled(shown.form_enabled);
-    pushButton->setText(form_text::tr(shown.button_text));
+    pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
+                            ? done_button_text()
+                            : form_text::tr(shown.button_text));
     pushButton->setEnabled(shown.button_enabled);
     pushButton->setVisible(shown.button_visible);
     if (shown.bar_shown) {
@@ -195,6 +199,7 @@ void main_window::show_generation() {
             statusbar->showMessage(form_text::tr(shown.status));
         shown_status = shown.status;
     }
+    show_batch_report();
 }
 
 generation_machine::answer main_window::ask_registry_rules(const veltora::form_model& form) {

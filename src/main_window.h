@@ -37,6 +37,7 @@
 
 #include "ui_xml_generator_front.h"
 
+#include "batch_report.h"
 #include "calendar.h"
 #include "instruction.h"
 #include "means_strip.h"
@@ -44,8 +45,8 @@
 
 #include "batch_job.h"
 #include "form_model.h"
-#include "registry_rules.h"
 #include "generation_machine.h"
+#include "registry_rules.h"
 #include "verification_record.h"
 
 #include <QMainWindow>
@@ -154,6 +155,9 @@ public:
     void show_generation();
     void hidePushButtonShowProgressBar();
 
+    // The end of a batch, in the status bar until the next edit.
+    batch_report* report = nullptr;
+
     // Menu commands and the instruction overlay.
     void instruction_page_open();
     void close_instruction();
@@ -248,6 +252,13 @@ private:
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);
     const char* shown_status = nullptr; // the status line the generation last set
+    void make_batch_report();
+    void batch_handed_over(const veltora::batch_job& job, const QString& directory);
+    void show_batch_report();
+    QString done_button_text() const;
+    std::optional<veltora::batch_summary> written_batch; // the batch last handed to the writer
+    QString written_directory;
+    bool report_pending = false;
 };
 
 // Marking a field is setting the red style on it; nothing else records it.
