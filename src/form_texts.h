@@ -96,6 +96,11 @@ constexpr const char* template_not_opened = "Шаблон\n%1\nне открыт
 constexpr const char* template_not_saved_title = "Шаблон не сохранён";
 constexpr const char* template_not_saved = "Не удалось сохранить шаблон\n%1\n\nПричина: %2";
 constexpr const char* template_opened = "Шаблон открыт: %1";
+constexpr const char* recent_templates = "Последние шаблоны";
+constexpr const char* discard_title = "Несохранённые изменения";
+constexpr const char* discard_question =
+    "Форма изменена после шаблона «%1».\nОткрыть другой шаблон без сохранения изменений?";
+constexpr const char* discard_button = "Открыть без сохранения";
 constexpr const char* template_saved = "Шаблон сохранён: %1";
 
 } // namespace form_text

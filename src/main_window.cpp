@@ -45,15 +45,18 @@ main_window::main_window(QWidget* parent)
                             static_cast<QWidget*>(label_43), static_cast<QWidget*>(label_24)})
         hidden->hide();
     choose_directory = [this] {
-        return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption));
+        return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
+                                                 memory.output_folder());
     };
     choose_template_to_open = [this] {
         return QFileDialog::getOpenFileName(this, form_text::tr(form_text::open_template_caption),
-                                            QString(), form_text::tr(form_text::template_filter));
+                                            memory.template_folder(),
+                                            form_text::tr(form_text::template_filter));
     };
     choose_template_to_save = [this] {
         return QFileDialog::getSaveFileName(this, form_text::tr(form_text::save_template_caption),
-                                            QString(), form_text::tr(form_text::template_filter));
+                                            memory.template_folder(),
+                                            form_text::tr(form_text::template_filter));
     };
     // The button is disabled until the gate is first evaluated.
     show_generation();
@@ -90,6 +93,7 @@ main_window::main_window(QWidget* parent)
     connect_fields();
     make_size_hint();
     make_batch_report();
+    make_memory();
     watch_registry_rules();
 
     indicator_1 = indicator_2 = indicator_4 = false;
@@ -209,6 +213,8 @@ generation_machine::answer main_window::ask_registry_rules(const veltora::form_m
 
 generation_machine::answer main_window::ask_directory(batch_request& batch) {
     batch.directory = choose_directory();
+    if (!batch.directory.isEmpty())
+        memory.remember_output_folder(batch.directory);
     return batch.directory.isEmpty() ? generation_machine::answer::refused()
                                      : generation_machine::answer::go_on();
 }

@@ -42,6 +42,7 @@
 #include "instruction.h"
 #include "means_strip.h"
 #include "size_hint.h"
+#include "window_memory.h"
 
 #include "batch_job.h"
 #include "form_model.h"
@@ -109,6 +110,10 @@ public:
     // Templates.
     void open_form_template();
     void save_form_template();
+    // Opens the template at `path` as the menu does (the command line, a drop and
+    // the recent templates), asking first when the opened template was changed.
+    void open_template_file(const QString& path);
+    window_memory memory;
 
     // The size hint, shown while the form is complete.
     std::optional<size_hint> hint;
@@ -174,6 +179,9 @@ protected:
     // Keeps the alert lines over their tab titles wherever the font puts them,
     // and opens a date field's calendar when the field takes the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A template file dropped on the window is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The widgets that show a judged field's mark: one, or for a measuring
@@ -259,6 +267,18 @@ private:
     std::optional<veltora::batch_summary> written_batch; // the batch last handed to the writer
     QString written_directory;
     bool report_pending = false;
+
+    // The opened template and whether the form has changed since.
+    void make_memory();
+    void fill_recent_menu();
+    void follow_changes();
+    void template_taken(const QString& path);
+    bool may_discard_changes();
+    QMenu* recent_menu = nullptr;
+    QString base_title;
+    QString template_path;
+    veltora::form_model baseline_form;
+    bool form_changed = false;
 };
 
 // Marking a field is setting the red style on it; nothing else records it.
