@@ -103,4 +103,22 @@ constexpr const char* discard_question =
 constexpr const char* discard_button = "Открыть без сохранения";
 constexpr const char* template_saved = "Шаблон сохранён: %1";
 
+// Readable fields: the number fields' captions and the tooltips of the fields
+// the registry's rules do not name.
+constexpr const char* caption_prefix = "Начало номера";
+constexpr const char* caption_counter = "Изменяемая часть *";
+constexpr const char* caption_tail = "Конец номера";
+constexpr const char* serial_number_label = "Заводской №";
+constexpr const char* designation_label = "Буквенно-цифровое обозначение";
+constexpr const char* tip_prefix = ": начало номера до изменяемой части";
+constexpr const char* tip_counter = ": изменяемая часть номера";
+constexpr const char* tip_tail = ": конец номера после изменяемой части";
+constexpr const char* tip_total =
+    "от 1 до 500000; изменяемая часть номера растёт на 1 от СИ к СИ, число знаков сохраняется";
+constexpr const char* tip_per_file = "от 1 до 5000; файл не больше 5 000 000 байт";
+constexpr const char* tip_year = "1900 — год выпуска не указан";
+constexpr const char* tip_date = "ДД.ММ.ГГГГ; календарь открывается при входе в поле";
+constexpr const char* tip_valid_date = "ДД.ММ.ГГГГ; не та же дата, что дата поверки";
+constexpr const char* tip_method = "выбирается, когда средства поверки не применялись";
+
 } // namespace form_text

@@ -94,6 +94,8 @@ main_window::main_window(QWidget* parent)
     make_size_hint();
     make_batch_report();
     make_memory();
+    make_number_captions();
+    give_tooltips();
     watch_registry_rules();
 
     indicator_1 = indicator_2 = indicator_4 = false;

@@ -279,6 +279,11 @@ private:
     QString template_path;
     veltora::form_model baseline_form;
     bool form_changed = false;
+
+    // Readable fields: tooltips from the rules, captions over the number fields.
+    void make_number_captions();
+    void give_tooltips();
+    std::vector<QLabel*> number_captions;
 };
 
 // Marking a field is setting the red style on it; nothing else records it.
