@@ -28,6 +28,8 @@ batch_report::batch_report(QStatusBar* bar)
     carry_on->setObjectName(QStringLiteral("carry_on"));
     auto* const row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    // A long folder must not widen the window: the line is cut, its tooltip whole.
+    summary_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(summary_label, 1);
     row->addWidget(open_folder);
     row->addWidget(carry_on);

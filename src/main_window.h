@@ -283,6 +283,7 @@ private:
     // Readable fields: tooltips from the rules, captions over the number fields.
     void make_number_captions();
     void give_tooltips();
+    void give_page_tooltips(QWidget* page);
     std::vector<QLabel*> number_captions;
 };
 

@@ -104,7 +104,7 @@ void main_window::add_means_tab(means_strip& strip, QWidget* page) {
     start_to_create_application();
     strip.insert(page);
     watch_for_size(page);
-    give_tooltips();
+    give_page_tooltips(page);
 }
 
 void main_window::closeTab_SO(int index) {

@@ -33,22 +33,11 @@ void main_window::give_tooltips() {
     for (const veltora::registry_rule_row& row : veltora::registry_rules()) {
         if (row.rule == registry_rule::file_size || row.rule == registry_rule::instrument_number)
             continue;
-        const QString text = tip(form_text::tr(row.field), form_text::tr(row.text));
-        std::vector<int> pages{-1};
-        if (row.rule >= registry_rule::material_type &&
-            row.rule <= registry_rule::material_characteristics) {
-            pages.clear();
-            for (std::size_t page = 0; page < reference_material_pages().size(); ++page)
-                pages.push_back(int(page));
-        } else if (row.rule == registry_rule::means_instrument_type ||
-                   row.rule == registry_rule::means_instrument_number) {
-            pages.clear();
-            for (std::size_t page = 0; page < measuring_instrument_pages().size(); ++page)
-                pages.push_back(int(page));
-        }
-        for (const int page : pages)
-            for (QWidget* field : widgets_of(veltora::registry_problem{row.rule, page}))
-                field->setToolTip(text);
+        // The means pages' rows are given to each page as it is added.
+        if (row.tab == veltora::form_tab::means && row.rule >= registry_rule::material_type)
+            continue;
+        for (QWidget* field : widgets_of(veltora::registry_problem{row.rule, -1}))
+            field->setToolTip(tip(form_text::tr(row.field), form_text::tr(row.text)));
     }
     // The number's pieces name their part; the length rule is the whole number's.
     const QString number_rule =
@@ -75,7 +64,26 @@ void main_window::give_tooltips() {
     };
     for (const auto& entry : own)
         entry.field->setToolTip(tip(entry.label, entry.rule));
-    for (TabPage_SO* page : reference_material_pages())
-        page->spinBoxManufYear->setToolTip(
-            tip(page->labelYearOfIssue->text(), form_text::tr(form_text::tip_year)));
+}
+
+// Only the new page: a template of hundreds of pages adds them one by one.
+void main_window::give_page_tooltips(QWidget* page) {
+    using veltora::registry_rule;
+    const auto rule_tip = [](registry_rule rule) {
+        const veltora::registry_rule_row& row = veltora::registry_rule_of(rule);
+        return tip(form_text::tr(row.field), form_text::tr(row.text));
+    };
+    if (auto* const material = qobject_cast<TabPage_SO*>(page)) {
+        material->lineEditType->setToolTip(rule_tip(registry_rule::material_type));
+        material->lineEditSerialNumber->setToolTip(rule_tip(registry_rule::material_number));
+        material->lineEditSpecifications->setToolTip(
+            rule_tip(registry_rule::material_characteristics));
+        material->spinBoxManufYear->setToolTip(
+            tip(material->labelYearOfIssue->text(), form_text::tr(form_text::tip_year)));
+    } else if (auto* const instrument = qobject_cast<TabPage_SI*>(page)) {
+        instrument->lineEditTypeSI->setToolTip(rule_tip(registry_rule::means_instrument_type));
+        const QString number = rule_tip(registry_rule::means_instrument_number);
+        instrument->lineEditZavNumber->setToolTip(number);
+        instrument->lineEditInventory->setToolTip(number);
+    }
 }

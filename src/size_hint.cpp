@@ -24,7 +24,6 @@ class elided_label final : public QLabel {
 public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -59,11 +58,14 @@ size_hint::size_hint(QGridLayout* header)
     fix_button->setAutoRaise(true);
     fix_button->setMaximumHeight(captions[0]->sizeHint().height());
     fix_button->setCursor(Qt::PointingHandCursor);
+    // Read as an action next to the red words, not as one more caption.
+    fix_button->setStyleSheet(QStringLiteral("QToolButton { color: #0050a0; }"));
     auto* const row = new QHBoxLayout(warning_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(warning_label, 1);
+    row->addWidget(warning_label);
     row->addWidget(fix_button);
+    row->addStretch(1);
     header->addWidget(size_label, 2, 2);
     header->addWidget(warning_row, 2, 0, 1, 2);
     hide();
