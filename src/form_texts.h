@@ -20,6 +20,16 @@ constexpr const char* fill_the_form = "Заполните форму";
 constexpr const char* preparing = "Подготовка данных";
 constexpr const char* file_created = "Файл создан";
 constexpr const char* files_done = "Формирование файлов завершено!";
+// The end of a batch: what was written where, and what comes next.
+constexpr const char* files_created_one = "%1 файл создан";
+constexpr const char* files_created_few = "%1 файла созданы";
+constexpr const char* files_created_many = "%1 файлов создано";
+constexpr const char* records_one = "%1 поверка";
+constexpr const char* records_few = "%1 поверки";
+constexpr const char* records_many = "%1 поверок";
+constexpr const char* batch_summary = "%1 (%2) в папке %3; последний номер: %4";
+constexpr const char* open_folder = "Открыть папку";
+constexpr const char* carry_on = "Продолжить нумерацию с %1";
 constexpr const char* directory_caption = "Каталог сохранения файлов";
 constexpr const char* write_failed_title = "Файлы не сформированы";
 constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2";
@@ -66,9 +76,14 @@ constexpr const char* add_measuring_instrument = "Добавить СИ";
 // The size hint of the header: the largest file of the batch and, beyond the
 // registry's limit, the records-per-file count that keeps every file within it.
 constexpr const char* largest_file = "Наибольший файл: %1 байт";
+constexpr const char* largest_file_few = "Наибольший файл: %1 байта";
+constexpr const char* largest_file_one = "Наибольший файл: %1 байт";
 constexpr const char* file_over_limit =
     "Файл больше 5 МБ (%1 байт): реестр его не примет. Поверок в одном файле должно быть "
     "не больше %2.";
+constexpr const char* file_over_limit_short = "Файл больше 5 МБ: реестр не примет";
+constexpr const char* record_over_limit_short = "Поверка больше 5 МБ: реестр не примет";
+constexpr const char* set_fitting = "Установить %1";
 constexpr const char* record_over_limit =
     "Файл больше 5 МБ (%1 байт): реестр его не примет, даже если в файле одна поверка.";
 
@@ -81,9 +96,32 @@ constexpr const char* template_not_opened = "Шаблон\n%1\nне открыт
 constexpr const char* template_not_saved_title = "Шаблон не сохранён";
 constexpr const char* template_not_saved = "Не удалось сохранить шаблон\n%1\n\nПричина: %2";
 constexpr const char* template_opened = "Шаблон открыт: %1";
+constexpr const char* recent_templates = "Последние шаблоны";
+constexpr const char* discard_title = "Несохранённые изменения";
+constexpr const char* discard_question =
+    "Форма изменена после шаблона «%1».\nОткрыть другой шаблон без сохранения изменений?";
+constexpr const char* discard_button = "Открыть без сохранения";
 constexpr const char* template_saved = "Шаблон сохранён: %1";
 
 // The sticker field while the list in use brings each instrument's sticker.
 constexpr const char* stickers_from_list = "Номера наклеек из списка";
+
+// Readable fields: the number fields' captions and the tooltips of the fields
+// the registry's rules do not name.
+constexpr const char* caption_prefix = "Начало номера";
+constexpr const char* caption_counter = "Изменяемая часть *";
+constexpr const char* caption_tail = "Конец номера";
+constexpr const char* serial_number_label = "Заводской №";
+constexpr const char* designation_label = "Буквенно-цифровое обозначение";
+constexpr const char* tip_prefix = ": начало номера до изменяемой части";
+constexpr const char* tip_counter = ": изменяемая часть номера";
+constexpr const char* tip_tail = ": конец номера после изменяемой части";
+constexpr const char* tip_total =
+    "от 1 до 500000; изменяемая часть номера растёт на 1 от СИ к СИ, число знаков сохраняется";
+constexpr const char* tip_per_file = "от 1 до 5000; файл не больше 5 000 000 байт";
+constexpr const char* tip_year = "1900 — год выпуска не указан";
+constexpr const char* tip_date = "ДД.ММ.ГГГГ; календарь открывается при входе в поле";
+constexpr const char* tip_valid_date = "ДД.ММ.ГГГГ; не та же дата, что дата поверки";
+constexpr const char* tip_method = "выбирается, когда средства поверки не применялись";
 
 } // namespace form_text

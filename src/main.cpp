@@ -9,11 +9,16 @@
 // initialiser, before the application object exists.
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Where QSettings keeps what the window remembers between runs.
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltora"));
+    QCoreApplication::setApplicationName(QStringLiteral("veltora"));
     // Before any widget: Qt's own buttons and choosers speak Russian too.
     veltora::install_qt_translation(application);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     application.setStyleSheet(veltora::qss);
 
-    const auto window = start_up();
+    // `veltora file.json`, as the desktop entry passes an opened file.
+    const QStringList arguments = QCoreApplication::arguments();
+    const auto window = start_up(arguments.size() > 1 ? arguments.at(1) : QString());
     return application.exec();
 }

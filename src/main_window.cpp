@@ -46,15 +46,18 @@ main_window::main_window(QWidget* parent)
                             static_cast<QWidget*>(label_43), static_cast<QWidget*>(label_24)})
         hidden->hide();
     choose_directory = [this] {
-        return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption));
+        return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
+                                                 memory.output_folder());
     };
     choose_template_to_open = [this] {
         return QFileDialog::getOpenFileName(this, form_text::tr(form_text::open_template_caption),
-                                            QString(), form_text::tr(form_text::template_filter));
+                                            memory.template_folder(),
+                                            form_text::tr(form_text::template_filter));
     };
     choose_template_to_save = [this] {
         return QFileDialog::getSaveFileName(this, form_text::tr(form_text::save_template_caption),
-                                            QString(), form_text::tr(form_text::template_filter));
+                                            memory.template_folder(),
+                                            form_text::tr(form_text::template_filter));
     };
     // The button is disabled until the gate is first evaluated.
     show_generation();
@@ -91,6 +94,10 @@ main_window::main_window(QWidget* parent)
     connect_fields();
     make_number_list_controls();
     make_size_hint();
+    make_batch_report();
+    make_memory();
+    make_number_captions();
+    give_tooltips();
     watch_registry_rules();
 
     indicator_1 = indicator_2 = indicator_4 = false;
@@ -167,6 +174,7 @@ void main_window::create() {
     veltora::batch_writer writer = batch.job->writer();
     // Publishing replaces a file only when the operator has agreed to it.
     writer.may_replace = batch.replace;
+    batch_handed_over(*batch.job, batch.directory);
     generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush);
 }
 
@@ -177,7 +185,9 @@ void main_window::show_generation() {
     tabWidget->setEnabled(shown.form_enabled);
     // A template opened now would rewrite the form under a running batch.
     action_open_template->setEnabled(shown.form_enabled);
-    pushButton->setText(form_text::tr(shown.button_text));
+    pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
+                            ? done_button_text()
+                            : form_text::tr(shown.button_text));
     pushButton->setEnabled(shown.button_enabled);
     pushButton->setVisible(shown.button_visible);
     if (shown.bar_shown) {
@@ -197,6 +207,7 @@ void main_window::show_generation() {
             statusbar->showMessage(form_text::tr(shown.status));
         shown_status = shown.status;
     }
+    show_batch_report();
 }
 
 generation_machine::answer main_window::ask_registry_rules(const veltora::form_model& form) {
@@ -206,6 +217,8 @@ generation_machine::answer main_window::ask_registry_rules(const veltora::form_m
 
 generation_machine::answer main_window::ask_directory(batch_request& batch) {
     batch.directory = choose_directory();
+    if (!batch.directory.isEmpty())
+        memory.remember_output_folder(batch.directory);
     return batch.directory.isEmpty() ? generation_machine::answer::refused()
                                      : generation_machine::answer::go_on();
 }

@@ -43,10 +43,12 @@
 
 #include "ui_xml_generator_front.h"
 
+#include "batch_report.h"
 #include "calendar.h"
 #include "instruction.h"
 #include "means_strip.h"
 #include "size_hint.h"
+#include "window_memory.h"
 
 #include "batch_job.h"
 #include "form_model.h"
@@ -122,6 +124,10 @@ public:
     // Templates.
     void open_form_template();
     void save_form_template();
+    // Opens the template at `path` as the menu does (the command line, a drop and
+    // the recent templates), asking first when the opened template was changed.
+    void open_template_file(const QString& path);
+    window_memory memory;
 
     // The size hint, shown while the form is complete.
     std::optional<size_hint> hint;
@@ -168,6 +174,9 @@ public:
     void show_generation();
     void hidePushButtonShowProgressBar();
 
+    // The end of a batch, in the status bar until the next edit.
+    batch_report* report = nullptr;
+
     // Menu commands and the instruction overlay.
     void instruction_page_open();
     void close_instruction();
@@ -184,6 +193,9 @@ protected:
     // Keeps the alert lines over their tab titles wherever the font puts them,
     // and opens a date field's calendar when the field takes the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A template file dropped on the window is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The widgets that show a judged field's mark: one, or for a measuring
@@ -273,6 +285,31 @@ private:
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);
     const char* shown_status = nullptr; // the status line the generation last set
+    void make_batch_report();
+    void batch_handed_over(const veltora::batch_job& job, const QString& directory);
+    void show_batch_report();
+    QString done_button_text() const;
+    std::optional<veltora::batch_summary> written_batch; // the batch last handed to the writer
+    QString written_directory;
+    bool report_pending = false;
+
+    // The opened template and whether the form has changed since.
+    void make_memory();
+    void fill_recent_menu();
+    void follow_changes();
+    void template_taken(const QString& path);
+    bool may_discard_changes();
+    QMenu* recent_menu = nullptr;
+    QString base_title;
+    QString template_path;
+    veltora::form_model baseline_form;
+    bool form_changed = false;
+
+    // Readable fields: tooltips from the rules, captions over the number fields.
+    void make_number_captions();
+    void give_tooltips();
+    void give_page_tooltips(QWidget* page);
+    std::vector<QLabel*> number_captions;
 };
 
 // Marking a field is setting the red style on it; nothing else records it.

@@ -104,6 +104,7 @@ void main_window::add_means_tab(means_strip& strip, QWidget* page) {
     strip.insert(page);
     start_to_create_application();
     watch_for_size(page);
+    give_page_tooltips(page);
 }
 
 void main_window::closeTab_SO(int index) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QToolButton>
 
 void main_window::make_size_hint() {
     hint.emplace(gridLayout_2);
@@ -22,6 +23,12 @@ void main_window::make_size_hint() {
         connect(header_box, QOverload<int>::of(&QSpinBox::valueChanged), &size_hint_pass,
                 QOverload<>::of(&QTimer::start));
     watch_for_size(tabWidget);
+    // One click sets the records-per-file count that fits; the pass that follows
+    // clears the warning.
+    connect(hint->fix_button, &QToolButton::clicked, this, [this] {
+        if (hint->fitting_count() > 0)
+            spinBox_4->setValue(hint->fitting_count());
+    });
 }
 
 // Every value the operator can change under `root` may change the files, and a

@@ -32,6 +32,7 @@ void main_window::save_form_template() {
                                   .arg(QDir::toNativeSeparators(failure->file), failure->reason));
         return;
     }
+    template_taken(path);
     statusbar->showMessage(
         form_text::tr(form_text::template_saved).arg(QDir::toNativeSeparators(path)), 2500);
 }
@@ -40,7 +41,12 @@ void main_window::open_form_template() {
     if (generation.current() != generation_machine::state::ready)
         return;
     const QString path = choose_template_to_open();
-    if (path.isEmpty())
+    if (!path.isEmpty())
+        open_template_file(path);
+}
+
+void main_window::open_template_file(const QString& path) {
+    if (generation.current() != generation_machine::state::ready || !may_discard_changes())
         return;
     const auto opened = veltora::open_template(path);
     if (const auto* problems = std::get_if<QStringList>(&opened)) {
@@ -51,6 +57,7 @@ void main_window::open_form_template() {
         return;
     }
     show_form(std::get<veltora::form_model>(opened));
+    template_taken(path);
     statusbar->showMessage(
         form_text::tr(form_text::template_opened).arg(QDir::toNativeSeparators(path)), 2500);
 }

@@ -1,11 +1,15 @@
 #include "size_hint.h"
 
 #include "batch_size.h"
+#include "batch_summary.h"
 #include "form_texts.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QToolButton>
 
 namespace {
 
@@ -14,42 +18,91 @@ QString grouped(qint64 number) {
     return QLocale(QLocale::Russian, QLocale::Russia).toString(number);
 }
 
+// A label that never asks for more width than it gets: what does not fit ends
+// in an ellipsis, and the tooltip keeps the whole text.
+class elided_label final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+};
+
 } // namespace
 
 size_hint::size_hint(QGridLayout* header)
     : size_label(new QLabel)
-    , warning_label(new QLabel) {
+    , warning_row(new QWidget)
+    , warning_label(new elided_label(warning_row))
+    , fix_button(new QToolButton(warning_row))
+    , captions{header->itemAtPosition(2, 0)->widget(), header->itemAtPosition(2, 1)->widget()} {
     size_label->setObjectName(QStringLiteral("size_label"));
     warning_label->setObjectName(QStringLiteral("warning_label"));
+    fix_button->setObjectName(QStringLiteral("fix_button"));
     // The same small type as the limits under the two spin boxes beside it.
     QFont font = size_label->font();
     font.setFamily(QStringLiteral("Segoe UI"));
     font.setPointSize(8);
     size_label->setFont(font);
+    fix_button->setFont(font);
     font.setBold(true);
     warning_label->setFont(font);
     warning_label->setStyleSheet(QStringLiteral("color: #d00000;"));
-    warning_label->setWordWrap(true);
+    // No taller than the captions it covers, so the row keeps its height.
+    fix_button->setAutoRaise(true);
+    fix_button->setMaximumHeight(captions[0]->sizeHint().height());
+    fix_button->setCursor(Qt::PointingHandCursor);
+    // Read as an action next to the red words, not as one more caption.
+    fix_button->setStyleSheet(QStringLiteral("QToolButton { color: #0050a0; }"));
+    auto* const row = new QHBoxLayout(warning_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(warning_label);
+    row->addWidget(fix_button);
+    row->addStretch(1);
     header->addWidget(size_label, 2, 2);
-    header->addWidget(warning_label, 3, 0, 1, 3);
+    header->addWidget(warning_row, 2, 0, 1, 2);
     hide();
 }
 
 void size_hint::show(qint64 largest_file, int fitting) {
-    size_label->setText(form_text::tr(form_text::largest_file).arg(grouped(largest_file)));
+    size_label->setText(
+        form_text::tr(veltora::plural(largest_file, form_text::largest_file_one,
+                                      form_text::largest_file_few, form_text::largest_file))
+            .arg(grouped(largest_file)));
     size_label->show();
     if (largest_file <= veltora::registry_file_limit) {
-        warning_label->hide();
+        show_warning(false);
         return;
     }
     const QString limit = grouped(veltora::registry_file_limit);
-    warning_label->setText(fitting > 0
-                               ? form_text::tr(form_text::file_over_limit).arg(limit).arg(fitting)
-                               : form_text::tr(form_text::record_over_limit).arg(limit));
-    warning_label->show();
+    fitting_now = fitting;
+    warning_label->setText(form_text::tr(fitting > 0 ? form_text::file_over_limit_short
+                                                     : form_text::record_over_limit_short));
+    warning_label->setToolTip(
+        fitting > 0 ? form_text::tr(form_text::file_over_limit).arg(limit).arg(fitting)
+                    : form_text::tr(form_text::record_over_limit).arg(limit));
+    fix_button->setText(form_text::tr(form_text::set_fitting).arg(fitting));
+    fix_button->setToolTip(warning_label->toolTip());
+    fix_button->setVisible(fitting > 0);
+    show_warning(true);
 }
 
 void size_hint::hide() {
     size_label->hide();
-    warning_label->hide();
+    show_warning(false);
+}
+
+void size_hint::show_warning(bool shown) {
+    if (!shown)
+        fitting_now = 0;
+    warning_row->setVisible(shown);
+    for (QWidget* caption : captions)
+        caption->setVisible(!shown);
 }

@@ -254,7 +254,7 @@ void test_form_templates::menuEntries() {
     for (const QAction* action : window->menu->actions())
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
     QCOMPARE(entries, QStringList({"Инструкция", "О программе", "Открыть шаблон…",
-                                   "Сохранить шаблон…", "---", "Выход"}));
+                                   "Последние шаблоны", "Сохранить шаблон…", "---", "Выход"}));
     QCOMPARE(window->action_open_template->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(window->action_save_template->shortcut(), QKeySequence(QKeySequence::Save));
 

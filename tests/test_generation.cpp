@@ -81,7 +81,7 @@ QStringList screen_of(shown_state in) {
         return {"tabs disabled",
                 "open template disabled",
                 "save template enabled",
-                "button disabled «Файл создан»",
+                "button disabled «3 файла созданы»",
                 "bar none",
                 "status «Формирование файлов завершено!»"};
     }

@@ -665,7 +665,7 @@ void test_main_window::noSecondGenerationDuringAFlush() {
     };
 
     QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QTRY_COMPARE(window.pushButton->text(), QStringLiteral("Файл создан"));
+    QTRY_COMPARE(window.pushButton->text(), QStringLiteral("2 файла созданы"));
     QTest::mouseClick(window.spinBox_3, Qt::LeftButton);
     QTest::keyClick(window.spinBox_3, Qt::Key_Return);
     QVERIFY(window.pushButton->isEnabled() && window.pushButton->isVisible());
@@ -697,7 +697,7 @@ void test_main_window::noSecondGenerationDuringAFlush() {
     });
     QTRY_VERIFY_WITH_TIMEOUT(clicked_during_flush, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(second_done, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(window.pushButton->text(), QStringLiteral("Файл создан"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.pushButton->text(), QStringLiteral("2 файла созданы"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(window.tabWidget->isEnabled(), 10000);
     QTest::qWait(3000);
 

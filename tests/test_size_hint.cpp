@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -26,6 +27,14 @@ QString grouped(qint64 number) {
     for (int at = digits.size() - 3; at > 0; at -= 3)
         digits.insert(at, QChar(0x00A0));
     return digits;
+}
+
+// "байт" after 0 and 5 to 20, "байта" after 2 to 4, as the last digits go.
+QString largest_text(qint64 bytes) {
+    const qint64 last_two = bytes % 100;
+    const bool few = (last_two < 10 || last_two > 20) && bytes % 10 >= 2 && bytes % 10 <= 4;
+    return QStringLiteral("Наибольший файл: %1 %2")
+        .arg(grouped(bytes), few ? QStringLiteral("байта") : QStringLiteral("байт"));
 }
 
 // The largest file a batch wrote.
@@ -51,6 +60,7 @@ private slots:
     void hiddenWhileIncomplete();
     void withinTheLimit();
     void overTheLimit();
+    void warningFitsOneLineAndFixesInOneClick();
 
 private:
     QLabel* size_label() const { return window->hint->size_label; }
@@ -118,7 +128,7 @@ void test_size_hint::withinTheLimit() {
     const QString shown = size_label()->text();
     const qint64 written = write_batch();
     QVERIFY(written > 0);
-    QCOMPARE(shown, QStringLiteral("Наибольший файл: %1 байт").arg(grouped(written)));
+    QCOMPARE(shown, largest_text(written));
     QVERIFY(!warning_label()->isVisibleTo(window.get()));
 
     // Longer texts, a counter that gains a digit inside a file, a different cut.
@@ -129,7 +139,7 @@ void test_size_hint::withinTheLimit() {
     let_edits_settle();
     const QString changed = size_label()->text();
     QVERIFY(changed != shown);
-    QCOMPARE(changed, QStringLiteral("Наибольший файл: %1 байт").arg(grouped(write_batch())));
+    QCOMPARE(changed, largest_text(write_batch()));
 
     QCOMPARE(window->label_41->text(), QStringLiteral("Максимально 500000 записей"));
     QCOMPARE(window->label_42->text(), QStringLiteral("Максимально 5000 записей"));
@@ -150,7 +160,9 @@ void test_size_hint::overTheLimit() {
     QVERIFY(warning_label()->isVisibleTo(window.get()));
     QVERIFY(warning_label()->styleSheet().contains(QStringLiteral("color")));
     const QString size_text = size_label()->text();
-    const QString warning = warning_label()->text();
+    // The line shows the short wording; the whole of it is the tooltip.
+    QCOMPARE(warning_label()->text(), QStringLiteral("Файл больше 5 МБ: реестр не примет"));
+    const QString warning = warning_label()->toolTip();
     const QString prefix = QStringLiteral(
         "Файл больше 5 МБ (5\u00A0000\u00A0000 байт): реестр его не примет. Поверок в одном "
         "файле должно быть не больше ");
@@ -164,7 +176,7 @@ void test_size_hint::overTheLimit() {
     QVERIFY(window->pushButton->isEnabled());
     const qint64 written = write_batch();
     QVERIFY(written > 5000000);
-    QCOMPARE(size_text, QStringLiteral("Наибольший файл: %1 байт").arg(grouped(written)));
+    QCOMPARE(size_text, largest_text(written));
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("Формирование файлов завершено!"));
 
@@ -175,12 +187,48 @@ void test_size_hint::overTheLimit() {
     QTRY_VERIFY(window->pushButton->isEnabled());
     const qint64 fits = write_batch();
     QVERIFY(fits <= 5000000);
-    QCOMPARE(size_label()->text(), QStringLiteral("Наибольший файл: %1 байт").arg(grouped(fits)));
+    QCOMPARE(size_label()->text(), largest_text(fits));
 
     window->spinBox_4->setValue(fitting + 1);
     let_edits_settle();
     QVERIFY(warning_label()->isVisibleTo(window.get()));
-    QCOMPARE(warning_label()->text(), warning);
+    QCOMPARE(warning_label()->toolTip(), warning);
+}
+
+// The warning covers the limit captions in their own row: the header keeps its
+// height, the tabs stay where they were, and its button sets the fitting count.
+void test_size_hint::warningFitsOneLineAndFixesInOneClick() {
+    fill_complete_form(*window);
+    let_edits_settle();
+    QVERIFY(size_label()->isVisibleTo(window.get()));
+    const QRect tabs = window->tabWidget->geometry();
+    const int caption_height = window->label_41->height();
+    window->textEdit_2->setPlainText(QString(1024, QChar(u'ж')));
+    window->textEdit_4->setPlainText(QString(1024, QChar(u'ж')));
+    window->spinBox_3->setValue(1500);
+    window->spinBox_4->setValue(1500);
+    let_edits_settle();
+    QVERIFY(warning_label()->isVisibleTo(window.get()));
+    QVERIFY(!window->label_41->isVisibleTo(window.get()));
+    QVERIFY(!window->label_42->isVisibleTo(window.get()));
+    QTRY_COMPARE(window->tabWidget->geometry(), tabs);
+    QVERIFY2(warning_label()->height() <= caption_height + 2,
+             qPrintable(QString::number(warning_label()->height())));
+    QToolButton* const fix = window->hint->fix_button;
+    QVERIFY(fix->isVisibleTo(window.get()));
+    QVERIFY(fix->height() <= caption_height + 2);
+    QVERIFY(fix->text().startsWith(QStringLiteral("Установить ")));
+    const int fitting = fix->text().section(QLatin1Char(' '), 1).toInt();
+    QVERIFY(fitting > 500 && fitting < 1500);
+    QVERIFY(warning_label()->toolTip().endsWith(QStringLiteral(" %1.").arg(fitting)));
+
+    QTest::mouseClick(fix, Qt::LeftButton);
+    QCOMPARE(window->spinBox_4->value(), fitting);
+    let_edits_settle();
+    QVERIFY(!warning_label()->isVisibleTo(window.get()));
+    QVERIFY(window->label_41->isVisibleTo(window.get()));
+    QCOMPARE(window->tabWidget->geometry(), tabs);
+    QVERIFY(write_batch() <= 5000000);
 }
 
 QTEST_MAIN(test_size_hint)

@@ -1,0 +1,111 @@
+// What the window remembers and follows between templates: the recent
+// templates in the menu, a template dropped on the window or named on the
+// command line, the title with the template's name and its changed mark, and
+// the question before an opened template's changes are dropped.
+
+#include "main_window.h"
+
+#include "form_texts.h"
+#include "template_file.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+// The one local template file a drag carries, if it carries exactly that.
+QString dragged_template(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().first().isLocalFile())
+        return QString();
+    const QString path = data->urls().first().toLocalFile();
+    return QFileInfo(path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0
+               ? path
+               : QString();
+}
+
+} // namespace
+
+void main_window::make_memory() {
+    base_title = windowTitle();
+    recent_menu = new QMenu(form_text::tr(form_text::recent_templates), menu);
+    recent_menu->setObjectName(QStringLiteral("recent_menu"));
+    menu->insertMenu(action_save_template, recent_menu);
+    // Filled when it opens, so that a template deleted meanwhile is not offered.
+    connect(recent_menu, &QMenu::aboutToShow, this, &main_window::fill_recent_menu);
+    fill_recent_menu();
+    setAcceptDrops(true);
+    baseline_form = current_form();
+    // The changed mark follows the same rounds of edits as the size hint.
+    connect(&size_hint_pass, &QTimer::timeout, this, &main_window::follow_changes);
+}
+
+void main_window::fill_recent_menu() {
+    recent_menu->clear();
+    const QStringList recent = memory.recent_templates();
+    for (int index = 0; index < recent.size(); ++index) {
+        const QString path = recent.at(index);
+        QAction* const entry = recent_menu->addAction(
+            QStringLiteral("&%1 %2").arg(index + 1).arg(QFileInfo(path).fileName()));
+        entry->setToolTip(QDir::toNativeSeparators(path));
+        entry->setData(path);
+        connect(entry, &QAction::triggered, this, [this, path] { open_template_file(path); });
+    }
+    recent_menu->setEnabled(!recent.isEmpty());
+}
+
+void main_window::follow_changes() {
+    form_changed = !(current_form() == baseline_form);
+    if (!template_path.isEmpty())
+        setWindowModified(form_changed);
+}
+
+void main_window::template_taken(const QString& path) {
+    template_path = QFileInfo(path).absoluteFilePath();
+    baseline_form = current_form();
+    form_changed = false;
+    setWindowTitle(QStringLiteral("%1[*] — %2").arg(QFileInfo(path).fileName(), base_title));
+    setWindowModified(false);
+    memory.remember_template(path);
+    fill_recent_menu();
+}
+
+bool main_window::may_discard_changes() {
+    follow_changes();
+    if (template_path.isEmpty() || !form_changed)
+        return true;
+    QMessageBox box(
+        QMessageBox::Question, form_text::tr(form_text::discard_title),
+        form_text::tr(form_text::discard_question).arg(QFileInfo(template_path).fileName()),
+        QMessageBox::NoButton, this);
+    QPushButton* const discard =
+        box.addButton(form_text::tr(form_text::discard_button), QMessageBox::AcceptRole);
+    QPushButton* const cancel =
+        box.addButton(form_text::tr(form_text::cancel_button), QMessageBox::RejectRole);
+    // The operator's work is not dropped by a stray Enter or Escape.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == discard;
+}
+
+void main_window::dragEnterEvent(QDragEnterEvent* event) {
+    if (!dragged_template(event->mimeData()).isEmpty() &&
+        generation.current() == generation_machine::state::ready)
+        event->acceptProposedAction();
+}
+
+void main_window::dropEvent(QDropEvent* event) {
+    const QString path = dragged_template(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop has ended: the source waits for it while a box is open.
+    QTimer::singleShot(0, this, [this, path] { open_template_file(path); });
+}

@@ -1,0 +1,133 @@
+// Readable fields: every field of the form, means pages included, has a
+// tooltip with its label and rule, and the number fields' captions stand over
+// their columns, whole, without hovering and without moving what is above.
+
+#include "window_fixture.h"
+
+#include "registry_rules.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTextEdit>
+
+namespace {
+
+// Opens both means sections as the operator does, each giving its first page.
+void open_means_sections(main_window& window) {
+    window.show();
+    window.tabWidget->setCurrentIndex(2);
+    const auto titles =
+        window.toolBox->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
+    for (QAbstractButton* title : titles)
+        QTest::mouseClick(title, Qt::LeftButton);
+}
+
+} // namespace
+
+class test_readable_fields : public QObject {
+    Q_OBJECT
+private slots:
+    void everyFieldHasATooltip();
+    void tooltipsCarryLabelAndRule_data();
+    void tooltipsCarryLabelAndRule();
+    void captionsOverTheNumberColumns();
+};
+
+void test_readable_fields::everyFieldHasATooltip() {
+    main_window window;
+    open_means_sections(window);
+    QVERIFY(window.findChild<QWidget*>(QStringLiteral("lineEditType")));
+    QVERIFY(window.findChild<QWidget*>(QStringLiteral("lineEditTypeSI")));
+    QStringList missing;
+    const auto check = [&](QWidget* field) {
+        // A spin box's own line edit shows its box's tooltip.
+        if (qobject_cast<QSpinBox*>(field->parentWidget()))
+            return;
+        // The calendar pop-ups' own editors are Qt's, not the form's.
+        if (field->objectName().startsWith(QLatin1String("qt_")))
+            return;
+        if (field->toolTip().isEmpty())
+            missing << field->objectName();
+    };
+    for (QWidget* root : {static_cast<QWidget*>(window.tabWidget), window.widget_header}) {
+        for (QLineEdit* field : root->findChildren<QLineEdit*>())
+            check(field);
+        for (QTextEdit* field : root->findChildren<QTextEdit*>())
+            check(field);
+        for (QSpinBox* field : root->findChildren<QSpinBox*>())
+            check(field);
+        for (QComboBox* field : root->findChildren<QComboBox*>())
+            check(field);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+}
+
+void test_readable_fields::tooltipsCarryLabelAndRule_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("rule");
+    QTest::newRow("the cipher, from the rules table") << "lineEdit_7"
+                                                      << "Шифр знака поверки"
+                                                      << "от 1 до 3 заглавных русских букв А–Я";
+    QTest::newRow("the sticker, from the rules table") << "lineEdit_12"
+                                                       << "Номер наклейки"
+                                                       << "ровно 11 цифр";
+    QTest::newRow("the serial counter names its piece and the number's limit")
+        << "lineEdit_27"
+        << "Заводской №: изменяемая часть номера"
+        << "не длиннее 128 знаков";
+    QTest::newRow("the designation's tail") << "lineEdit_26"
+                                            << "Буквенно-цифровое обозначение: конец номера"
+                                            << "128 знаков";
+    QTest::newRow("the date of verification") << "lineEdit_9"
+                                              << "Дата поверки"
+                                              << "ДД.ММ.ГГГГ";
+    QTest::newRow("records per file") << "spinBox_4"
+                                      << "Поверок в одном файле"
+                                      << "5000";
+    QTest::newRow("a reference material's type on its page") << "lineEditType"
+                                                             << "№ типа СО по реестру"
+                                                             << "не длиннее 128 знаков";
+}
+
+void test_readable_fields::tooltipsCarryLabelAndRule() {
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    QFETCH(QString, rule);
+    main_window window;
+    open_means_sections(window);
+    const QWidget* const widget = window.findChild<QWidget*>(field);
+    QVERIFY(widget);
+    const QString tip = widget->toolTip();
+    QVERIFY2(tip.startsWith(label) && tip.contains(rule), qPrintable(tip));
+}
+
+void test_readable_fields::captionsOverTheNumberColumns() {
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList expected{"Начало номера", "Изменяемая часть *", "Конец номера"};
+    QLineEdit* const columns[] = {window.lineEdit_5, window.lineEdit_27, window.lineEdit_25};
+    for (int index = 0; index < 3; ++index) {
+        const auto* caption =
+            window.findChild<QLabel*>(QStringLiteral("number_caption_%1").arg(index + 1));
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), expected.at(index));
+        QVERIFY(caption->isVisible());
+        // Whole, without an ellipsis or a cut.
+        QVERIFY(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()));
+        // Over its own column, between the row above and the number's row.
+        QCOMPARE(caption->x(), columns[index]->x());
+        QVERIFY(caption->geometry().bottom() < columns[index]->y());
+        QVERIFY(caption->y() > window.lineEdit_4->geometry().bottom());
+    }
+    // The designation's row keeps its fields under the same columns.
+    QCOMPARE(window.lineEdit_29->x(), window.lineEdit_27->x());
+    QVERIFY(window.lineEdit_29->y() > window.lineEdit_27->geometry().bottom());
+    // The page still holds all of its rows at the designed size.
+    QVERIFY(window.tab->minimumSizeHint().height() <= window.tab->height());
+}
+
+QTEST_MAIN(test_readable_fields)
+#include "test_readable_fields.moc"

@@ -1,0 +1,233 @@
+// What the window remembers between runs and follows between templates, with
+// its settings in a scope of the test's own: the recent templates' order and
+// pruning, the folders the choosers open in, a template opened by argument or
+// by a drop, the title with its changed mark, and the question before an
+// opened template's changes are dropped.
+
+#include "window_fixture.h"
+
+#include "start_up.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QTemporaryDir>
+
+class test_window_memory : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void recentTemplatesNewestFirstAndPruned();
+    void foldersRememberedAcrossWindows();
+    void openedByArgument();
+    void openedByDrop_data();
+    void openedByDrop();
+    void titleFollowsChanges();
+    void discardQuestion_data();
+    void discardQuestion();
+
+private:
+    // Saves the complete form with `owner` as the organisation name, as a template.
+    QString make_template(const QString& name, const QString& owner);
+    QStringList recent_entries(main_window& window);
+    QTemporaryDir settings_dir;
+    QTemporaryDir files;
+};
+
+void test_window_memory::initTestCase() {
+    QVERIFY(settings_dir.isValid() && files.isValid());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("veltora-test-memory"));
+    QCoreApplication::setApplicationName(QStringLiteral("test_window_memory"));
+}
+
+void test_window_memory::init() {
+    QSettings().clear();
+}
+
+QString test_window_memory::make_template(const QString& name, const QString& owner) {
+    main_window window;
+    fill_complete_form(window);
+    type_into(window.lineEdit_8, owner);
+    const QString path = files.filePath(name);
+    window.choose_template_to_save = [path] { return path; };
+    window.action_save_template->trigger();
+    return path;
+}
+
+QStringList test_window_memory::recent_entries(main_window& window) {
+    QMenu* const recent = window.findChild<QMenu*>(QStringLiteral("recent_menu"));
+    if (!recent)
+        return {QStringLiteral("no recent menu")};
+    emit recent->aboutToShow();
+    QStringList entries;
+    for (const QAction* entry : recent->actions())
+        entries << QFileInfo(entry->data().toString()).fileName();
+    return entries;
+}
+
+void test_window_memory::recentTemplatesNewestFirstAndPruned() {
+    // Saving remembers too: seven saved, the last five kept, newest first.
+    for (int index = 1; index <= 7; ++index)
+        make_template(QStringLiteral("t%1.json").arg(index), QStringLiteral("ООО %1").arg(index));
+    main_window window;
+    QCOMPARE(recent_entries(window),
+             (QStringList{"t7.json", "t6.json", "t5.json", "t4.json", "t3.json"}));
+    // Opening an entry moves it first, once.
+    window.open_template_file(files.filePath(QStringLiteral("t4.json")));
+    QCOMPARE(window.lineEdit_8->text(), QStringLiteral("ООО 4"));
+    QCOMPARE(recent_entries(window),
+             (QStringList{"t4.json", "t7.json", "t6.json", "t5.json", "t3.json"}));
+    // A file gone is dropped, here and in the stored list.
+    QVERIFY(QFile::remove(files.filePath(QStringLiteral("t6.json"))));
+    QCOMPARE(recent_entries(window), (QStringList{"t4.json", "t7.json", "t5.json", "t3.json"}));
+    main_window later;
+    QCOMPARE(recent_entries(later), (QStringList{"t4.json", "t7.json", "t5.json", "t3.json"}));
+    // The menu's entry opens its template.
+    QMenu* const recent = later.findChild<QMenu*>(QStringLiteral("recent_menu"));
+    QVERIFY(recent->isEnabled());
+    recent->actions().at(1)->trigger();
+    QCOMPARE(later.lineEdit_8->text(), QStringLiteral("ООО 7"));
+}
+
+void test_window_memory::foldersRememberedAcrossWindows() {
+    QTemporaryDir output;
+    {
+        main_window window;
+        window.show();
+        fill_complete_form(window);
+        window.choose_directory = [&] { return output.path(); };
+        QTRY_VERIFY(window.pushButton->isEnabled());
+        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QVERIFY(generation_ended(window));
+    }
+    const QString saved = make_template(QStringLiteral("folder.json"), QStringLiteral("ООО"));
+    // A new window's real choosers open where the last batch and template went.
+    main_window window;
+    window.show();
+    QString chooser_folder;
+    modal_answers answers({[&](QWidget* box) {
+        auto* const chooser = qobject_cast<QFileDialog*>(box);
+        QVERIFY(chooser);
+        chooser_folder = chooser->directory().absolutePath();
+        chooser->reject();
+    }});
+    QVERIFY(window.choose_directory().isEmpty());
+    QVERIFY(answers.all_answered());
+    QCOMPARE(chooser_folder, QDir(output.path()).absolutePath());
+
+    modal_answers template_answers({[&](QWidget* box) {
+        auto* const chooser = qobject_cast<QFileDialog*>(box);
+        QVERIFY(chooser);
+        chooser_folder = chooser->directory().absolutePath();
+        chooser->reject();
+    }});
+    QVERIFY(window.choose_template_to_open().isEmpty());
+    QVERIFY(template_answers.all_answered());
+    QCOMPARE(chooser_folder, QFileInfo(saved).absolutePath());
+}
+
+void test_window_memory::openedByArgument() {
+    const QString path = make_template(QStringLiteral("argument.json"), QStringLiteral("ООО А"));
+    const auto window = start_up(path);
+    QCOMPARE(window->lineEdit_8->text(), QStringLiteral("ООО А"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("argument.json[*] — Велтора"));
+    QVERIFY(!window->isWindowModified());
+}
+
+void test_window_memory::openedByDrop_data() {
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a template is opened") << "dropped.json" << true;
+    QTest::newRow("another kind of file is refused") << "dropped.txt" << false;
+}
+
+void test_window_memory::openedByDrop() {
+    QFETCH(QString, dropped);
+    QFETCH(bool, opened);
+    const QString path = make_template(QStringLiteral("dropped.json"), QStringLiteral("ООО Б"));
+    QFile::copy(path, files.filePath(QStringLiteral("dropped.txt")));
+    main_window window;
+    window.show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(files.filePath(dropped))});
+    const QPoint inside = window.rect().center();
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QCOMPARE(enter.isAccepted(), opened);
+    QDropEvent drop(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    if (opened) {
+        QTRY_COMPARE(window.lineEdit_8->text(), QStringLiteral("ООО Б"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("dropped.json[*] — Велтора"));
+    } else {
+        QTest::qWait(20);
+        QCOMPARE(window.lineEdit_8->text(), QString());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Велтора"));
+    }
+}
+
+void test_window_memory::titleFollowsChanges() {
+    const QString path = make_template(QStringLiteral("title.json"), QStringLiteral("ООО В"));
+    main_window window;
+    window.show();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Велтора"));
+    window.open_template_file(path);
+    QCOMPARE(window.windowTitle(), QStringLiteral("title.json[*] — Велтора"));
+    QTest::qWait(10);
+    QVERIFY(!window.isWindowModified());
+    type_into(window.lineEdit_4, QStringLiteral("М-2"));
+    QTRY_VERIFY(window.isWindowModified());
+    // Typed back as it was, the form is the template again.
+    type_into(window.lineEdit_4, QStringLiteral("М-1"));
+    QTRY_VERIFY(!window.isWindowModified());
+    window.spinBox_4->setValue(window.spinBox_4->value() + 1);
+    QTRY_VERIFY(window.isWindowModified());
+    // Saving makes the saved file the template.
+    const QString saved = files.filePath(QStringLiteral("title2.json"));
+    window.choose_template_to_save = [saved] { return saved; };
+    window.action_save_template->trigger();
+    QCOMPARE(window.windowTitle(), QStringLiteral("title2.json[*] — Велтора"));
+    QVERIFY(!window.isWindowModified());
+}
+
+void test_window_memory::discardQuestion_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("cancel keeps the changed form") << "Отмена" << false;
+    QTest::newRow("opening without saving drops the changes") << "Открыть без сохранения" << true;
+}
+
+void test_window_memory::discardQuestion() {
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+    const QString first = make_template(QStringLiteral("first.json"), QStringLiteral("ООО 1"));
+    const QString second = make_template(QStringLiteral("second.json"), QStringLiteral("ООО 2"));
+    main_window window;
+    window.show();
+    // Unchanged, another template opens without a question.
+    window.open_template_file(second);
+    window.open_template_file(first);
+    QCOMPARE(window.lineEdit_8->text(), QStringLiteral("ООО 1"));
+    type_into(window.lineEdit_4, QStringLiteral("М-изменено"));
+    modal_answers answers({click_button(answer)});
+    window.open_template_file(second);
+    QVERIFY(answers.all_answered());
+    QCOMPARE(answers.seen.front().title, QStringLiteral("Несохранённые изменения"));
+    QVERIFY(answers.seen.front().text.contains(QStringLiteral("«first.json»")));
+    QCOMPARE(answers.seen.front().default_button, QStringLiteral("Отмена"));
+    QCOMPARE(window.lineEdit_8->text(),
+             replaced ? QStringLiteral("ООО 2") : QStringLiteral("ООО 1"));
+    QCOMPARE(window.lineEdit_4->text(),
+             replaced ? QStringLiteral("М-1") : QStringLiteral("М-изменено"));
+    QCOMPARE(window.windowTitle(), replaced ? QStringLiteral("second.json[*] — Велтора")
+                                            : QStringLiteral("first.json[*] — Велтора"));
+}
+
+QTEST_MAIN(test_window_memory)
+#include "test_window_memory.moc"
