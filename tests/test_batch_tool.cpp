@@ -2,6 +2,7 @@
 // window writing the same form.
 
 #include "batch_job.h"
+#include "complete_form.h"
 #include "template_file.h"
 #include "window_fixture.h"
 
@@ -66,22 +67,7 @@ run_result run_tool(const QStringList& arguments, const QString& shell_prefix = 
 
 // The form fill_complete_form types, with a few more values the window test sets.
 form_model typed_model() {
-    form_model model;
-    model.mitypeNumber = QStringLiteral("12345-67");
-    model.modification = QStringLiteral("М-1");
-    model.serial_prefix = QStringLiteral("ЗВ-");
-    model.serial_counter = QStringLiteral("98");
-    model.serial_tail = QStringLiteral("-Б");
-    model.signCipher = QStringLiteral("абв");
-    model.miOwner = QStringLiteral("ООО \"Ромашка\"");
-    model.vrfDate = QStringLiteral("2020-06-01");
-    model.method = QStringLiteral("МП 1-2020");
-    model.stickerNum = QStringLiteral("12345678901");
-    model.metrologist = QStringLiteral("Иванов");
-    model.npe_number = QStringLiteral("гэт1-2011");
-    model.temperature = QStringLiteral("20 °C");
-    model.pressure = QStringLiteral("101 кПа");
-    model.hymidity = QStringLiteral("50 %");
+    form_model model = complete_form();
     model.structure = QStringLiteral("две\nстроки");
     model.total_results = 12;
     model.results_in_app = 5;

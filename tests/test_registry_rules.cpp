@@ -2,6 +2,7 @@
 // the same rules, a row per rule, and files of ordinary batches validated.
 
 #include "batch_job.h"
+#include "complete_form.h"
 #include "form_model.h"
 #include "registry_rules.h"
 #include "template_file.h"
@@ -26,22 +27,7 @@ const QString schema_path = QStringLiteral(SCHEMA_DIR "/registry_import.xsd");
 
 // A complete form whose files the registry takes.
 form_model keeping_model() {
-    form_model model;
-    model.mitypeNumber = QStringLiteral("12345-67");
-    model.modification = QStringLiteral("М-1");
-    model.serial_prefix = QStringLiteral("ЗВ-");
-    model.serial_counter = QStringLiteral("98");
-    model.serial_tail = QStringLiteral("-Б");
-    model.signCipher = QStringLiteral("абв");
-    model.miOwner = QStringLiteral("ООО \"Ромашка\"");
-    model.vrfDate = QStringLiteral("2020-06-01");
-    model.method = QStringLiteral("МП 1-2020");
-    model.stickerNum = QStringLiteral("12345678901");
-    model.metrologist = QStringLiteral("Иванов");
-    model.npe_number = QStringLiteral("гэт1-2011");
-    model.temperature = QStringLiteral("20 °C");
-    model.pressure = QStringLiteral("101 кПа");
-    model.hymidity = QStringLiteral("50 %");
+    form_model model = complete_form();
     model.total_results = 3;
     model.results_in_app = 2;
     return model;
