@@ -280,7 +280,7 @@ private:
     void make_number_list_controls();
     void show_number_source();
     veltora::sticker_mode chosen_sticker_mode() const;
-    bool show_sticker_numbers(const veltora::form_model& form);
+    bool show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
     bool ask_to_replace(int count, const QString& first_name);
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);

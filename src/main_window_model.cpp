@@ -217,7 +217,9 @@ QWidget* main_window::widget_of(veltora::form_field field) const {
     const veltora::field_row* const row = veltora::row_of(field);
     if (!row)
         return nullptr;
-    return field_widgets[std::size_t(row - rows.data())].front();
+    // The number list and the sticker mode are shown by rows of their own.
+    const std::vector<QWidget*>& widgets = field_widgets[std::size_t(row - rows.data())];
+    return widgets.empty() ? nullptr : widgets.front();
 }
 
 std::vector<QWidget*> main_window::widgets_of(const veltora::field_state& state) const {
