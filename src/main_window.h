@@ -69,6 +69,7 @@ class QLineEdit;
 class QProgressBar;
 class TabPage_SI;
 class TabPage_SO;
+struct means_page_field;
 
 class main_window : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
@@ -239,8 +240,13 @@ private:
     QTimer size_hint_pass;
     void open_strip(means_strip& strip, void (main_window::*add_tab)());
     void add_means_tab(means_strip& strip, QWidget* page);
-    void add_reference_material_page(const veltora::reference_material* material);
-    void add_measuring_instrument_page(const veltora::measuring_instrument* instrument);
+    // One path for both kinds of means page: a page is built, filled from its
+    // value when one is given, added and its fields connected.
+    template <typename Page>
+    void add_means_page(means_strip& strip, const typename Page::value_type* value = nullptr);
+    template <typename Page>
+    void show_means_pages(means_strip& strip, const std::vector<typename Page::value_type>& values);
+    void connect_page_fields(const std::vector<means_page_field>& fields);
     void close_means_tab(means_strip& strip, int index);
     void strip_emptied();
     void empty_strip(means_strip& strip);
@@ -280,7 +286,7 @@ private:
     void make_number_list_controls();
     void show_number_source();
     veltora::sticker_mode chosen_sticker_mode() const;
-    bool show_sticker_numbers(const veltora::form_model& form);
+    bool show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
     bool ask_to_replace(int count, const QString& first_name);
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);

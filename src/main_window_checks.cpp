@@ -18,14 +18,6 @@ using veltora::field_state;
 using veltora::form_field;
 using veltora::tab_verdict;
 
-const field_state* state_of(const tab_verdict& verdict, form_field field, int page = -1) {
-    const auto found =
-        std::find_if(verdict.fields.begin(), verdict.fields.end(), [&](const field_state& state) {
-            return state.field == field && state.page == page;
-        });
-    return found == verdict.fields.end() ? nullptr : &*found;
-}
-
 void set_marked(QWidget* field, bool marked) {
     if (marked)
         mark(field);
@@ -109,9 +101,12 @@ void main_window::check_tab_2() {
     const tab_verdict verdict = veltora::judge(form, veltora::form_tab::verification);
     mark_fields(verdict, indicator_2);
 
+    // The date conflict and the sticker numbers have lines of their own; the
+    // conflict waits only for the fields above it.
     const std::vector<field_state> problems = verdict.problems();
     const bool filled = std::all_of(problems.begin(), problems.end(), [](const field_state& state) {
-        return state.field == form_field::validDate;
+        return state.field == form_field::validDate || state.field == form_field::stickerNum ||
+               state.field == form_field::sticker_numbers;
     });
     if (filled) {
         show_date_conflict(form);
@@ -120,7 +115,7 @@ void main_window::check_tab_2() {
             line_2->show();
         count_2 = 0;
     }
-    if (!show_sticker_numbers(form))
+    if (!show_sticker_numbers(form, verdict))
         count_2 = 0;
     show_registry_rules(form, veltora::form_tab::verification);
     start_to_create_application();
@@ -145,7 +140,7 @@ void main_window::check_tab_3() {
     clear_registry_line(veltora::form_tab::means);
     const veltora::form_model form = capture_form();
     const tab_verdict verdict = veltora::judge(form, veltora::form_tab::means);
-    const field_state* const means = state_of(verdict, form_field::means);
+    const field_state* const means = verdict.find(form_field::means);
     if (!means) { // a method without means is chosen
         line_3->hide();
         label_24->hide();
@@ -244,7 +239,7 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
         // A tab with its type is accepted before its number is looked at, so
         // both number fields lose their marks here.
         const field_state& number =
-            *state_of(verdict, form_field::measuring_instrument_number, type.page);
+            *verdict.find(form_field::measuring_instrument_number, type.page);
         for (QWidget* const field : widgets_of(number))
             unmark(field);
         show_mark(type);
@@ -290,11 +285,8 @@ void main_window::test_filled_tabs() {
 
 // The button shows the gate's verdict through the generation's one view of it,
 // so that a running generation keeps the button it needs. The gate is the
-// core's verdict on the whole form, the same one the tab checks show.
-// A sticker run past the last sticker, or a list that cannot number the batch,
-// keeps the gate shut as an incomplete tab does: such a batch is never written.
+// core's verdict on the whole form, the same one the tab checks show; numbering
+// that cannot number the batch is an incomplete field there like any other.
 void main_window::start_to_create_application() {
-    const veltora::form_model form = current_form();
-    generation.gate_evaluated(veltora::is_complete(form) &&
-                              !veltora::batch_job::numbering_problem(form));
+    generation.gate_evaluated(veltora::is_complete(current_form()));
 }

@@ -16,11 +16,6 @@ constexpr int measuring_instruments_section = 4;
 // The section shown when a strip empties, and before one is opened.
 constexpr int first_section = 0;
 
-// The page the strip's add mechanism just made: the last data tab.
-template <typename Page> Page* newest_page(const QTabWidget* strip) {
-    return qobject_cast<Page*>(strip->widget(strip->count() - 2));
-}
-
 } // namespace
 
 void main_window::make_means_strips() {
@@ -58,42 +53,34 @@ void main_window::open_strip(means_strip& strip, void (main_window::*add_tab)())
 }
 
 void main_window::add_tab_SO() {
-    add_reference_material_page(nullptr);
+    add_means_page<TabPage_SO>(*strip_SO);
 }
 
 void main_window::add_tab_SI() {
-    add_measuring_instrument_page(nullptr);
+    add_means_page<TabPage_SI>(*strip_SI);
 }
 
 // A page from a template is filled before its fields are connected, so that
 // building many pages runs no check per page.
-void main_window::add_reference_material_page(const veltora::reference_material* material) {
-    auto* const page = new TabPage_SO(this);
-    if (material) {
-        page->lineEditType->setText(material->type);
-        page->spinBoxManufYear->setValue(material->year);
-        page->lineEditSerialNumber->setText(material->serial_number);
-        page->lineEditSpecifications->setText(material->metrological_characteristics);
-    }
-    add_means_tab(*strip_SO, page);
-    connect(page->lineEditType, &QLineEdit::textChanged, this, &main_window::check_tab_3);
-    // Optional, so no check of their own; the registry still limits them.
-    for (QLineEdit* const field : {page->lineEditSerialNumber, page->lineEditSpecifications})
-        connect(field, &QLineEdit::textChanged, this,
-                [this] { refresh_registry_rules(veltora::form_tab::means); });
+template <typename Page>
+void main_window::add_means_page(means_strip& strip, const typename Page::value_type* value) {
+    auto* const page = new Page(this);
+    if (value)
+        page->set_value(*value);
+    add_means_tab(strip, page);
+    connect_page_fields(page->fields());
 }
 
-void main_window::add_measuring_instrument_page(const veltora::measuring_instrument* instrument) {
-    auto* const page = new TabPage_SI(this);
-    if (instrument) {
-        page->lineEditTypeSI->setText(instrument->type);
-        page->lineEditZavNumber->setText(instrument->serial_number);
-        page->lineEditInventory->setText(instrument->inventory);
+// A judged field runs the tab-3 check; an optional one only the registry's
+// rules, which still limit it.
+void main_window::connect_page_fields(const std::vector<means_page_field>& fields) {
+    for (const means_page_field& field : fields) {
+        if (field.judged)
+            connect(field.edit, &QLineEdit::textChanged, this, &main_window::check_tab_3);
+        else
+            connect(field.edit, &QLineEdit::textChanged, this,
+                    [this] { refresh_registry_rules(veltora::form_tab::means); });
     }
-    add_means_tab(*strip_SI, page);
-    for (QLineEdit* const field :
-         {page->lineEditTypeSI, page->lineEditZavNumber, page->lineEditInventory})
-        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_3);
 }
 
 // The new tab is empty, so the gate closes at once; it is marked only by the
@@ -115,11 +102,10 @@ void main_window::closeTab_SI(int index) {
     close_means_tab(*strip_SI, index);
 }
 
+// One check after the close, emptied strip or not: each check walks every page.
 void main_window::close_means_tab(means_strip& strip, int index) {
-    if (strip.close(index)) {
+    if (strip.close(index))
         strip_emptied();
-        check_tab_3();
-    }
     check_tab_3();
 }
 
@@ -151,30 +137,22 @@ void main_window::rebuild_strips(const veltora::form_model& form) {
     empty_strip(*strip_SO);
     empty_strip(*strip_SI);
 
-    if (!form.reference_materials.empty()) {
-        toolBox->setCurrentIndex(first_section);
-        strip_SO->show_section();
-        const veltora::reference_material& material = form.reference_materials.front();
-        TabPage_SO* const page = newest_page<TabPage_SO>(tabWidget_2);
-        page->lineEditType->setText(material.type);
-        page->spinBoxManufYear->setValue(material.year);
-        page->lineEditSerialNumber->setText(material.serial_number);
-        page->lineEditSpecifications->setText(material.metrological_characteristics);
-        toolBox->setCurrentIndex(first_section);
-        for (std::size_t index = 1; index < form.reference_materials.size(); ++index)
-            add_reference_material_page(&form.reference_materials[index]);
-    }
-    if (!form.measuring_instruments.empty()) {
-        toolBox->setCurrentIndex(first_section);
-        strip_SI->show_section();
-        const veltora::measuring_instrument& instrument = form.measuring_instruments.front();
-        TabPage_SI* const page = newest_page<TabPage_SI>(tabWidget_3);
-        page->lineEditTypeSI->setText(instrument.type);
-        page->lineEditZavNumber->setText(instrument.serial_number);
-        page->lineEditInventory->setText(instrument.inventory);
-        toolBox->setCurrentIndex(first_section);
-        for (std::size_t index = 1; index < form.measuring_instruments.size(); ++index)
-            add_measuring_instrument_page(&form.measuring_instruments[index]);
-    }
+    show_means_pages<TabPage_SO>(*strip_SO, form.reference_materials);
+    show_means_pages<TabPage_SI>(*strip_SI, form.measuring_instruments);
     toolBox->setUpdatesEnabled(true);
+}
+
+// A strip's first page comes from opening its section; it is filled as typed,
+// and every later page is filled before it is added.
+template <typename Page>
+void main_window::show_means_pages(means_strip& strip,
+                                   const std::vector<typename Page::value_type>& values) {
+    if (values.empty())
+        return;
+    toolBox->setCurrentIndex(first_section);
+    strip.show_section();
+    qobject_cast<Page*>(strip.last_page())->set_value(values.front());
+    toolBox->setCurrentIndex(first_section);
+    for (std::size_t index = 1; index < values.size(); ++index)
+        add_means_page<Page>(strip, &values[index]);
 }

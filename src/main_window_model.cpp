@@ -29,6 +29,15 @@ template <typename Page> std::vector<Page*> data_tabs(const QTabWidget* strip) {
     return pages;
 }
 
+// The data tabs as the form model holds them, in tab order.
+template <typename Page>
+std::vector<typename Page::value_type> page_values(const QTabWidget* strip) {
+    std::vector<typename Page::value_type> values;
+    for (const Page* page : data_tabs<Page>(strip))
+        values.push_back(page->value());
+    return values;
+}
+
 } // namespace
 
 std::vector<TabPage_SO*> main_window::reference_material_pages() const {
@@ -118,14 +127,8 @@ veltora::form_model main_window::current_form() const {
         }
     }
     form.numbers = {number_list_in_use, chosen_sticker_mode()};
-    for (const TabPage_SO* page : reference_material_pages())
-        form.reference_materials.push_back(
-            {page->lineEditType->text(), page->spinBoxManufYear->value(),
-             page->lineEditSerialNumber->text(), page->lineEditSpecifications->text()});
-    for (const TabPage_SI* page : measuring_instrument_pages())
-        form.measuring_instruments.push_back({page->lineEditTypeSI->text(),
-                                              page->lineEditZavNumber->text(),
-                                              page->lineEditInventory->text()});
+    form.reference_materials = page_values<TabPage_SO>(tabWidget_2);
+    form.measuring_instruments = page_values<TabPage_SI>(tabWidget_3);
     return form;
 }
 
@@ -217,7 +220,9 @@ QWidget* main_window::widget_of(veltora::form_field field) const {
     const veltora::field_row* const row = veltora::row_of(field);
     if (!row)
         return nullptr;
-    return field_widgets[std::size_t(row - rows.data())].front();
+    // The number list and the sticker mode are shown by rows of their own.
+    const std::vector<QWidget*>& widgets = field_widgets[std::size_t(row - rows.data())];
+    return widgets.empty() ? nullptr : widgets.front();
 }
 
 std::vector<QWidget*> main_window::widgets_of(const veltora::field_state& state) const {

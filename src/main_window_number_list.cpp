@@ -5,7 +5,6 @@
 
 #include "main_window.h"
 
-#include "batch_job.h"
 #include "form_texts.h"
 #include "number_list_dialog.h"
 
@@ -74,29 +73,31 @@ veltora::sticker_mode main_window::chosen_sticker_mode() const {
 }
 
 // Part of tab 2's check: stickers from the list leave the sticker field out of
-// use; a run must start from 11 digits and end by 99999999999, else the field is
-// marked, the reason shown under it, and the tab stays incomplete.
-bool main_window::show_sticker_numbers(const veltora::form_model& form) {
+// use; a run the core refuses (not from 11 digits, or past 99999999999) marks
+// the field at once, its reason under it, and keeps the tab incomplete.
+bool main_window::show_sticker_numbers(const veltora::form_model& form,
+                                       const veltora::tab_verdict& verdict) {
     const bool from_list = form.numbers.stickers == veltora::sticker_mode::from_list;
     checkBox_sticker_run->setEnabled(form.fit && !from_list);
     if (form.fit)
         lineEdit_12->setEnabled(!from_list);
     lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
                                               : QString());
-    const std::optional<QString> problem = form.numbers.stickers == veltora::sticker_mode::run
-                                               ? veltora::batch_job::numbering_problem(form)
-                                               : std::nullopt;
-    if (problem) {
-        mark(lineEdit_12);
-        label_sticker_problem->setText(form_text::tr(*problem));
-    } else {
+    const veltora::field_state* const run = verdict.find(veltora::form_field::stickerNum);
+    const veltora::field_state* const mode = verdict.find(veltora::form_field::sticker_numbers);
+    const bool refused = (run && run->problem) || (mode && mode->problem);
+    if (run)
+        show_mark(*run);
+    else
         unmark(lineEdit_12);
-    }
-    label_sticker_problem->setVisible(problem.has_value());
+    if (refused)
+        label_sticker_problem->setText(
+            form_text::tr(veltora::numbering_problem(form).value_or(QString())));
+    label_sticker_problem->setVisible(refused);
     // A complete tab shows no alert line in either mode of checking.
-    if (problem)
+    if (refused)
         line_2->show();
     else if (count_2 == 1)
         line_2->hide();
-    return !problem;
+    return !refused;
 }

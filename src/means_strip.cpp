@@ -69,6 +69,10 @@ void means_strip::insert(QWidget* page) {
     strip->setCurrentIndex(index);
 }
 
+QWidget* means_strip::last_page() const {
+    return strip->count() > 1 ? strip->widget(strip->count() - 2) : nullptr;
+}
+
 bool means_strip::close(int index) {
     // The add tab has no close button; any other request for it is ignored.
     if (index < 0 || index >= strip->count() - 1)

@@ -42,6 +42,8 @@ public:
 
     // Inserts `page` just before the add tab and makes it current.
     void insert(QWidget* page);
+    // The last data tab, the one `insert` put in last; null while the strip is empty.
+    QWidget* last_page() const;
 
     // Removes and destroys the data tab at `index` and makes the last data tab
     // current. Returns true when that emptied the strip.

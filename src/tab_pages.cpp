@@ -64,6 +64,22 @@ TabPage_SO::TabPage_SO(QWidget* parent)
     grid->addWidget(lineEditSpecifications, 3, 0, 1, 3);
 }
 
+veltora::reference_material TabPage_SO::value() const {
+    return {lineEditType->text(), spinBoxManufYear->value(), lineEditSerialNumber->text(),
+            lineEditSpecifications->text()};
+}
+
+void TabPage_SO::set_value(const veltora::reference_material& material) {
+    lineEditType->setText(material.type);
+    spinBoxManufYear->setValue(material.year);
+    lineEditSerialNumber->setText(material.serial_number);
+    lineEditSpecifications->setText(material.metrological_characteristics);
+}
+
+std::vector<means_page_field> TabPage_SO::fields() const {
+    return {{lineEditType, true}, {lineEditSerialNumber, false}, {lineEditSpecifications, false}};
+}
+
 TabPage_SI::TabPage_SI(QWidget* parent)
     : QWidget(parent)
     , labelTypeSI(page_label("labelTypeSI", "Регистрационный № типа СИ *", this))
@@ -79,4 +95,18 @@ TabPage_SI::TabPage_SI(QWidget* parent)
     grid->addWidget(labelInventory, 2, 1);
     grid->addWidget(lineEditZavNumber, 3, 0);
     grid->addWidget(lineEditInventory, 3, 1);
+}
+
+veltora::measuring_instrument TabPage_SI::value() const {
+    return {lineEditTypeSI->text(), lineEditZavNumber->text(), lineEditInventory->text()};
+}
+
+void TabPage_SI::set_value(const veltora::measuring_instrument& instrument) {
+    lineEditTypeSI->setText(instrument.type);
+    lineEditZavNumber->setText(instrument.serial_number);
+    lineEditInventory->setText(instrument.inventory);
+}
+
+std::vector<means_page_field> TabPage_SI::fields() const {
+    return {{lineEditTypeSI, true}, {lineEditZavNumber, true}, {lineEditInventory, true}};
 }

@@ -331,7 +331,7 @@ void test_batch_size::numberingProblems() {
     if (with_list)
         model.numbers.list =
             list_of({"А", "Б", "В"}, list_stickers ? QStringList{"1", "2", "3"} : QStringList{});
-    QCOMPARE(batch_job::numbering_problem(model).value_or(QString()), problem);
+    QCOMPARE(numbering_problem(model).value_or(QString()), problem);
     const auto job = batch_job::of(model);
     QCOMPARE(job.has_value(), problem.isEmpty());
     // A batch the numbering allows is written, not refused by the writer.

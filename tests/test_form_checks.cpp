@@ -41,6 +41,8 @@ private slots:
     void measuringInstrumentTabs();
     void addTabAloneIsNoMeans();
     void noMeansMessageAfterFailingTabGoes();
+    void closingAMeansTabChecksTabThreeOnce_data();
+    void closingAMeansTabChecksTabThreeOnce();
     void completeFormOpensGateAndWrites();
 
 private:
@@ -584,6 +586,52 @@ void test_form_checks::noMeansMessageAfterFailingTabGoes() {
     window->lineEdit_15->clear();
     QVERIFY(!window->label_24->isHidden());
     QCOMPARE(window->label_24->text(), QStringLiteral("Необходимо заполнить хотя бы одно поле"));
+}
+
+void test_form_checks::closingAMeansTabChecksTabThreeOnce_data() {
+    QTest::addColumn<bool>("instruments"); // else reference materials
+    QTest::addColumn<int>("pages");        // data tabs before the close
+    QTest::addColumn<bool>("gate_after");
+
+    QTest::newRow("the only reference material, nothing else entered") << false << 1 << false;
+    QTest::newRow("one of two reference materials") << false << 2 << true;
+    QTest::newRow("the only measuring instrument, nothing else entered") << true << 1 << false;
+    QTest::newRow("one of two measuring instruments") << true << 2 << true;
+}
+
+// Every tab-3 check walks all pages of both strips, so a close, even one that
+// empties its strip, runs it once; each check ends in one verdict of the gate.
+void test_form_checks::closingAMeansTabChecksTabThreeOnce() {
+    QFETCH(bool, instruments);
+    QFETCH(int, pages);
+    QFETCH(bool, gate_after);
+
+    fill_complete_form(*window);
+    window->lineEdit_15->clear();
+    QTabWidget* const strip = instruments ? window->tabWidget_3 : window->tabWidget_2;
+    for (int page = 0; page < pages; ++page) {
+        QWidget* added = instruments ? static_cast<QWidget*>(add_means_tab<TabPage_SI>(strip, 4))
+                                     : static_cast<QWidget*>(add_means_tab<TabPage_SO>(strip, 2));
+        QVERIFY(added);
+        if (auto* const instrument = qobject_cast<TabPage_SI*>(added)) {
+            type_into(instrument->lineEditTypeSI, QStringLiteral("12345-01"));
+            type_into(instrument->lineEditZavNumber, QStringLiteral("1"));
+        } else {
+            type_into(qobject_cast<TabPage_SO*>(added)->lineEditType, QStringLiteral("ГСО 1"));
+        }
+    }
+    QVERIFY(window->pushButton->isEnabled());
+
+    QTabBar* const bar = strip->tabBar();
+    QWidget* close = bar->tabButton(0, QTabBar::RightSide);
+    if (!close)
+        close = bar->tabButton(0, QTabBar::LeftSide);
+    QVERIFY(close);
+    QSignalSpy gate_verdicts(&window->generation, &generation_machine::changed);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCOMPARE(strip->count(), pages == 1 ? 0 : pages);
+    QCOMPARE(gate_verdicts.count(), 1);
+    QCOMPARE(window->pushButton->isEnabled(), gate_after);
 }
 
 void test_form_checks::completeFormOpensGateAndWrites() {

@@ -48,6 +48,16 @@ QString problem_name(field_problem problem) {
         return QStringLiteral("valid_before_verification");
     case field_problem::nothing_entered:
         return QStringLiteral("nothing_entered");
+    case field_problem::list_unusable:
+        return QStringLiteral("list_unusable");
+    case field_problem::list_without_stickers:
+        return QStringLiteral("list_without_stickers");
+    case field_problem::stickers_without_list:
+        return QStringLiteral("stickers_without_list");
+    case field_problem::sticker_not_eleven_digits:
+        return QStringLiteral("sticker_not_eleven_digits");
+    case field_problem::sticker_run_overflow:
+        return QStringLiteral("sticker_run_overflow");
     }
     return QString();
 }
@@ -77,6 +87,8 @@ private slots:
     void verdicts_data();
     void verdicts();
     void unchosenAlternativesAreNotJudged();
+    void numberingThatCannotWork_data();
+    void numberingThatCannotWork();
     void unconvertedCounter_data();
     void unconvertedCounter();
     void capture_data();
@@ -274,6 +286,128 @@ void test_form_model::unchosenAlternativesAreNotJudged() {
         QCOMPARE(state.judged, chosen);
         QVERIFY(!state.problem);
     }
+}
+
+void test_form_model::numberingThatCannotWork_data() {
+    QTest::addColumn<model_change>("change");
+    QTest::addColumn<QString>("field"); // empty: the numbering numbers the batch
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("words");  // numbering_problem, with the run's figures
+    QTest::addColumn<QString>("listed"); // problem_text, as the batch tool lists it
+
+    const auto list_of = [](QStringList numbers, QStringList stickers = {}) {
+        return std::make_shared<const number_list>(listed_entries(numbers, stickers));
+    };
+    const auto run_from = [](const char* first, int total) {
+        return [first, total](form_model& m) {
+            m.numbers.stickers = sticker_mode::run;
+            m.stickerNum = QString::fromLatin1(first);
+            m.total_results = total;
+        };
+    };
+    const int instrument = int(form_tab::instrument);
+    const int verification = int(form_tab::verification);
+    const QString not_eleven = QStringLiteral("Номер первой наклейки должен состоять из 11 цифр");
+
+    QTest::newRow("a list with a duplicate cannot number the batch, on tab 1")
+        << model_change([=](form_model& m) {
+               m.numbers.list = list_of({QStringLiteral("А-1"), QStringLiteral("А-1")});
+           })
+        << "number_list" << instrument << "list_unusable"
+        << "Список номеров нельзя использовать: исправьте ошибки в нём"
+        << "Список номеров нельзя использовать: исправьте ошибки в нём";
+    QTest::newRow("stickers asked of a list without a stickers column")
+        << model_change([=](form_model& m) {
+               m.numbers = {two_numbers(), sticker_mode::from_list};
+           })
+        << "sticker_numbers" << verification << "list_without_stickers"
+        << "В списке не выбран столбец номеров наклеек"
+        << "В списке не выбран столбец номеров наклеек";
+    QTest::newRow("stickers from a list with no list in use")
+        << model_change([](form_model& m) { m.numbers.stickers = sticker_mode::from_list; })
+        << "sticker_numbers" << verification << "stickers_without_list"
+        << "Номера наклеек из списка возможны только со списком номеров"
+        << "Номера наклеек из списка возможны только со списком номеров";
+    QTest::newRow("a run from 10 digits")
+        << model_change(run_from("9999999999", 1)) << "stickerNum" << verification
+        << "sticker_not_eleven_digits" << not_eleven << not_eleven;
+    QTest::newRow("a run from 11 characters, one a letter")
+        << model_change(run_from("1234567890A", 1)) << "stickerNum" << verification
+        << "sticker_not_eleven_digits" << not_eleven << not_eleven;
+    QTest::newRow("a run from an empty sticker field")
+        << model_change(run_from("", 1)) << "stickerNum" << verification
+        << "sticker_not_eleven_digits" << not_eleven << not_eleven;
+    QTest::newRow("a run one sticker past the last")
+        << model_change(run_from("99999999998", 3)) << "stickerNum" << verification
+        << "sticker_run_overflow"
+        << "Номера наклеек с 99999999998 на 3 СИ выходят за 99999999999"
+        << "Номера наклеек выходят за 99999999999";
+    QTest::newRow("a list's length, not the batch size, decides the run")
+        << model_change([=](form_model& m) {
+               run_from("99999999998", 1)(m);
+               m.numbers.list =
+                   list_of({QStringLiteral("А-1"), QStringLiteral("Б-2"), QStringLiteral("В-3")});
+           })
+        << "stickerNum" << verification << "sticker_run_overflow"
+        << "Номера наклеек с 99999999998 на 3 СИ выходят за 99999999999"
+        << "Номера наклеек выходят за 99999999999";
+    QTest::newRow("an unusable list is told before a run that passes the last sticker")
+        << model_change([=](form_model& m) {
+               run_from("99999999999", 500)(m);
+               m.numbers.list = list_of({QStringLiteral("А-1"), QStringLiteral("А-1")});
+           })
+        << "number_list" << instrument << "list_unusable"
+        << "Список номеров нельзя использовать: исправьте ошибки в нём"
+        << "Список номеров нельзя использовать: исправьте ошибки в нём";
+
+    QTest::newRow("a run that reaches the last sticker exactly")
+        << model_change(run_from("99999999998", 2)) << QString() << -1 << QString() << QString()
+        << QString();
+    QTest::newRow("a list of two within the run, whatever the batch size says")
+        << model_change([=](form_model& m) {
+               run_from("99999999998", 500)(m);
+               m.numbers.list = two_numbers();
+           })
+        << QString() << -1 << QString() << QString() << QString();
+    QTest::newRow("an unfit verdict writes no sticker, so its run is not judged")
+        << model_change([=](form_model& m) {
+               run_from("123", 1)(m);
+               m.fit = false;
+               m.reasons = QStringLiteral("брак");
+           })
+        << QString() << -1 << QString() << QString() << QString();
+    QTest::newRow("stickers from a list that has them") << model_change([=](form_model& m) {
+        m.numbers = {list_of({QStringLiteral("А-1")}, {QStringLiteral("12345678901")}),
+                     sticker_mode::from_list};
+    }) << QString() << -1 << QString() << QString() << QString();
+}
+
+// Numbering that cannot number the batch keeps one field of its tab incomplete,
+// so the gate, the tab's marks and the batch tool all follow the one verdict.
+void test_form_model::numberingThatCannotWork() {
+    QFETCH(model_change, change);
+    QFETCH(QString, field);
+    QFETCH(int, tab);
+    QFETCH(QString, problem);
+    QFETCH(QString, words);
+    QFETCH(QString, listed);
+
+    form_model model = complete_model();
+    change(model);
+    QStringList found;
+    for (const tab_verdict& verdict : judge(model)) {
+        for (const field_state& state : verdict.problems()) {
+            QCOMPARE(int(verdict.tab), tab);
+            QCOMPARE(int(tab_of(state.field)), tab);
+            QVERIFY(state.judged);
+            QCOMPARE(problem_text(state), listed);
+            found.append(field_key(state.field) + QLatin1Char('=') + problem_name(*state.problem));
+        }
+    }
+    QCOMPARE(found, field.isEmpty() ? QStringList() : QStringList{field + '=' + problem});
+    QCOMPARE(is_complete(model), field.isEmpty());
+    QCOMPARE(numbering_problem(model).value_or(QString()), words);
 }
 
 void test_form_model::unconvertedCounter_data() {

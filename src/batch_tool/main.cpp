@@ -298,7 +298,7 @@ std::optional<int> apply_numbering(const QCommandLineParser& parser,
         model.stickerNum = parser.value(options.sticker_run);
         model.numbers.stickers = sticker_mode::run;
     }
-    if (const auto problem = batch_job::numbering_problem(model)) {
+    if (const auto problem = numbering_problem(model)) {
         print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*problem));
         return exit_refused;
     }

@@ -4,30 +4,6 @@
 
 namespace veltora {
 
-std::optional<QString> batch_job::numbering_problem(const form_model& model) {
-    const numbering& numbers = model.numbers;
-    int total = model.total_results;
-    if (numbers.list) {
-        if (!numbers.list->usable())
-            return QStringLiteral("Список номеров нельзя использовать: исправьте ошибки в нём");
-        if (numbers.stickers == sticker_mode::from_list && !numbers.list->has_stickers())
-            return QStringLiteral("В списке не выбран столбец номеров наклеек");
-        total = numbers.list->size();
-    } else if (numbers.stickers == sticker_mode::from_list) {
-        return QStringLiteral("Номера наклеек из списка возможны только со списком номеров");
-    }
-    if (numbers.stickers == sticker_mode::run && model.fit) {
-        const auto run = sticker_run::from_text(model.stickerNum);
-        if (!run)
-            return QStringLiteral("Номер первой наклейки должен состоять из 11 цифр");
-        if (!run->covers(total))
-            return QStringLiteral("Номера наклеек с %1 на %2 СИ выходят за 99999999999")
-                .arg(run->current())
-                .arg(total);
-    }
-    return std::nullopt;
-}
-
 std::optional<batch_job> batch_job::of(const form_model& model) {
     const numbering& numbers = model.numbers;
     if (numbering_problem(model))

@@ -22,7 +22,7 @@ namespace veltora {
 //   // report: problem_text(p) for p in list.problems (is_blocking(p.kind) stops it);
 //   // show: list.summary(); use only when list.usable()
 //   model.numbers = {std::make_shared<const number_list>(std::move(list)), mode};
-//   batch_job::numbering_problem(model);  // why not, in words
+//   numbering_problem(model);  // why not, in words (judge marks its field)
 //   batch_job::of(model)->writer().write(directory, job.plan);
 //
 // The list replaces the counter of the chosen kind of number (serial number or
@@ -44,16 +44,10 @@ struct batch_job {
     numbering numbers;
 
     // Nothing when the counter does not convert (and no list replaces it), or
-    // when the model's numbering cannot number the batch (numbering_problem says
-    // why). The form model holds the numbering, so the window, its templates and
+    // when the model's numbering cannot number the batch (numbering_problem in
+    // form_model.h says why). The form model holds the numbering, so the window, its templates and
     // the command-line tool all write the same batch from the same model.
     static std::optional<batch_job> of(const form_model& model);
-
-    // Why the model's numbering cannot number the batch the form describes: a list with
-    // blocking problems, a stickers column asked of a list without one, a sticker
-    // field that is not the 11 digits a run starts from, or a run that would pass
-    // 99999999999. Nothing when it can.
-    static std::optional<QString> numbering_problem(const form_model& model);
 
     // A writer at the batch's first number; each call starts a fresh run.
     batch_writer writer() const;

@@ -152,7 +152,8 @@ std::vector<field_row> all_rows() {
              "Буквенно-цифровое обозначение: окончание номера")
             .ruled_by(rule::instrument_number)
             .when(a::designation_run),
-        number_list(instrument, "number_list", &m::numbers, "Номера из списка"),
+        number_list(instrument, "number_list", &m::numbers, "Номера из списка")
+            .judging(f::number_list, "number_list"),
 
         text(verification, "mark_cipher", &m::signCipher, 32, "lineEdit_7",
              "Условный шифр знака поверки")
@@ -180,6 +181,7 @@ std::vector<field_row> all_rows() {
             [](const m& model) { return model.fit ? 0 : 1; },
             [](m& model, int index) { model.fit = index == 0; }),
         text(verification, "sticker_number", &m::stickerNum, 128, "lineEdit_12", "Номер наклейки")
+            .judging(f::stickerNum, "stickerNum")
             .ruled_by(rule::sticker_number)
             .when(a::single_sticker),
         [] {
@@ -190,7 +192,7 @@ std::vector<field_row> all_rows() {
                 [](m& model, int index) { model.numbers.stickers = sticker_mode(index); });
             mode.label = "Номера наклеек";
             mode.optional_key = true;
-            return mode;
+            return mode.judging(f::sticker_numbers, "sticker_numbers");
         }(),
         flag(verification, "mark_in_passport", &m::signPass, "checkBox_2",
              "Знак поверки в паспорте")

@@ -1,6 +1,7 @@
 #include "form_model.h"
 
 #include "form_fields.h"
+#include "serial_number.h"
 #include "text_rules.h"
 
 #include <algorithm>
@@ -65,8 +66,54 @@ field_state required(form_field field, const QString& text) {
     return {field, -1, true, missing_if_blank(text)};
 }
 
+struct numbering_fault {
+    form_field field;
+    field_problem problem;
+};
+
+// The one verdict on the numbering: the first thing that keeps the list, the
+// sticker mode or the sticker run from numbering the batch. A run is looked at
+// only under a fit verdict, which alone writes stickers.
+std::optional<numbering_fault> numbering_fault_of(const form_model& model) {
+    const numbering& numbers = model.numbers;
+    int total = model.total_results;
+    if (numbers.list) {
+        if (!numbers.list->usable())
+            return numbering_fault{form_field::number_list, field_problem::list_unusable};
+        if (numbers.stickers == sticker_mode::from_list && !numbers.list->has_stickers())
+            return numbering_fault{form_field::sticker_numbers,
+                                   field_problem::list_without_stickers};
+        total = numbers.list->size();
+    } else if (numbers.stickers == sticker_mode::from_list) {
+        return numbering_fault{form_field::sticker_numbers, field_problem::stickers_without_list};
+    }
+    if (numbers.stickers == sticker_mode::run && model.fit) {
+        const auto run = sticker_run::from_text(model.stickerNum);
+        if (!run)
+            return numbering_fault{form_field::stickerNum,
+                                   field_problem::sticker_not_eleven_digits};
+        if (!run->covers(total))
+            return numbering_fault{form_field::stickerNum, field_problem::sticker_run_overflow};
+    }
+    return std::nullopt;
+}
+
+// A numbering field is listed only while the numbering uses it (a list in use,
+// stickers from a list, a sticker run), so that a form numbered by its counter
+// is judged as it always was.
+void add_numbering_field(std::vector<field_state>& fields, const form_model& model,
+                         form_field field, bool in_use) {
+    if (!in_use)
+        return;
+    const auto fault = numbering_fault_of(model);
+    fields.push_back(alternative(model, field,
+                                 fault && fault->field == field
+                                     ? std::optional<field_problem>(fault->problem)
+                                     : std::nullopt));
+}
+
 std::vector<field_state> instrument_fields(const form_model& model) {
-    return {
+    std::vector<field_state> fields = {
         alternative(model, form_field::mitypeNumber, missing_if_blank(model.mitypeNumber)),
         alternative(model, form_field::crtmitypeTitle, missing_if_blank(model.crtmitypeTitle)),
         alternative(model, form_field::milmitypeTitle, missing_if_blank(model.milmitypeTitle)),
@@ -75,6 +122,8 @@ std::vector<field_state> instrument_fields(const form_model& model) {
         alternative(model, form_field::counter_inv_number,
                     counter_problem(model.designation_counter)),
     };
+    add_numbering_field(fields, model, form_field::number_list, model.numbers.list != nullptr);
+    return fields;
 }
 
 std::vector<field_state> verification_fields(const form_model& model) {
@@ -91,6 +140,10 @@ std::vector<field_state> verification_fields(const form_model& model) {
                             ? field_problem::dates_equal
                             : field_problem::valid_before_verification;
     fields.push_back(dates);
+    add_numbering_field(fields, model, form_field::stickerNum,
+                        model.numbers.stickers == sticker_mode::run);
+    add_numbering_field(fields, model, form_field::sticker_numbers,
+                        model.numbers.stickers == sticker_mode::from_list);
     return fields;
 }
 
@@ -232,6 +285,13 @@ std::vector<field_state> tab_verdict::problems() const {
     return found;
 }
 
+const field_state* tab_verdict::find(form_field field, int page) const {
+    const auto found = std::find_if(fields.begin(), fields.end(), [&](const field_state& state) {
+        return state.field == field && state.page == page;
+    });
+    return found == fields.end() ? nullptr : &*found;
+}
+
 tab_verdict judge(const form_model& model, form_tab tab) {
     switch (tab) {
     case form_tab::instrument:
@@ -322,6 +382,39 @@ QString date_conflict_text(date_conflict conflict) {
                      "Окончание действия поверки не может наступать раньше ее проведения");
 }
 
+namespace {
+
+// The words of a numbering problem; a run that passes the last sticker is told
+// with its figures where the model is at hand.
+QString numbering_words(field_problem problem) {
+    switch (problem) {
+    case field_problem::list_unusable:
+        return QStringLiteral("Список номеров нельзя использовать: исправьте ошибки в нём");
+    case field_problem::list_without_stickers:
+        return QStringLiteral("В списке не выбран столбец номеров наклеек");
+    case field_problem::stickers_without_list:
+        return QStringLiteral("Номера наклеек из списка возможны только со списком номеров");
+    case field_problem::sticker_not_eleven_digits:
+        return QStringLiteral("Номер первой наклейки должен состоять из 11 цифр");
+    default:
+        break;
+    }
+    return QStringLiteral("Номера наклеек выходят за 99999999999");
+}
+
+} // namespace
+
+std::optional<QString> numbering_problem(const form_model& model) {
+    const auto fault = numbering_fault_of(model);
+    if (!fault)
+        return std::nullopt;
+    if (fault->problem != field_problem::sticker_run_overflow)
+        return numbering_words(fault->problem);
+    return QStringLiteral("Номера наклеек с %1 на %2 СИ выходят за 99999999999")
+        .arg(sticker_run::from_text(model.stickerNum)->current())
+        .arg(model.numbers.list ? model.numbers.list->size() : model.total_results);
+}
+
 QString problem_text(const field_state& state) {
     QString label = QStringLiteral("«%1»").arg(label_of(state.field));
     if (state.page >= 0) {
@@ -344,6 +437,12 @@ QString problem_text(const field_state& state) {
     case field_problem::nothing_entered:
         return QStringLiteral("Не указано ни одно средство поверки и не выбран метод поверки "
                               "без средств");
+    case field_problem::list_unusable:
+    case field_problem::list_without_stickers:
+    case field_problem::stickers_without_list:
+    case field_problem::sticker_not_eleven_digits:
+    case field_problem::sticker_run_overflow:
+        return numbering_words(*state.problem);
     }
     return label + QStringLiteral(": не заполнено");
 }

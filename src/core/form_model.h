@@ -129,13 +129,16 @@ enum class form_field {
     modification,
     counter_zav_number, // lineEdit_27
     counter_inv_number, // lineEdit_29
+    number_list,        // the list in use, shown by its own row under the numbers
     // tab 2
     method,
     vrfDate,
     signCipher,
     miOwner,
     reasons,
-    validDate, // carries the date conflict
+    validDate,       // carries the date conflict
+    stickerNum,      // lineEdit_12, the first sticker of a run
+    sticker_numbers, // the sticker mode, shown by "по порядку" and the list together
     // tab 3
     means,                       // no means and no method without means
     reference_material_type,     // lineEditType of data tab `page`
@@ -158,6 +161,12 @@ enum class field_problem {
     dates_equal,
     valid_before_verification,
     nothing_entered, // tab 3 without any means
+    // Numbering that cannot number the batch: such a batch is never written.
+    list_unusable,             // a list with blocking problems
+    list_without_stickers,     // stickers from a list that has no stickers column
+    stickers_without_list,     // stickers from a list, and no list
+    sticker_not_eleven_digits, // a sticker run must start from 11 digits
+    sticker_run_overflow,      // a sticker run that would pass 99999999999
 };
 
 // One required field of a tab as its check sees it. `judged` is false for a
@@ -175,12 +184,16 @@ struct field_state {
 // each judged field by `problem` (unmarks the others), shows the alert line
 // while the tab is incomplete and applies a date conflict only when no other
 // field of tab 2 has a problem; on tab 3 it reports the first page with a
-// problem in each strip and leaves later pages as they are.
+// problem in each strip and leaves later pages as they are. Numbering that
+// cannot number the batch is a field state too (the list on tab 1, the sticker
+// run or mode on tab 2), so `is_complete` alone says whether a batch may be written.
 struct tab_verdict {
     form_tab tab;
     std::vector<field_state> fields;
     bool complete() const;
     std::vector<field_state> problems() const;
+    // The state of `field` (on data tab `page`), when the tab lists it.
+    const field_state* find(form_field field, int page = -1) const;
 };
 
 tab_verdict judge(const form_model& model, form_tab tab);
@@ -196,5 +209,11 @@ form_tab tab_of(form_field field);
 QString tab_title(form_tab tab);
 QString problem_text(const field_state& state);
 QString date_conflict_text(date_conflict conflict);
+
+// Why the model's numbering cannot number the batch the form describes, in the
+// words of its field's problem and with the run's figures (which problem_text,
+// having no model, leaves out); nothing when it can. The same verdict keeps the
+// numbering's field incomplete in `judge`.
+std::optional<QString> numbering_problem(const form_model& model);
 
 } // namespace veltora
