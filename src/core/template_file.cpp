@@ -333,7 +333,7 @@ QString problem_line(const QString& path, const QString& what) {
 }
 
 void add_problem(problem_list& problems, const QString& path, const QString& what) {
-    problems.add(problem_line(path, what));
+    problems.add(problems.full() ? QString() : problem_line(path, what));
 }
 
 // The shown form of a number read from the file: whole, as written.
