@@ -106,20 +106,18 @@ constexpr const char* template_saved = "Шаблон сохранён: %1";
 // The sticker field while the list in use brings each instrument's sticker.
 constexpr const char* stickers_from_list = "Номера наклеек из списка";
 
-// Readable fields: the number fields' captions and the tooltips of the fields
-// the registry's rules do not name.
+// Readable fields: the number fields' captions, and the hints a field's tooltip
+// adds to its label and the registry's rule (the field table holds those two).
 constexpr const char* caption_prefix = "Начало номера";
 constexpr const char* caption_counter = "Изменяемая часть *";
 constexpr const char* caption_tail = "Конец номера";
-constexpr const char* serial_number_label = "Заводской №";
-constexpr const char* designation_label = "Буквенно-цифровое обозначение";
-constexpr const char* tip_prefix = ": начало номера до изменяемой части";
-constexpr const char* tip_counter = ": изменяемая часть номера";
-constexpr const char* tip_tail = ": конец номера после изменяемой части";
+constexpr const char* tip_prefix = "стоит перед изменяемой частью";
+constexpr const char* tip_tail = "стоит после изменяемой части";
 constexpr const char* tip_total =
     "от 1 до 500000; изменяемая часть номера растёт на 1 от СИ к СИ, число знаков сохраняется";
 constexpr const char* tip_per_file = "от 1 до 5000; файл не больше 5 000 000 байт";
 constexpr const char* tip_year = "1900 — год выпуска не указан";
+constexpr const char* tip_issue_year = "от %1 до %2";
 constexpr const char* tip_date = "ДД.ММ.ГГГГ; календарь открывается при входе в поле";
 constexpr const char* tip_valid_date = "ДД.ММ.ГГГГ; не та же дата, что дата поверки";
 constexpr const char* tip_method = "выбирается, когда средства поверки не применялись";

@@ -325,3 +325,7 @@ bool is_marked(const QWidget* field);
 // The amber mark of a value the registry would refuse.
 void mark_registry(QWidget* field);
 bool is_registry_marked(const QWidget* field);
+// A field's own tooltip (its label and rule) is kept on the field: the
+// registry's alert takes its place while the value is refused, and it comes back.
+void give_readable_tip(QWidget* field, const QString& tip);
+void show_readable_tip(QWidget* field);

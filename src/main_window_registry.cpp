@@ -86,11 +86,14 @@ void main_window::show_registry_rules(const veltora::form_model& form, veltora::
         }
     }
     for (QWidget* const field : page->findChildren<QWidget*>()) {
-        if (is_registry_marked(field) &&
-            std::find(amber.begin(), amber.end(), field) == amber.end()) {
+        if (std::find(amber.begin(), amber.end(), field) != amber.end())
+            continue;
+        if (is_registry_marked(field)) {
             unmark(field);
             field->setToolTip(QString());
         }
+        // Also where a red mark took the amber one's place and left its alert behind.
+        show_readable_tip(field);
     }
 
     QFrame* const alert_line = alert_line_of(tab);

@@ -1,6 +1,7 @@
-// Readable fields: every field of the form carries its full label and rule as a
-// tooltip, the registry's rules from its one table, and the number fields have
-// captions over their columns.
+// Readable fields: every field of the form carries its label and rule as a
+// tooltip, and the number fields have captions over their columns. The label
+// is the field table's, the rule the registry table's; only the hints no table
+// holds (how a value is written, what a count means) are written here.
 
 #include "main_window.h"
 
@@ -12,14 +13,40 @@
 
 #include <QComboBox>
 #include <QSpinBox>
+#include <QStringList>
+
+#include <map>
 
 namespace {
 
-QString tip(const QString& label, const QString& rule) {
-    return rule.isEmpty() ? label : label + QLatin1Char('\n') + rule;
+constexpr char readable_tip_property[] = "readable_tip";
+
+QString tip(const QString& label, const QStringList& lines) {
+    return (QStringList{label} + lines).join(QLatin1Char('\n'));
+}
+
+QString rule_text(veltora::registry_rule rule) {
+    return form_text::tr(veltora::registry_rule_of(rule).text);
+}
+
+// A field of a means page: its words from the core's table of the template's
+// keys, as the page's own label says them.
+QString page_tip(const char* pages, const char* key, const QStringList& lines) {
+    return tip(form_text::tr(veltora::page_field_label(pages, key)), lines);
 }
 
 } // namespace
+
+void give_readable_tip(QWidget* field, const QString& tip) {
+    field->setProperty(readable_tip_property, tip);
+    field->setToolTip(tip);
+}
+
+void show_readable_tip(QWidget* field) {
+    const QVariant tip = field->property(readable_tip_property);
+    if (tip.isValid() && field->toolTip() != tip.toString())
+        field->setToolTip(tip.toString());
+}
 
 void main_window::make_number_captions() {
     // Over the serial number's row; the designation's row below shares the columns.
@@ -30,62 +57,59 @@ void main_window::make_number_captions() {
 }
 
 void main_window::give_tooltips() {
-    using veltora::registry_rule;
-    // Every field the registry limits, whichever choice makes it count; the means
-    // pages' fields are given theirs as each page is added.
+    const std::map<const QWidget*, const char*> hints = {
+        {lineEdit_5, form_text::tip_prefix},      {lineEdit_25, form_text::tip_tail},
+        {lineEdit_6, form_text::tip_prefix},      {lineEdit_26, form_text::tip_tail},
+        {spinBox_3, form_text::tip_total},        {spinBox_4, form_text::tip_per_file},
+        {spinBox, form_text::tip_year},           {lineEdit_9, form_text::tip_date},
+        {lineEdit_10, form_text::tip_valid_date}, {comboBox, form_text::tip_method},
+    };
+    // Every field the operator types or picks a value in, whichever choice makes
+    // it count; switches and boxes show their own words. The means pages' fields
+    // are given theirs as each page is added.
     const std::vector<veltora::field_row>& rows = veltora::form_fields();
     for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (!rows[index].rule || *rows[index].rule == registry_rule::instrument_number)
+        const veltora::field_row& row = rows[index];
+        if (row.kind == veltora::field_kind::choice || row.kind == veltora::field_kind::flag)
             continue;
-        const veltora::registry_rule_row& rule = veltora::registry_rule_of(*rows[index].rule);
-        for (QWidget* field : field_widgets[index])
-            field->setToolTip(tip(form_text::tr(rule.field), form_text::tr(rule.text)));
+        for (QWidget* field : field_widgets[index]) {
+            QStringList lines;
+            if (const auto hint = hints.find(field); hint != hints.end())
+                lines.append(form_text::tr(hint->second));
+            if (row.rule)
+                lines.append(rule_text(*row.rule));
+            give_readable_tip(field, tip(form_text::tr(row.label), lines));
+        }
     }
-    // The number's pieces name their part; the length rule is the whole number's.
-    const QString number_rule =
-        form_text::tr(veltora::registry_rule_of(registry_rule::instrument_number).text);
-    const QString serial = form_text::tr(form_text::serial_number_label);
-    const QString designation = form_text::tr(form_text::designation_label);
-    const struct {
-        QWidget* field;
-        QString label;
-        QString rule;
-    } own[] = {
-        {lineEdit_5, serial + form_text::tr(form_text::tip_prefix), number_rule},
-        {lineEdit_27, serial + form_text::tr(form_text::tip_counter), number_rule},
-        {lineEdit_25, serial + form_text::tr(form_text::tip_tail), number_rule},
-        {lineEdit_6, designation + form_text::tr(form_text::tip_prefix), number_rule},
-        {lineEdit_29, designation + form_text::tr(form_text::tip_counter), number_rule},
-        {lineEdit_26, designation + form_text::tr(form_text::tip_tail), number_rule},
-        {spinBox_3, label_39->text(), form_text::tr(form_text::tip_total)},
-        {spinBox_4, label_40->text(), form_text::tr(form_text::tip_per_file)},
-        {spinBox, label_3->text(), form_text::tr(form_text::tip_year)},
-        {lineEdit_9, label_5->text(), form_text::tr(form_text::tip_date)},
-        {lineEdit_10, label_6->text(), form_text::tr(form_text::tip_valid_date)},
-        {comboBox, label_44->text(), form_text::tr(form_text::tip_method)},
-    };
-    for (const auto& entry : own)
-        entry.field->setToolTip(tip(entry.label, entry.rule));
 }
 
 // Only the new page: a template of hundreds of pages adds them one by one.
 void main_window::give_page_tooltips(QWidget* page) {
     using veltora::registry_rule;
-    const auto rule_tip = [](registry_rule rule) {
-        const veltora::registry_rule_row& row = veltora::registry_rule_of(rule);
-        return tip(form_text::tr(row.field), form_text::tr(row.text));
-    };
+    constexpr char materials[] = "reference_materials";
+    constexpr char instruments[] = "instruments";
     if (auto* const material = qobject_cast<TabPage_SO*>(page)) {
-        material->lineEditType->setToolTip(rule_tip(registry_rule::material_type));
-        material->lineEditSerialNumber->setToolTip(rule_tip(registry_rule::material_number));
-        material->lineEditSpecifications->setToolTip(
-            rule_tip(registry_rule::material_characteristics));
-        material->spinBoxManufYear->setToolTip(
-            tip(material->labelYearOfIssue->text(), form_text::tr(form_text::tip_year)));
+        give_readable_tip(material->lineEditType,
+                          page_tip(materials, "type", {rule_text(registry_rule::material_type)}));
+        give_readable_tip(material->spinBoxManufYear,
+                          page_tip(materials, "year",
+                                   {form_text::tr(form_text::tip_issue_year)
+                                        .arg(material->spinBoxManufYear->minimum())
+                                        .arg(material->spinBoxManufYear->maximum())}));
+        give_readable_tip(
+            material->lineEditSerialNumber,
+            page_tip(materials, "serial_number", {rule_text(registry_rule::material_number)}));
+        give_readable_tip(material->lineEditSpecifications,
+                          page_tip(materials, "characteristics",
+                                   {rule_text(registry_rule::material_characteristics)}));
     } else if (auto* const instrument = qobject_cast<TabPage_SI*>(page)) {
-        instrument->lineEditTypeSI->setToolTip(rule_tip(registry_rule::means_instrument_type));
-        const QString number = rule_tip(registry_rule::means_instrument_number);
-        instrument->lineEditZavNumber->setToolTip(number);
-        instrument->lineEditInventory->setToolTip(number);
+        give_readable_tip(
+            instrument->lineEditTypeSI,
+            page_tip(instruments, "type", {rule_text(registry_rule::means_instrument_type)}));
+        const QString number = rule_text(registry_rule::means_instrument_number);
+        give_readable_tip(instrument->lineEditZavNumber,
+                          page_tip(instruments, "serial_number", {number}));
+        give_readable_tip(instrument->lineEditInventory,
+                          page_tip(instruments, "designation", {number}));
     }
 }

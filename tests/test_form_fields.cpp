@@ -32,6 +32,8 @@ private slots:
     void namesAreUnique();
     void choicesMakeFieldsCount_data();
     void choicesMakeFieldsCount();
+    void templatePlacesHaveWords_data();
+    void templatePlacesHaveWords();
 };
 
 void test_form_fields::eachRowHoldsItsOwnValue_data() {
@@ -131,6 +133,44 @@ void test_form_fields::choicesMakeFieldsCount() {
     for (const tab_verdict& verdict : judge(model))
         for (const field_state& state : verdict.fields)
             QCOMPARE(state.judged, is_active(model, state.field));
+}
+
+void test_form_fields::templatePlacesHaveWords_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("a field is its row's label") << "verification.mark_cipher"
+                                                << "Условный шифр знака поверки";
+    QTest::newRow("a choice names its buttons' group") << "verification.kind"
+                                                       << "Тип поверки";
+    QTest::newRow("a section is its tab") << "means"
+                                          << "Средства поверки";
+    QTest::newRow("the sizes above the tabs") << "batch"
+                                              << "Партия";
+    QTest::newRow("a page is counted from 1") << "means.instruments.12"
+                                              << "СИ, применяемое при поверке 12";
+    QTest::newRow("a page's key is named after its page")
+        << "means.reference_materials.3.serial_number"
+        << "Стандартный образец 3, Заводской №/№ партии";
+    QTest::newRow("an element of the list") << "instrument.number_list.stickers.2"
+                                            << "Номера из списка: номер наклейки 2";
+    QTest::newRow("a key under the wrong section") << "instrument.mark_cipher"
+                                                   << "";
+    QTest::newRow("a key of the other strip's pages") << "means.instruments.1.year"
+                                                      << "";
+    QTest::newRow("no page 0") << "means.instruments.0"
+                               << "";
+    QTest::newRow("no leading zero") << "means.instruments.01.type"
+                                     << "";
+    QTest::newRow("no page under a field") << "verification.owner.1"
+                                           << "";
+    QTest::newRow("an empty path") << ""
+                                   << "";
+}
+
+void test_form_fields::templatePlacesHaveWords() {
+    QFETCH(QString, path);
+    QFETCH(QString, words);
+    QCOMPARE(template_label(path), words);
 }
 
 QTEST_APPLESS_MAIN(test_form_fields)

@@ -408,28 +408,36 @@ void test_form_templates::badTemplates_data() {
                               << QStringList{"не является JSON: текст в кавычках не "
                                              "закрыт (строка 2, столбец 13)"};
     QTest::newRow("another format")
-        << "format" << QStringList{"не шаблон программы: «format» должен быть «veltora-template»"};
+        << "format"
+        << QStringList{
+               "не шаблон программы: «Формат шаблона» (format) должен быть «veltora-template»"};
     QTest::newRow("newer version")
         << "version"
         << QStringList{"шаблон версии 2 создан более новой программой; эта читает версии до 1"};
     QTest::newRow("missing key, unknown key, wrong kind, out of range, too long, no such date")
         << "many"
-        << QStringList{"«batch.records_per_file»: число 5001 вне допустимого диапазона от 1 до "
+        << QStringList{"«Поверок в одном файле» (batch.records_per_file): число 5001 вне "
+                       "допустимого диапазона от 1 до "
                        "5000",
-                       "«instrument.modification»: ключ отсутствует",
-                       "«verification.colour»: неизвестный ключ",
-                       "«verification.mark_cipher»: текст длиннее 32 знаков (33)",
-                       "«verification.owner»: ожидается текст в кавычках",
-                       "«verification.verification_date»: «2021-02-31» не является датой вида "
+                       "«Модификация» (instrument.modification): ключ отсутствует",
+                       "«Сведения о поверке» (verification.colour): неизвестный ключ",
+                       "«Условный шифр знака поверки» (verification.mark_cipher): текст длиннее 32 "
+                       "знаков (33)",
+                       "«Владелец СИ» (verification.owner): ожидается текст в кавычках",
+                       "«Дата поверки» (verification.verification_date): «2021-02-31» не является "
+                       "датой вида "
                        "ГГГГ-ММ-ДД"};
     QStringList first_fifty;
     for (int key = 0; key < 50; ++key)
-        first_fifty
-            << QStringLiteral("«verification.\\u001b[2J%1»: неизвестный ключ").arg(key + 10);
+        first_fifty << QStringLiteral(
+                           "«Сведения о поверке» (verification.\\u001b[2J%1): неизвестный ключ")
+                           .arg(key + 10);
     QTest::newRow("sixty unknown keys holding an escape sequence")
         << "sixty" << first_fifty + QStringList{QStringLiteral("и ещё 10")};
     QTest::newRow("page of the wrong kind")
-        << "page" << QStringList{"«means.reference_materials.1»: ожидается объект { … }"};
+        << "page"
+        << QStringList{
+               "«Стандартный образец 1» (means.reference_materials.1): ожидается объект { … }"};
     QTest::newRow("no such file") << "absent"
                                   << QStringList{"не удалось открыть: No such file or directory"};
 }

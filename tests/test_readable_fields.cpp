@@ -31,6 +31,7 @@ private slots:
     void everyFieldHasATooltip();
     void tooltipsCarryLabelAndRule_data();
     void tooltipsCarryLabelAndRule();
+    void tooltipComesBackAfterAnAlert();
     void captionsOverTheNumberColumns();
 };
 
@@ -66,41 +67,88 @@ void test_readable_fields::everyFieldHasATooltip() {
 void test_readable_fields::tooltipsCarryLabelAndRule_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("rule");
-    QTest::newRow("the cipher, from the rules table") << "lineEdit_7"
-                                                      << "Шифр знака поверки"
-                                                      << "от 1 до 3 заглавных русских букв А–Я";
-    QTest::newRow("the sticker, from the rules table") << "lineEdit_12"
-                                                       << "Номер наклейки"
-                                                       << "ровно 11 цифр";
+    QTest::addColumn<QStringList>("rule");
+    QTest::addColumn<QString>("wrong");
+    QTest::newRow("the cipher: its label on screen, the registry's rule")
+        << "lineEdit_7"
+        << "Условный шифр знака поверки" << QStringList{"от 1 до 3 заглавных русских букв А–Я"}
+        << "";
+    QTest::newRow("the sticker, from the rules table")
+        << "lineEdit_12"
+        << "Номер наклейки" << QStringList{"ровно 11 цифр"} << "";
+    QTest::newRow("the verifier's label on screen")
+        << "lineEdit_14"
+        << "ФИО поверителя" << QStringList{"не длиннее 128 знаков"} << "";
+    QTest::newRow("the serial prefix says where it stands and the number's limit")
+        << "lineEdit_5"
+        << "Заводской №: начало номера"
+        << QStringList{"перед изменяемой частью", "не длиннее 128 знаков"} << "";
     QTest::newRow("the serial counter names its piece and the number's limit")
         << "lineEdit_27"
-        << "Заводской №: изменяемая часть номера"
-        << "не длиннее 128 знаков";
-    QTest::newRow("the designation's tail") << "lineEdit_26"
-                                            << "Буквенно-цифровое обозначение: конец номера"
-                                            << "128 знаков";
+        << "Заводской №: изменяемая часть номера" << QStringList{"не длиннее 128 знаков"} << "";
+    QTest::newRow("the designation's tail")
+        << "lineEdit_26"
+        << "Буквенно-цифровое обозначение: конец номера"
+        << QStringList{"после изменяемой части", "128 знаков"} << "";
     QTest::newRow("the date of verification") << "lineEdit_9"
-                                              << "Дата поверки"
-                                              << "ДД.ММ.ГГГГ";
+                                              << "Дата поверки" << QStringList{"ДД.ММ.ГГГГ"} << "*";
+    QTest::newRow("the year, with its dash")
+        << "spinBox"
+        << "Год выпуска" << QStringList{"1900 — год выпуска не указан"} << "";
     QTest::newRow("records per file") << "spinBox_4"
-                                      << "Поверок в одном файле"
-                                      << "5000";
-    QTest::newRow("a reference material's type on its page") << "lineEditType"
-                                                             << "№ типа СО по реестру"
-                                                             << "не длиннее 128 знаков";
+                                      << "Поверок в одном файле" << QStringList{"5000"} << "";
+    QTest::newRow("a reference material's type on its page")
+        << "lineEditType"
+        << "№ типа СО по реестру" << QStringList{"не длиннее 128 знаков"} << "";
+    QTest::newRow("a reference material's year has its own range and no dash")
+        << "spinBoxManufYear"
+        << "Год выпуска" << QStringList{"от 1917 до 2060"} << "1900";
+    QTest::newRow("a means instrument's designation names itself")
+        << "lineEditInventory"
+        << "Буквенно-цифровое обозначение" << QStringList{"не длиннее 128 знаков"} << "";
 }
 
 void test_readable_fields::tooltipsCarryLabelAndRule() {
     QFETCH(QString, field);
     QFETCH(QString, label);
-    QFETCH(QString, rule);
+    QFETCH(QStringList, rule);
+    QFETCH(QString, wrong);
     main_window window;
     open_means_sections(window);
     const QWidget* const widget = window.findChild<QWidget*>(field);
     QVERIFY(widget);
     const QString tip = widget->toolTip();
-    QVERIFY2(tip.startsWith(label) && tip.contains(rule), qPrintable(tip));
+    QVERIFY2(tip.startsWith(label + QLatin1Char('\n')), qPrintable(tip));
+    for (const QString& words : rule)
+        QVERIFY2(tip.contains(words), qPrintable(tip));
+    if (!wrong.isEmpty())
+        QVERIFY2(!tip.contains(wrong), qPrintable(tip));
+}
+
+// An amber field shows the registry's alert instead; once its value holds, the
+// field's own tooltip is back, not an empty one.
+void test_readable_fields::tooltipComesBackAfterAnAlert() {
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill_complete_form(window);
+    window.tabWidget->setCurrentIndex(1);
+    QLineEdit* const cipher = window.lineEdit_7;
+    const QString readable = cipher->toolTip();
+    QVERIFY2(readable.startsWith(QStringLiteral("Условный шифр знака поверки\n")),
+             qPrintable(readable));
+    type_into(cipher, QStringLiteral("гс1"));
+    QVERIFY2(cipher->toolTip().endsWith(QStringLiteral("иначе реестр не примет файл")),
+             qPrintable(cipher->toolTip()));
+    // Through an empty field, whose red mark replaces the amber one.
+    type_into(cipher, QStringLiteral("ГС"));
+    QCOMPARE(cipher->toolTip(), readable);
+    // Straight from amber to a value that holds.
+    type_text(cipher, QStringLiteral("1"));
+    QVERIFY(cipher->toolTip() != readable);
+    QTest::keyClick(cipher, Qt::Key_Backspace);
+    QCOMPARE(cipher->text(), QStringLiteral("ГС"));
+    QCOMPARE(cipher->toolTip(), readable);
 }
 
 void test_readable_fields::captionsOverTheNumberColumns() {

@@ -1,3 +1,4 @@
+#include "form_fields.h"
 #include "problem_list.h"
 #include "template_file.h"
 
@@ -167,6 +168,9 @@ private slots:
     void roundTrip();
     void badTemplates_data();
     void badTemplates();
+    void everyFieldNamesItsLabel_data();
+    void everyFieldNamesItsLabel();
+    void everyKeyOfATemplateHasWords();
     void everyProblemIsListed();
     void outsideTextIsShownSafely_data();
     void outsideTextIsShownSafely();
@@ -235,43 +239,51 @@ void test_template_file::badTemplates_data() {
                               << "ожидается объект JSON { … } на верхнем уровне";
     QTest::newRow("another format")
         << sample_with([](QJsonObject& root) { root.insert("format", "something-else"); })
-        << "не шаблон программы: «format» должен быть «veltora-template»";
+        << "не шаблон программы: «Формат шаблона» (format) должен быть «veltora-template»";
     QTest::newRow("newer version")
         << sample_with([](QJsonObject& root) { root.insert("version", 2); })
         << "шаблон версии 2 создан более новой программой; эта читает версии до 1";
+    QTest::newRow("version not a number")
+        << sample_with([](QJsonObject& root) { root.insert("version", "1"); })
+        << "«Версия шаблона» (version): ожидается целое число от 1";
     QTest::newRow("missing key") << sample_with([](QJsonObject& root) {
         set_in(root, "instrument", "modification", QJsonValue::Undefined);
-    }) << "«instrument.modification»: ключ отсутствует";
+    }) << "«Модификация» (instrument.modification): ключ отсутствует";
     QTest::newRow("missing section")
         << sample_with([](QJsonObject& root) { root.remove("conditions"); })
-        << "«conditions»: ключ отсутствует";
+        << "«Прочие сведения» (conditions): ключ отсутствует";
     QTest::newRow("unknown key") << sample_with([](QJsonObject& root) {
         set_in(root, "verification", "colour", "red");
-    }) << "«verification.colour»: неизвестный ключ";
+    }) << "«Сведения о поверке» (verification.colour): неизвестный ключ";
     QTest::newRow("text as a number")
         << sample_with([](QJsonObject& root) { set_in(root, "verification", "owner", 5); })
-        << "«verification.owner»: ожидается текст в кавычках";
+        << "«Владелец СИ» (verification.owner): ожидается текст в кавычках";
     QTest::newRow("flag as text") << sample_with([](QJsonObject& root) {
         set_in(root, "verification", "calibration", "yes");
-    }) << "«verification.calibration»: ожидается true или false";
+    })
+                                  << "«Использование результатов калибровки» "
+                                     "(verification.calibration): ожидается true или false";
     QTest::newRow("fractional number")
         << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 2.5); })
-        << "«batch.instruments»: ожидается целое число";
+        << "«Всего СИ в партии» (batch.instruments): ожидается целое число";
     QTest::newRow("whole number beyond any int")
         << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 1e10); })
-        << "«batch.instruments»: число 10000000000 вне допустимого диапазона от 1 до 500000";
+        << "«Всего СИ в партии» (batch.instruments): число 10000000000 вне допустимого диапазона "
+           "от 1 до 500000";
     QTest::newRow("negative whole number beyond any int")
         << sample_with(
                [](QJsonObject& root) { set_in(root, "instrument", "manufacture_year", -3e9); })
-        << "«instrument.manufacture_year»: число -3000000000 вне допустимого диапазона от 1901 до "
+        << "«Год выпуска» (instrument.manufacture_year): число -3000000000 вне допустимого "
+           "диапазона от 1901 до "
            "2200";
     QTest::newRow("repeated key: the parser would keep the last")
         << sample_replacing("\"instruments\": 1000,", "\"instruments\": 1000, \"instruments\": 2,")
-        << "«batch.instruments»: ключ повторяется";
+        << "«Всего СИ в партии» (batch.instruments): ключ повторяется";
     QTest::newRow("repeated key in a page, once written with an escape")
         << sample_replacing("\"type\": \"66666-17\",",
                             "\"type\": \"66666-17\", \"\\u0074ype\": \"1\", \"type\": \"2\",")
-        << "«means.instruments.2.type»: ключ повторяется";
+        << "«СИ, применяемое при поверке 2, Регистрационный № типа СИ» (means.instruments.2.type): "
+           "ключ повторяется";
     QTest::newRow("UTF-16 with a byte-order mark")
         << in_encoding("UTF-16LE", false).prepend("\xFF\xFE")
         << "текст в кодировке UTF-16 LE; шаблон читается только в кодировке UTF-8";
@@ -283,29 +295,38 @@ void test_template_file::badTemplates_data() {
         << "текст в кодировке UTF-32 LE; шаблон читается только в кодировке UTF-8";
     QTest::newRow("more pages than a strip may hold")
         << sample_with_pages(template_pages_max + 1)
-        << "«means.instruments»: страниц 301, допускается не больше 300";
+        << "«СИ, применяемые при поверке» (means.instruments): страниц 301, допускается не больше "
+           "300";
     QTest::newRow("batch too large")
         << sample_with([](QJsonObject& root) { set_in(root, "batch", "instruments", 500001); })
-        << "«batch.instruments»: число 500001 вне допустимого диапазона от 1 до 500000";
+        << "«Всего СИ в партии» (batch.instruments): число 500001 вне допустимого диапазона от 1 "
+           "до 500000";
     QTest::newRow("no records per file")
         << sample_with([](QJsonObject& root) { set_in(root, "batch", "records_per_file", 0); })
-        << "«batch.records_per_file»: число 0 вне допустимого диапазона от 1 до 5000";
-    QTest::newRow("year 1900 is the box's dash") << sample_with([](QJsonObject& root) {
-        set_in(root, "instrument", "manufacture_year", 1900);
-    }) << "«instrument.manufacture_year»: число 1900 вне допустимого диапазона от 1901 до 2200";
+        << "«Поверок в одном файле» (batch.records_per_file): число 0 вне допустимого диапазона от "
+           "1 до 5000";
+    QTest::newRow("year 1900 is the box's dash")
+        << sample_with(
+               [](QJsonObject& root) { set_in(root, "instrument", "manufacture_year", 1900); })
+        << "«Год выпуска» (instrument.manufacture_year): число 1900 вне допустимого диапазона от "
+           "1901 до 2200";
     QTest::newRow("method without means out of range")
         << sample_with([](QJsonObject& root) { set_in(root, "means", "method_without_means", 5); })
-        << "«means.method_without_means»: число 5 вне допустимого диапазона от 0 до 4";
+        << "«Методы поверки без применения средств поверки» (means.method_without_means): число 5 "
+           "вне допустимого диапазона от 0 до 4";
     QTest::newRow("method without means by an unknown name")
         << sample_with([](QJsonObject& root) {
                set_in(root, "means", "method_without_means", "Calculation");
            })
-        << "«means.method_without_means»: значение «Calculation» не допускается; допустимы: none, "
+        << "«Методы поверки без применения средств поверки» (means.method_without_means): значение "
+           "«Calculation» не допускается; допустимы: none, "
            "simulation, self_verification, calculation, primary_reference_procedure или число от 0 "
            "до 4";
-    QTest::newRow("method without means as a flag") << sample_with([](QJsonObject& root) {
-        set_in(root, "means", "method_without_means", true);
-    }) << "«means.method_without_means»: ожидается целое число или название";
+    QTest::newRow("method without means as a flag")
+        << sample_with(
+               [](QJsonObject& root) { set_in(root, "means", "method_without_means", true); })
+        << "«Методы поверки без применения средств поверки» (means.method_without_means): "
+           "ожидается целое число или название";
     QTest::newRow("reference material year out of range")
         << sample_with([](QJsonObject& root) {
                QJsonObject means = root.value("means").toObject();
@@ -316,69 +337,88 @@ void test_template_file::badTemplates_data() {
                means.insert("reference_materials", pages);
                root.insert("means", means);
            })
-        << "«means.reference_materials.2.year»: число 1916 вне допустимого диапазона от 1917 "
+        << "«Стандартный образец 2, Год выпуска» (means.reference_materials.2.year): число 1916 "
+           "вне допустимого диапазона от 1917 "
            "до 2060";
     QTest::newRow("pages not an array")
         << sample_with([](QJsonObject& root) { set_in(root, "means", "instruments", "none"); })
-        << "«means.instruments»: ожидается массив страниц [ … ]";
+        << "«СИ, применяемые при поверке» (means.instruments): ожидается массив страниц [ … ]";
     QTest::newRow("cipher longer than its field") << sample_with([](QJsonObject& root) {
         set_in(root, "verification", "mark_cipher", QString(33, QLatin1Char('A')));
-    }) << "«verification.mark_cipher»: текст длиннее 32 знаков (33)";
+    }) << "«Условный шифр знака поверки» (verification.mark_cipher): текст длиннее 32 знаков (33)";
     QTest::newRow("modification longer than its field") << sample_with([](QJsonObject& root) {
         set_in(root, "instrument", "modification", QString(257, QChar(u'ж')));
-    }) << "«instrument.modification»: текст длиннее 256 знаков (257)";
+    }) << "«Модификация» (instrument.modification): текст длиннее 256 знаков (257)";
     QTest::newRow("31 February") << sample_with([](QJsonObject& root) {
         set_in(root, "verification", "verification_date", "2021-02-31");
-    }) << "«verification.verification_date»: «2021-02-31» не является датой вида ГГГГ-ММ-ДД";
+    })
+                                 << "«Дата поверки» (verification.verification_date): «2021-02-31» "
+                                    "не является датой вида ГГГГ-ММ-ДД";
     QTest::newRow("shown form of a date") << sample_with([](QJsonObject& root) {
         set_in(root, "verification", "valid_until", "14.03.2025");
-    }) << "«verification.valid_until»: «14.03.2025» не является датой вида ГГГГ-ММ-ДД";
+    })
+                                          << "«Действительна до» (verification.valid_until): "
+                                             "«14.03.2025» не является датой вида ГГГГ-ММ-ДД";
     QTest::newRow("a list with a duplicate") << sample_with([](QJsonObject& root) {
         set_in(root, "instrument", "number_list", list_object({"1", "2", "1"}));
-    }) << "«instrument.number_list»: Строка 3: номер «1» повторяет строку 1";
-    QTest::newRow("a list with a number that is not text") << sample_with([](QJsonObject& root) {
-        set_in(root, "instrument", "number_list", list_object({"1", 2}));
-    }) << "«instrument.number_list.numbers.2»: ожидается текст в кавычках";
+    }) << "«Номера из списка» (instrument.number_list): Строка 3: номер «1» повторяет строку 1";
+    QTest::newRow("a list with a number that is not text")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "instrument", "number_list", list_object({"1", 2}));
+           })
+        << "«Номера из списка: номер 2» (instrument.number_list.numbers.2): ожидается текст в "
+           "кавычках";
     QTest::newRow("a list of no numbers") << sample_with([](QJsonObject& root) {
         set_in(root, "instrument", "number_list", list_object({}));
-    }) << "«instrument.number_list»: В списке нет ни одного номера";
-    QTest::newRow("fewer stickers than numbers") << sample_with([](QJsonObject& root) {
-        set_in(root, "instrument", "number_list",
-               list_object({"1", "2"}, QJsonArray{"12345678901"}));
-        set_in(root, "verification", "sticker_numbers", "from_list");
-    }) << "«instrument.number_list.stickers»: номеров наклеек 1, а номеров 2";
-    QTest::newRow("a sticker of 10 digits") << sample_with([](QJsonObject& root) {
-        set_in(root, "instrument", "number_list", list_object({"1"}, QJsonArray{"1234567890"}));
-        set_in(root, "verification", "sticker_numbers", "from_list");
-    }) << "«instrument.number_list»: Строка 1: номер наклейки «1234567890» не из 11 цифр";
+    }) << "«Номера из списка» (instrument.number_list): В списке нет ни одного номера";
+    QTest::newRow("fewer stickers than numbers")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "instrument", "number_list",
+                      list_object({"1", "2"}, QJsonArray{"12345678901"}));
+               set_in(root, "verification", "sticker_numbers", "from_list");
+           })
+        << "«Номера из списка: номера наклеек» (instrument.number_list.stickers): номеров наклеек "
+           "1, а номеров 2";
+    QTest::newRow("a sticker of 10 digits")
+        << sample_with([](QJsonObject& root) {
+               set_in(root, "instrument", "number_list",
+                      list_object({"1"}, QJsonArray{"1234567890"}));
+               set_in(root, "verification", "sticker_numbers", "from_list");
+           })
+        << "«Номера из списка» (instrument.number_list): Строка 1: номер наклейки «1234567890» не "
+           "из 11 цифр";
     QTest::newRow("stickers from a list that has none")
         << sample_with([](QJsonObject& root) {
                set_in(root, "instrument", "number_list", list_object({"1"}));
                set_in(root, "verification", "sticker_numbers", "from_list");
            })
-        << "«verification.sticker_numbers»: «from_list» возможно только со списком номеров, в "
-           "котором есть номера наклеек (instrument.number_list.stickers)";
+        << "«Номера наклеек» (verification.sticker_numbers): «from_list» возможно только со "
+           "списком номеров, в "
+           "котором есть номера наклеек: «Номера из списка: номера наклеек» "
+           "(instrument.number_list.stickers)";
     QTest::newRow("a list's stickers left unused")
         << sample_with([](QJsonObject& root) {
                set_in(root, "instrument", "number_list",
                       list_object({"1"}, QJsonArray{"12345678901"}));
            })
-        << "«instrument.number_list.stickers»: номера наклеек из списка используются только при "
-           "«verification.sticker_numbers»: «from_list»";
+        << "«Номера из списка: номера наклеек» (instrument.number_list.stickers): номера наклеек "
+           "из списка используются только при "
+           "«Номера наклеек» (verification.sticker_numbers): «from_list»";
     QTest::newRow("unknown key in a list") << sample_with([](QJsonObject& root) {
         QJsonObject list = list_object({"1"});
         list.insert("column", 2);
         set_in(root, "instrument", "number_list", list);
-    }) << "«instrument.number_list.column»: неизвестный ключ";
-    QTest::newRow("unknown sticker mode") << sample_with([](QJsonObject& root) {
-        set_in(root, "verification", "sticker_numbers", "roll");
-    })
-                                          << "«verification.sticker_numbers»: значение «roll» не "
-                                             "допускается; допустимы: single, run, "
-                                             "from_list";
+    }) << "«Номера из списка» (instrument.number_list.column): неизвестный ключ";
+    QTest::newRow("unknown sticker mode")
+        << sample_with(
+               [](QJsonObject& root) { set_in(root, "verification", "sticker_numbers", "roll"); })
+        << "«Номера наклеек» (verification.sticker_numbers): значение «roll» не "
+           "допускается; допустимы: single, run, "
+           "from_list";
     QTest::newRow("unknown choice")
         << sample_with([](QJsonObject& root) { set_in(root, "verification", "verdict", "good"); })
-        << "«verification.verdict»: значение «good» не допускается; допустимы: fit, unfit";
+        << "«Пригодно / Непригодно» (verification.verdict): значение «good» не допускается; "
+           "допустимы: fit, unfit";
 }
 
 void test_template_file::badTemplates() {
@@ -390,6 +430,66 @@ void test_template_file::badTemplates() {
     QCOMPARE(std::get<QStringList>(read), QStringList{problem});
 }
 
+// Every row of the form's table: a value of no kind the row takes (an array) is
+// reported under the label the operator reads and the key the file holds.
+void test_template_file::everyFieldNamesItsLabel_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("label");
+    for (const field_row& row : form_fields()) {
+        const QString section = QString::fromLatin1(row.section);
+        const QString key = QString::fromLatin1(row.key);
+        QTest::addRow("%s.%s", row.section, row.key)
+            << section << key << (row.label ? QString::fromUtf8(row.label) : QString());
+    }
+}
+
+void test_template_file::everyFieldNamesItsLabel() {
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, label);
+    QVERIFY2(!label.isEmpty(), "the row has no label");
+    const auto read = read_template(
+        sample_with([&](QJsonObject& root) { set_in(root, section, key, QJsonArray{1}); }));
+    const QString problems = problems_in(read);
+    const QString place = QStringLiteral("«%1» (%2.%3): ").arg(label, section, key);
+    QVERIFY2(problems.startsWith(place) && !problems.contains(QLatin1Char('\n')),
+             qPrintable(problems));
+}
+
+// The keys that are no field (sections, means pages and their keys, the number
+// list's parts) have words too: a template that holds every kind of key, walked
+// whole, names none of them by its key alone.
+void test_template_file::everyKeyOfATemplateHasWords() {
+    const QJsonObject root = QJsonDocument::fromJson(template_bytes(listed_model(true))).object();
+    QStringList paths;
+    std::function<void(const QJsonValue&, const QString&)> walk = [&](const QJsonValue& value,
+                                                                      const QString& path) {
+        if (!path.isEmpty())
+            paths.append(path);
+        const QString prefix = path.isEmpty() ? path : path + QLatin1Char('.');
+        if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            for (auto member = object.begin(); member != object.end(); ++member)
+                walk(member.value(), prefix + member.key());
+        } else if (value.isArray()) {
+            const QJsonArray array = value.toArray();
+            for (int index = 0; index < array.size(); ++index)
+                walk(array.at(index), prefix + QString::number(index + 1));
+        }
+    };
+    walk(root, QString());
+    // Pages of both strips and a list with its stickers are all there.
+    QVERIFY(paths.contains(QStringLiteral("means.reference_materials.2.characteristics")));
+    QVERIFY(paths.contains(QStringLiteral("means.instruments.1.designation")));
+    QVERIFY(paths.contains(QStringLiteral("instrument.number_list.stickers.3")));
+    QStringList unnamed;
+    for (const QString& path : paths)
+        if (template_label(path).isEmpty())
+            unnamed.append(path);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+}
+
 void test_template_file::everyProblemIsListed() {
     const QByteArray bytes = sample_with([](QJsonObject& root) {
         set_in(root, "batch", "instruments", 0);
@@ -399,11 +499,14 @@ void test_template_file::everyProblemIsListed() {
     });
     const auto read = read_template(bytes);
     QVERIFY(std::holds_alternative<QStringList>(read));
-    QCOMPARE(std::get<QStringList>(read),
-             QStringList({"«extra»: неизвестный ключ",
-                          "«batch.instruments»: число 0 вне допустимого диапазона от 1 до 500000",
-                          "«instrument.registry_number»: ожидается текст в кавычках",
-                          "«conditions.humidity»: ключ отсутствует"}));
+    QCOMPARE(
+        std::get<QStringList>(read),
+        QStringList(
+            {"«extra»: неизвестный ключ",
+             "«Всего СИ в партии» (batch.instruments): число 0 вне допустимого диапазона от 1 до "
+             "500000",
+             "«Тип СИ в реестре ФИФ ОЕИ» (instrument.registry_number): ожидается текст в кавычках",
+             "«Относительная влажность» (conditions.humidity): ключ отсутствует"}));
 }
 
 // A value or key from the file reaches a terminal or a box only with its
@@ -416,26 +519,29 @@ void test_template_file::outsideTextIsShownSafely_data() {
         << sample_with([](QJsonObject& root) {
                set_in(root, "verification", "verdict", QStringLiteral("\x1b]0;x\x07\x1b[2J"));
            })
-        << "«verification.verdict»: значение «\\u001b]0;x\\u0007\\u001b[2J» не допускается; "
+        << "«Пригодно / Непригодно» (verification.verdict): значение "
+           "«\\u001b]0;x\\u0007\\u001b[2J» не допускается; "
            "допустимы: fit, unfit";
     QTest::newRow("line break and separators in a date")
         << sample_with([](QJsonObject& root) {
                set_in(root, "verification", "valid_until",
                       QStringLiteral("1\n2") + QChar(0x2028) + QChar(0x202E) + QChar(0xD800));
            })
-        << "«verification.valid_until»: «1\\u000a2\\u2028\\u202e\\ud800» не является датой вида "
+        << "«Действительна до» (verification.valid_until): «1\\u000a2\\u2028\\u202e\\ud800» не "
+           "является датой вида "
            "ГГГГ-ММ-ДД";
     QTest::newRow("long value cut at 80 characters")
         << sample_with([](QJsonObject& root) {
                set_in(root, "instrument", "number_kind", QString(10000000, QChar(u'я')));
            })
-        << "«instrument.number_kind»: значение «" + QString(80, QChar(u'я')) +
+        << "«Заводской № / Буквенно-цифровое обозначение» (instrument.number_kind): значение «" +
+               QString(80, QChar(u'я')) +
                "…» не допускается; допустимы: serial_number, designation";
     QTest::newRow("escapes count toward the 80")
         << sample_with([](QJsonObject& root) {
                set_in(root, "verification", "kind", QString(30, QChar(0x1b)));
            })
-        << "«verification.kind»: значение «" + QString("\\u001b").repeated(13) +
+        << "«Тип поверки» (verification.kind): значение «" + QString("\\u001b").repeated(13) +
                "…» не допускается; допустимы: primary, periodic";
     QTest::newRow("escape sequence in an unknown key")
         << sample_with([](QJsonObject& root) { root.insert("\x1b[31mred", 1); })
@@ -462,9 +568,10 @@ void test_template_file::manyProblemsAreCounted() {
     QVERIFY(std::holds_alternative<QStringList>(read));
     const QStringList problems = std::get<QStringList>(read);
     QCOMPARE(problems.size(), listed_problems_max + 1);
-    QCOMPARE(problems.first(), QStringLiteral("«conditions.extra_0000»: неизвестный ключ"));
+    QCOMPARE(problems.first(),
+             QStringLiteral("«Прочие сведения» (conditions.extra_0000): неизвестный ключ"));
     QCOMPARE(problems.at(listed_problems_max - 1),
-             QStringLiteral("«conditions.extra_0049»: неизвестный ключ"));
+             QStringLiteral("«Прочие сведения» (conditions.extra_0049): неизвестный ключ"));
     QCOMPARE(problems.last(), QStringLiteral("и ещё 950"));
 }
 

@@ -1,5 +1,7 @@
 #include "form_fields.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstring>
 
@@ -49,14 +51,17 @@ field_row whole(const char* section, const char* key, int m::*member, int minimu
     return row;
 }
 
-// A choice's buttons carry its words, so the row has no label of its own.
+// A choice's buttons carry their own words; its label names the group, for the
+// messages about its key.
 field_row choice(const char* section, const char* key, std::vector<const char*> names,
-                 std::vector<const char*> buttons, int (*get)(const m&), void (*set)(m&, int)) {
+                 std::vector<const char*> buttons, int (*get)(const m&), void (*set)(m&, int),
+                 const char* label) {
     field_row row(section, key, field_kind::choice);
     row.names = std::move(names);
     row.widgets = std::move(buttons);
     row.get = get;
     row.set = set;
+    row.label = label;
     return row;
 }
 
@@ -101,7 +106,8 @@ std::vector<field_row> all_rows() {
             instrument, "type_kind", {"registry_number", "type_title", "legacy_title"},
             {"radioButton", "radioButton_2", "radioButton_3"},
             [](const m& model) { return int(model.type); },
-            [](m& model, int index) { model.type = type_variant(index); }),
+            [](m& model, int index) { model.type = type_variant(index); },
+            "Тип СИ в реестре ФИФ ОЕИ / Наименование СИ"),
         text(instrument, "registry_number", &m::mitypeNumber, 32, "lineEdit",
              "Тип СИ в реестре ФИФ ОЕИ")
             .judging(f::mitypeNumber, "mitypeNumber")
@@ -125,7 +131,8 @@ std::vector<field_row> all_rows() {
             instrument, "number_kind", {"serial_number", "designation"},
             {"radioButton_4", "radioButton_5"},
             [](const m& model) { return model.serial_numbers ? 0 : 1; },
-            [](m& model, int index) { model.serial_numbers = index == 0; }),
+            [](m& model, int index) { model.serial_numbers = index == 0; },
+            "Заводской № / Буквенно-цифровое обозначение"),
         text(instrument, "serial_number_prefix", &m::serial_prefix, part, "lineEdit_5",
              "Заводской №: начало номера")
             .ruled_by(rule::instrument_number)
@@ -136,7 +143,7 @@ std::vector<field_row> all_rows() {
             .ruled_by(rule::instrument_number)
             .when(a::serial_run),
         text(instrument, "serial_number_tail", &m::serial_tail, part, "lineEdit_25",
-             "Заводской №: окончание номера")
+             "Заводской №: конец номера")
             .ruled_by(rule::instrument_number)
             .when(a::serial_run),
         text(instrument, "designation_prefix", &m::designation_prefix, part, "lineEdit_6",
@@ -149,7 +156,7 @@ std::vector<field_row> all_rows() {
             .ruled_by(rule::instrument_number)
             .when(a::designation_run),
         text(instrument, "designation_tail", &m::designation_tail, part, "lineEdit_26",
-             "Буквенно-цифровое обозначение: окончание номера")
+             "Буквенно-цифровое обозначение: конец номера")
             .ruled_by(rule::instrument_number)
             .when(a::designation_run),
         number_list(instrument, "number_list", &m::numbers, "Номера из списка")
@@ -173,13 +180,13 @@ std::vector<field_row> all_rows() {
         choice(
             verification, "kind", {"primary", "periodic"}, {"radioButton_6", "radioButton_7"},
             [](const m& model) { return model.primary ? 0 : 1; },
-            [](m& model, int index) { model.primary = index == 0; }),
+            [](m& model, int index) { model.primary = index == 0; }, "Тип поверки"),
         flag(verification, "calibration", &m::calibration, "checkBox",
              "Использование результатов калибровки"),
         choice(
             verification, "verdict", {"fit", "unfit"}, {"radioButton_8", "radioButton_9"},
             [](const m& model) { return model.fit ? 0 : 1; },
-            [](m& model, int index) { model.fit = index == 0; }),
+            [](m& model, int index) { model.fit = index == 0; }, "Пригодно / Непригодно"),
         text(verification, "sticker_number", &m::stickerNum, 128, "lineEdit_12", "Номер наклейки")
             .judging(f::stickerNum, "stickerNum")
             .ruled_by(rule::sticker_number)
@@ -189,8 +196,8 @@ std::vector<field_row> all_rows() {
             field_row mode = choice(
                 verification, "sticker_numbers", {"single", "run", "from_list"}, {},
                 [](const m& model) { return int(model.numbers.stickers); },
-                [](m& model, int index) { model.numbers.stickers = sticker_mode(index); });
-            mode.label = "Номера наклеек";
+                [](m& model, int index) { model.numbers.stickers = sticker_mode(index); },
+                "Номера наклеек");
             mode.optional_key = true;
             return mode.judging(f::sticker_numbers, "sticker_numbers");
         }(),
@@ -343,6 +350,104 @@ std::optional<form_tab> tab_of_section(const char* section) {
         if (std::strcmp(section, tabs[index]) == 0)
             return form_tab(index);
     return std::nullopt;
+}
+
+namespace {
+
+// The words of the template's keys that are no row of the form's table. "#" in a
+// path stands for a page or an element, counted from 1, and "%1" in its words;
+// a key of a page is named after its page.
+struct key_words {
+    const char* path;
+    const char* words;
+};
+
+constexpr key_words other_keys[] = {
+    {"format", "Формат шаблона"},
+    {"version", "Версия шаблона"},
+    {"batch", "Партия"},
+    {"instrument.number_list.numbers", "Номера из списка: номера"},
+    {"instrument.number_list.numbers.#", "Номера из списка: номер %1"},
+    {"instrument.number_list.stickers", "Номера из списка: номера наклеек"},
+    {"instrument.number_list.stickers.#", "Номера из списка: номер наклейки %1"},
+    {"means.reference_materials", "Стандартные образцы, применяемые при поверке"},
+    {"means.reference_materials.#", "Стандартный образец %1"},
+    {"means.reference_materials.#.type", "№ типа СО по реестру"},
+    {"means.reference_materials.#.year", "Год выпуска"},
+    {"means.reference_materials.#.serial_number", "Заводской №/№ партии"},
+    {"means.reference_materials.#.characteristics", "Метрологические характеристики СО"},
+    {"means.instruments", "СИ, применяемые при поверке"},
+    {"means.instruments.#", "СИ, применяемое при поверке %1"},
+    {"means.instruments.#.type", "Регистрационный № типа СИ"},
+    {"means.instruments.#.serial_number", "Заводской номер"},
+    {"means.instruments.#.designation", "Буквенно-цифровое обозначение"},
+};
+
+// A page's or an element's number as the reader writes it: from 1, no leading zero.
+std::optional<int> counted(QStringView segment) {
+    if (segment.isEmpty() || segment.front() == u'0' || segment.size() > 9)
+        return std::nullopt;
+    for (const QChar digit : segment)
+        if (digit < u'0' || digit > u'9')
+            return std::nullopt;
+    return segment.toInt();
+}
+
+QString other_key_words(const QList<QStringView>& segments) {
+    for (const key_words& entry : other_keys) {
+        const QStringList pattern = QString::fromLatin1(entry.path).split(QLatin1Char('.'));
+        if (pattern.size() != segments.size())
+            continue;
+        std::optional<int> number;
+        bool matching = true;
+        for (int index = 0; matching && index < pattern.size(); ++index) {
+            if (pattern.at(index) != QLatin1String("#"))
+                matching = pattern.at(index) == segments.at(index);
+            else if ((number = counted(segments.at(index))))
+                matching = true;
+            else
+                matching = false;
+        }
+        if (!matching)
+            continue;
+        const QString words = QString::fromUtf8(entry.words);
+        if (pattern.size() >= 2 && pattern.at(pattern.size() - 2) == QLatin1String("#"))
+            return other_key_words(segments.mid(0, segments.size() - 1)) + QStringLiteral(", ") +
+                   words;
+        return number ? words.arg(*number) : words;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString template_label(QStringView path) {
+    const QList<QStringView> segments = path.split(u'.');
+    if (segments.size() == 1) {
+        for (const field_row& row : form_fields()) {
+            if (segments.front() != QLatin1String(row.section))
+                continue;
+            if (const auto tab = tab_of_section(row.section))
+                return tab_title(*tab);
+            break;
+        }
+    }
+    if (segments.size() == 2) {
+        for (const field_row& row : form_fields())
+            if (segments.front() == QLatin1String(row.section) &&
+                segments.back() == QLatin1String(row.key))
+                return QString::fromUtf8(row.label);
+    }
+    return other_key_words(segments);
+}
+
+QString page_field_label(const char* page_list, const char* key) {
+    const QString path =
+        QStringLiteral("means.%1.#.%2").arg(QLatin1String(page_list), QLatin1String(key));
+    for (const key_words& entry : other_keys)
+        if (path == QLatin1String(entry.path))
+            return QString::fromUtf8(entry.words);
+    return QString();
 }
 
 } // namespace veltora

@@ -9,7 +9,9 @@
 // a new field is one row here plus its widget in the form.
 //
 // The data tabs of the two means strips are pages of their own kinds, with their
-// own small tables beside the template reader; they are not rows here.
+// own small tables beside the template reader; they are not rows here. Their
+// words, and those of the template's other keys that are no field, are the small
+// table of `template_label` below.
 
 #include "form_model.h"
 #include "registry_rules.h"
@@ -67,7 +69,8 @@ struct field_row {
 
     // The widget's object name; a choice's buttons by index.
     std::vector<const char*> widgets; // none: the window shows the value its own way
-    const char* label = nullptr; // the form's words, without an asterisk
+    const char* label = nullptr;      // the form's words, without an asterisk; a choice's
+                                      // the words of its buttons' group
     int max_length = unlimited_length;
     int minimum = 0; // the range of a number
     int maximum = 0;
@@ -114,5 +117,18 @@ bool same_value(const field_row& row, const form_model& a, const form_model& b);
 
 // The tab a section's fields are on; the header's batch sizes are on none.
 std::optional<form_tab> tab_of_section(const char* section);
+
+// The operator's words for a place in a template, by its path of keys:
+// "verification.mark_cipher" is its row's label, "means.instruments.2.type"
+// "СИ, применяемое при поверке 2, Регистрационный № типа СИ". A key that is no
+// row (a section, a means page and its keys, the number list's parts, the format
+// and version) takes its words from one small table; a page or an element is
+// counted from 1. Empty for a path the template does not hold.
+QString template_label(QStringView path);
+
+// The words of a key of a means page, as its tab shows them: `page_list` is the
+// template's key of the pages ("reference_materials", "instruments"). Empty when
+// there is no such key.
+QString page_field_label(const char* page_list, const char* key);
 
 } // namespace veltora

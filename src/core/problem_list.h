@@ -25,6 +25,8 @@ public:
     void add(const QString& line);
     bool empty() const { return total == 0; }
     int count() const { return total; }
+    // Whether further problems are only counted: a caller need not word them.
+    bool full() const { return kept.size() >= listed_problems_max; }
     // The first `listed_problems_max` problems, then "и ещё N" for the rest.
     QStringList lines() const;
 

@@ -313,9 +313,27 @@ void write_pages(json_text& json, const char* key, const std::vector<Page>& page
 
 // --- Reading ------------------------------------------------------------------
 
+// The place as the operator reads it and as the file writes it: «label» (key).
+// A key the template does not know is named after the object that holds it.
 // Keys come from the file, so the path is shown as any outside value is.
+QString place(const QString& path) {
+    QStringView known = path;
+    QString label = template_label(known);
+    while (label.isEmpty() && known.contains(u'.')) {
+        known = known.left(known.lastIndexOf(u'.'));
+        label = template_label(known);
+    }
+    if (label.isEmpty())
+        return QStringLiteral("«%1»").arg(shown_value(path));
+    return QStringLiteral("«%1» (%2)").arg(label, shown_value(path));
+}
+
+QString problem_line(const QString& path, const QString& what) {
+    return QStringLiteral("%1: %2").arg(place(path), what);
+}
+
 void add_problem(problem_list& problems, const QString& path, const QString& what) {
-    problems.add(QStringLiteral("«%1»: %2").arg(shown_value(path), what));
+    problems.add(problems.full() ? QString() : problem_line(path, what));
 }
 
 // The shown form of a number read from the file: whole, as written.
@@ -834,12 +852,14 @@ void check_list_stickers(const form_model& model, problem_list& problems) {
     const bool from_list = model.numbers.stickers == sticker_mode::from_list;
     if (from_list && !listed)
         add_problem(problems, QStringLiteral("verification.sticker_numbers"),
-                     QStringLiteral("«from_list» возможно только со списком номеров, в котором "
-                                    "есть номера наклеек (instrument.number_list.stickers)"));
+                    QStringLiteral("«from_list» возможно только со списком номеров, в котором "
+                                   "есть номера наклеек: %1")
+                        .arg(place(QStringLiteral("instrument.number_list.stickers"))));
     else if (listed && !from_list)
         add_problem(problems, QStringLiteral("instrument.number_list.stickers"),
-                     QStringLiteral("номера наклеек из списка используются только при "
-                                    "«verification.sticker_numbers»: «from_list»"));
+                    QStringLiteral("номера наклеек из списка используются только при %1: "
+                                   "«from_list»")
+                        .arg(place(QStringLiteral("verification.sticker_numbers"))));
 }
 
 } // namespace
@@ -896,11 +916,13 @@ std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
     // Another format or a newer version: nothing else is worth reporting.
     const QJsonValue format = root.value(QLatin1String("format"));
     if (format.toString() != QLatin1String(template_format))
-        return QStringList{QStringLiteral("не шаблон программы: «format» должен быть «%1»")
-                               .arg(QLatin1String(template_format))};
+        return QStringList{
+            QStringLiteral("не шаблон программы: %1 должен быть «%2»")
+                .arg(place(QStringLiteral("format")), QLatin1String(template_format))};
     const auto version = whole_value(root.value(QLatin1String("version")));
     if (!version || *version < 1)
-        return QStringList{QStringLiteral("«version»: ожидается целое число от 1")};
+        return QStringList{
+            problem_line(QStringLiteral("version"), QStringLiteral("ожидается целое число от 1"))};
     if (*version > template_version)
         return QStringList{QStringLiteral("шаблон версии %1 создан более новой программой; "
                                           "эта читает версии до %2")
