@@ -106,6 +106,8 @@ constexpr const char* recent_templates = "Последние шаблоны";
 constexpr const char* discard_title = "Несохранённые изменения";
 constexpr const char* discard_question =
     "Форма изменена после шаблона «%1».\nОткрыть другой шаблон без сохранения изменений?";
+constexpr const char* discard_typed_question =
+    "Данные, введённые в форму, не сохранены в шаблон.\nОткрыть шаблон без сохранения?";
 constexpr const char* discard_button = "Открыть без сохранения";
 constexpr const char* template_saved = "Шаблон сохранён: %1";
 
