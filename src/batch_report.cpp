@@ -77,24 +77,21 @@ batch_report::batch_report(QStatusBar* bar)
 void batch_report::show_batch(const veltora::batch_summary& summary, const QString& directory) {
     folder = directory;
     next_counter = summary.next_counter;
-    const QString shown_folder = QDir::toNativeSeparators(directory);
-    // The line is short enough for the window's default width; the tooltip says
-    // it in whole words.
-    // The folder's place is kept open, so that the folder alone gives way.
+    const QString records = counted(summary.records, form_text::records_one, form_text::records_few,
+                                    form_text::records_many);
+    // The line is short enough for the window's default width, and its folder's
+    // place is kept open so that the folder alone gives way (`fit_line`); the
+    // tooltip says it all in whole words.
     const QString line = form_text::tr(form_text::batch_line)
-                             .arg(counted(summary.files, form_text::files_one,
-                                          form_text::files_few, form_text::files_many),
-                                  counted(summary.records, form_text::records_one,
-                                          form_text::records_few, form_text::records_many));
+                             .arg(counted(summary.files, form_text::files_one, form_text::files_few,
+                                          form_text::files_many),
+                                  records);
     const int folder_at = line.indexOf(QLatin1String("%3"));
     line_before = line.left(folder_at);
     line_after = line.mid(folder_at + 2).arg(summary.last_number);
-    summary_label->setToolTip(
-        form_text::tr(form_text::batch_summary)
-            .arg(files_created_text(summary.files),
-                 counted(summary.records, form_text::records_one, form_text::records_few,
-                         form_text::records_many),
-                 shown_folder, summary.last_number));
+    summary_label->setToolTip(form_text::tr(form_text::batch_summary)
+                                  .arg(files_created_text(summary.files), records,
+                                       QDir::toNativeSeparators(directory), summary.last_number));
     carry_on->setToolTip(form_text::tr(form_text::carry_on_tip).arg(next_counter));
     carry_on->setVisible(!next_counter.isEmpty());
     own_edit = false;
@@ -129,11 +126,10 @@ void batch_report::fit_line() {
     if (!standing)
         return;
     const QFontMetrics metrics = summary_label->fontMetrics();
-    const int room = summary_label->contentsRect().width() -
-                     metrics.horizontalAdvance(line_before + line_after);
-    summary_label->setText(line_before +
-                           fitted_folder(QDir::toNativeSeparators(folder), metrics, room) +
-                           line_after);
+    const int room =
+        summary_label->contentsRect().width() - metrics.horizontalAdvance(line_before + line_after);
+    summary_label->setText(
+        line_before + fitted_folder(QDir::toNativeSeparators(folder), metrics, room) + line_after);
 }
 
 QString batch_report::text() const {

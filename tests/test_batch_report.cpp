@@ -80,13 +80,16 @@ void test_batch_report::report_after_batch_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("tooltip");
     QTest::newRow("one record keeps the button's words")
-        << 1 << 1 << "Файл создан" << "1 файл, 1 поверка в %1; последний № 0098"
+        << 1 << 1 << "Файл создан"
+        << "1 файл, 1 поверка в %1; последний № 0098"
         << "1 файл создан (1 поверка) в папке %1; последний номер: 0098";
     QTest::newRow("five records by two make three files")
-        << 5 << 2 << "3 файла созданы" << "3 файла, 5 поверок в %1; последний № 0102"
+        << 5 << 2 << "3 файла созданы"
+        << "3 файла, 5 поверок в %1; последний № 0102"
         << "3 файла созданы (5 поверок) в папке %1; последний номер: 0102";
     QTest::newRow("twenty-one records one by one")
-        << 21 << 1 << "21 файл создан" << "21 файл, 21 поверка в %1; последний № 0118"
+        << 21 << 1 << "21 файл создан"
+        << "21 файл, 21 поверка в %1; последний № 0118"
         << "21 файл создан (21 поверка) в папке %1; последний номер: 0118";
 }
 
@@ -143,8 +146,7 @@ void test_batch_report::report_fits_default_width() {
     QVERIFY(window.report->open_folder->isVisible());
     QVERIFY(window.report->carry_on->isVisible());
     QVERIFY(window.report->summary_label->toolTip().contains(QDir::toNativeSeparators(directory)));
-    QCOMPARE(window.report->carry_on->toolTip(),
-             QStringLiteral("Продолжить нумерацию с 0001001"));
+    QCOMPARE(window.report->carry_on->toolTip(), QStringLiteral("Продолжить нумерацию с 0001001"));
     // Without the carry-on offer the folder has more room, and still fits.
     QTest::mouseClick(window.report->carry_on, Qt::LeftButton);
     QTRY_VERIFY(window.report->summary_label->text().size() > shown.size());
@@ -159,8 +161,7 @@ void test_batch_report::report_kept_until_next_edit() {
     window.show();
     write_batch(window, directory.path(), 2, 1);
     QVERIFY(message_readable(window, completion_message));
-    QTRY_COMPARE_WITH_TIMEOUT(window.generation.current(), generation_machine::state::ready,
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.generation.current(), generation_machine::state::ready, 5000);
     QVERIFY(window.statusbar->currentMessage().isEmpty());
     QVERIFY(window.report->isVisible());
     const QString report = window.report->text();
