@@ -4,16 +4,40 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 
+namespace {
+
+QString counted(qint64 count, const char* one, const char* few, const char* many) {
+    return form_text::tr(veltora::plural(count, one, few, many)).arg(count);
+}
+
+// The folder in at most `room` pixels. Its last folder says most (the month, the
+// order), so it stays whole while it fits and the path before it gives way.
+QString fitted_folder(const QString& folder, const QFontMetrics& metrics, int room) {
+    if (metrics.horizontalAdvance(folder) <= room)
+        return folder;
+    const int last_at = folder.lastIndexOf(QDir::separator());
+    if (last_at > 0) {
+        const QString last = folder.mid(last_at);
+        const QString head = metrics.elidedText(folder.left(last_at), Qt::ElideRight,
+                                                room - metrics.horizontalAdvance(last));
+        if (!head.isEmpty())
+            return head + last;
+    }
+    const QString middle = metrics.elidedText(folder, Qt::ElideMiddle, room);
+    return middle.isEmpty() ? QStringLiteral("…") : middle;
+}
+
+} // namespace
+
 QString files_created_text(int files) {
-    return form_text::tr(veltora::plural(files, form_text::files_created_one,
-                                         form_text::files_created_few,
-                                         form_text::files_created_many))
-        .arg(files);
+    return counted(files, form_text::files_created_one, form_text::files_created_few,
+                   form_text::files_created_many);
 }
 
 batch_report::batch_report(QStatusBar* bar)
@@ -21,21 +45,26 @@ batch_report::batch_report(QStatusBar* bar)
     , open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); })
     , summary_label(new QLabel(this))
     , open_folder(new QPushButton(form_text::tr(form_text::open_folder), this))
-    , carry_on(new QPushButton(this)) {
+    , carry_on(new QPushButton(form_text::tr(form_text::carry_on), this))
+    , status_bar(bar) {
     setObjectName(QStringLiteral("batch_report"));
     summary_label->setObjectName(QStringLiteral("batch_summary"));
     open_folder->setObjectName(QStringLiteral("open_folder"));
     carry_on->setObjectName(QStringLiteral("carry_on"));
     auto* const row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    // A long folder must not widen the window: the line is cut, its tooltip whole.
+    // A long folder must not widen the window: the label takes what is left and
+    // the folder is shortened in its middle to fit it.
     summary_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary_label->installEventFilter(this);
     row->addWidget(summary_label, 1);
     row->addWidget(open_folder);
     row->addWidget(carry_on);
-    // A permanent widget: the generation's own short messages do not hide it.
+    // A permanent widget, so that the status bar leaves its visibility to the
+    // report; the report steps aside for the bar's messages itself.
     bar->addPermanentWidget(this, 1);
     hide();
+    connect(bar, &QStatusBar::messageChanged, this, &batch_report::show_when_free);
     connect(open_folder, &QPushButton::clicked, this,
             [this] { open_url(QUrl::fromLocalFile(folder)); });
     connect(carry_on, &QPushButton::clicked, this, [this] {
@@ -48,25 +77,59 @@ batch_report::batch_report(QStatusBar* bar)
 void batch_report::show_batch(const veltora::batch_summary& summary, const QString& directory) {
     folder = directory;
     next_counter = summary.next_counter;
-    const QString records =
-        form_text::tr(veltora::plural(summary.records, form_text::records_one,
-                                      form_text::records_few, form_text::records_many))
-            .arg(summary.records);
-    const QString shown = form_text::tr(form_text::batch_summary)
-                              .arg(files_created_text(summary.files), records,
-                                   QDir::toNativeSeparators(directory), summary.last_number);
-    summary_label->setText(shown);
-    summary_label->setToolTip(shown);
-    carry_on->setText(form_text::tr(form_text::carry_on).arg(next_counter));
+    const QString records = counted(summary.records, form_text::records_one, form_text::records_few,
+                                    form_text::records_many);
+    // The line is short enough for the window's default width, and its folder's
+    // place is kept open so that the folder alone gives way (`fit_line`); the
+    // tooltip says it all in whole words.
+    const QString line = form_text::tr(form_text::batch_line)
+                             .arg(counted(summary.files, form_text::files_one, form_text::files_few,
+                                          form_text::files_many),
+                                  records);
+    const int folder_at = line.indexOf(QLatin1String("%3"));
+    line_before = line.left(folder_at);
+    line_after = line.mid(folder_at + 2).arg(summary.last_number);
+    summary_label->setToolTip(form_text::tr(form_text::batch_summary)
+                                  .arg(files_created_text(summary.files), records,
+                                       QDir::toNativeSeparators(directory), summary.last_number));
+    carry_on->setToolTip(form_text::tr(form_text::carry_on_tip).arg(next_counter));
     carry_on->setVisible(!next_counter.isEmpty());
     own_edit = false;
-    show();
+    standing = true;
+    show_when_free();
+    fit_line();
 }
 
 void batch_report::form_edited() {
     if (std::exchange(own_edit, false))
         return;
+    withdraw();
+}
+
+void batch_report::withdraw() {
+    standing = false;
+    own_edit = false;
     hide();
+}
+
+void batch_report::show_when_free() {
+    setVisible(standing && status_bar->currentMessage().isEmpty());
+}
+
+bool batch_report::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == summary_label && event->type() == QEvent::Resize)
+        fit_line();
+    return QWidget::eventFilter(watched, event);
+}
+
+void batch_report::fit_line() {
+    if (!standing)
+        return;
+    const QFontMetrics metrics = summary_label->fontMetrics();
+    const int room =
+        summary_label->contentsRect().width() - metrics.horizontalAdvance(line_before + line_after);
+    summary_label->setText(
+        line_before + fitted_folder(QDir::toNativeSeparators(folder), metrics, room) + line_after);
 }
 
 QString batch_report::text() const {

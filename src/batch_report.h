@@ -14,9 +14,11 @@ class QStatusBar;
 
 // The end of a batch in the status bar: how many files and records went to
 // which folder and the last number used, a button that opens the folder and one
-// that carries the counter on to the next free number. It stays until the
-// operator next edits the form; carrying the counter on is that edit, yet keeps
-// the report so that the folder can still be opened.
+// that carries the counter on to the next free number. The report stands until
+// the operator next edits the form or another batch is written; carrying the
+// counter on is an edit, yet keeps the report so that the folder can still be
+// opened. A message in the status bar (the completion message, a saved
+// template) is shown in its place for as long as it lasts.
 class batch_report final : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +31,10 @@ public:
     void show_batch(const veltora::batch_summary& summary, const QString& directory);
     // A round of edits of the form has ended.
     void form_edited();
+    // The report no longer says what the folder holds: another batch is written.
+    void withdraw();
 
+    // The line as shown, empty while no report is shown.
     QString text() const;
     QLabel* summary_label;
     QPushButton* open_folder;
@@ -39,9 +44,20 @@ signals:
     // The operator asked to number the next batch from `counter`.
     void carry_on_asked(const QString& counter);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void show_when_free();
+    void fit_line();
+
+    QStatusBar* status_bar;
+    bool standing = false; // a report is there to be shown
     QString folder;
     QString next_counter;
+    // The line around the folder, which alone gives way when the line is short.
+    QString line_before;
+    QString line_after;
     bool own_edit = false;
 };
 

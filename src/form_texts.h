@@ -24,12 +24,18 @@ constexpr const char* files_done = "Формирование файлов зав
 constexpr const char* files_created_one = "%1 файл создан";
 constexpr const char* files_created_few = "%1 файла созданы";
 constexpr const char* files_created_many = "%1 файлов создано";
+constexpr const char* files_one = "%1 файл";
+constexpr const char* files_few = "%1 файла";
+constexpr const char* files_many = "%1 файлов";
 constexpr const char* records_one = "%1 поверка";
 constexpr const char* records_few = "%1 поверки";
 constexpr const char* records_many = "%1 поверок";
+// The status line is short enough for the default width; its tooltip says it whole.
+constexpr const char* batch_line = "%1, %2 в %3; последний № %4";
 constexpr const char* batch_summary = "%1 (%2) в папке %3; последний номер: %4";
 constexpr const char* open_folder = "Открыть папку";
-constexpr const char* carry_on = "Продолжить нумерацию с %1";
+constexpr const char* carry_on = "Продолжить";
+constexpr const char* carry_on_tip = "Продолжить нумерацию с %1";
 constexpr const char* directory_caption = "Каталог сохранения файлов";
 constexpr const char* write_failed_title = "Файлы не сформированы";
 constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2";
@@ -100,6 +106,8 @@ constexpr const char* recent_templates = "Последние шаблоны";
 constexpr const char* discard_title = "Несохранённые изменения";
 constexpr const char* discard_question =
     "Форма изменена после шаблона «%1».\nОткрыть другой шаблон без сохранения изменений?";
+constexpr const char* discard_typed_question =
+    "Данные, введённые в форму, не сохранены в шаблон.\nОткрыть шаблон без сохранения?";
 constexpr const char* discard_button = "Открыть без сохранения";
 constexpr const char* template_saved = "Шаблон сохранён: %1";
 

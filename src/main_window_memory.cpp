@@ -1,7 +1,8 @@
 // What the window remembers and follows between templates: the recent
 // templates in the menu, a template dropped on the window or named on the
 // command line, the title with the template's name and its changed mark, and
-// the question before an opened template's changes are dropped.
+// the question before unsaved work is dropped: an opened template's changes,
+// or a form typed from nothing.
 
 #include "main_window.h"
 
@@ -77,13 +78,17 @@ void main_window::template_taken(const QString& path) {
 }
 
 bool main_window::may_discard_changes() {
+    // Without a template the form is judged against the empty start form, so an
+    // untouched window opens a template without a question.
     follow_changes();
-    if (template_path.isEmpty() || !form_changed)
+    if (!form_changed)
         return true;
-    QMessageBox box(
-        QMessageBox::Question, form_text::tr(form_text::discard_title),
-        form_text::tr(form_text::discard_question).arg(QFileInfo(template_path).fileName()),
-        QMessageBox::NoButton, this);
+    const QString question =
+        template_path.isEmpty()
+            ? form_text::tr(form_text::discard_typed_question)
+            : form_text::tr(form_text::discard_question).arg(QFileInfo(template_path).fileName());
+    QMessageBox box(QMessageBox::Question, form_text::tr(form_text::discard_title), question,
+                    QMessageBox::NoButton, this);
     QPushButton* const discard =
         box.addButton(form_text::tr(form_text::discard_button), QMessageBox::AcceptRole);
     QPushButton* const cancel =

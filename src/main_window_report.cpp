@@ -21,6 +21,8 @@ void main_window::batch_handed_over(const veltora::batch_job& job, const QString
     written_batch = veltora::batch_summary::of(job);
     written_directory = directory;
     report_pending = true;
+    // The last batch's report would speak of files that are no longer the latest.
+    report->withdraw();
 }
 
 QString main_window::done_button_text() const {

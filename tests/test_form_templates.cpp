@@ -356,7 +356,10 @@ void test_form_templates::openingReplacesAFilledForm() {
     QVERIFY(filled);
     fill_rich_form(*filled);
     QVERIFY(filled->pushButton->isEnabled());
+    // The typed form was never saved: the operator is asked, and agrees.
+    modal_answers answers({click_button(QStringLiteral("Открыть без сохранения"))});
     open(*filled, path);
+    QVERIFY(answers.all_answered());
 
     QVERIFY(filled->current_form() == incomplete);
     QCOMPARE(filled->tabWidget_2->count(), 2);

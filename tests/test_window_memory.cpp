@@ -2,7 +2,7 @@
 // its settings in a scope of the test's own: the recent templates' order and
 // pruning, the folders the choosers open in, a template opened by argument or
 // by a drop, the title with its changed mark, and the question before an
-// opened template's changes are dropped.
+// opened template's changes, or a form typed from nothing, are dropped.
 
 #include "window_fixture.h"
 
@@ -29,11 +29,15 @@ private slots:
     void titleFollowsChanges();
     void discardQuestion_data();
     void discardQuestion();
+    void discardQuestionForTypedForm_data();
+    void discardQuestionForTypedForm();
 
 private:
     // Saves the complete form with `owner` as the organisation name, as a template.
     QString make_template(const QString& name, const QString& owner);
     QStringList recent_entries(main_window& window);
+    // Drops the file at `path` on the window as a file manager does.
+    static void drop_file(main_window& window, const QString& path);
     QTemporaryDir settings_dir;
     QTemporaryDir files;
 };
@@ -69,6 +73,16 @@ QStringList test_window_memory::recent_entries(main_window& window) {
     for (const QAction* entry : recent->actions())
         entries << QFileInfo(entry->data().toString()).fileName();
     return entries;
+}
+
+void test_window_memory::drop_file(main_window& window, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint inside = window.rect().center();
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
 }
 
 void test_window_memory::recentTemplatesNewestFirstAndPruned() {
@@ -227,6 +241,65 @@ void test_window_memory::discardQuestion() {
              replaced ? QStringLiteral("М-1") : QStringLiteral("М-изменено"));
     QCOMPARE(window.windowTitle(), replaced ? QStringLiteral("second.json[*] — Велтора")
                                             : QStringLiteral("first.json[*] — Велтора"));
+}
+
+void test_window_memory::discardQuestionForTypedForm_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("by_drop");
+    QTest::addColumn<QString>("answer"); // none: no question is expected
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("an untouched form takes a template without a question")
+        << false << false << "" << true;
+    QTest::newRow("an untouched form takes a dropped template without a question")
+        << false << true << "" << true;
+    QTest::newRow("a typed form asks, and cancel keeps what was typed")
+        << true << false << "Отмена" << false;
+    QTest::newRow("a typed form asks, and opening drops what was typed")
+        << true << false << "Открыть без сохранения" << true;
+    QTest::newRow("a dropped template asks too, and cancel keeps what was typed")
+        << true << true << "Отмена" << false;
+    QTest::newRow("a dropped template asks too, and opening drops what was typed")
+        << true << true << "Открыть без сохранения" << true;
+}
+
+// A form that came from no template holds nothing saved: what the operator
+// typed into it is asked about before a template replaces it.
+void test_window_memory::discardQuestionForTypedForm() {
+    QFETCH(bool, typed);
+    QFETCH(bool, by_drop);
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+    const QString path = make_template(QStringLiteral("taken.json"), QStringLiteral("ООО Ш"));
+    main_window window;
+    window.show();
+    QTest::qWait(10);
+    if (typed)
+        type_into(window.lineEdit_8, QStringLiteral("ООО набрано"));
+    // A question that is not expected is closed, which refuses the template.
+    modal_answers answers({answer.isEmpty() ? close_box() : click_button(answer)},
+                          answer.isEmpty() ? 500 : 5000);
+    if (by_drop) {
+        drop_file(window, path);
+    } else {
+        window.choose_template_to_open = [path] { return path; };
+        window.action_open_template->trigger();
+    }
+    if (answer.isEmpty()) {
+        QTRY_COMPARE(window.lineEdit_8->text(), QStringLiteral("ООО Ш"));
+        QVERIFY(answers.seen.empty());
+    } else {
+        QVERIFY(answers.all_answered());
+        QCOMPARE(answers.seen.front().title, QStringLiteral("Несохранённые изменения"));
+        QCOMPARE(answers.seen.front().text,
+                 QStringLiteral("Данные, введённые в форму, не сохранены в шаблон.\n"
+                                "Открыть шаблон без сохранения?"));
+        QCOMPARE(answers.seen.front().default_button, QStringLiteral("Отмена"));
+    }
+    QTest::qWait(10);
+    QCOMPARE(window.lineEdit_8->text(),
+             replaced ? QStringLiteral("ООО Ш") : QStringLiteral("ООО набрано"));
+    QCOMPARE(window.windowTitle(),
+             replaced ? QStringLiteral("taken.json[*] — Велтора") : QStringLiteral("Велтора"));
 }
 
 QTEST_MAIN(test_window_memory)
