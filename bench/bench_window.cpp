@@ -11,6 +11,7 @@
 
 #include "batch_job.h"
 #include "main_window.h"
+#include "window_widgets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,13 +148,13 @@ int main(int argc, char** argv) {
     main_window window;
     window.show();
     window.show_form(form);
-    window.spinBox_3->setValue(form.total_results);
-    window.spinBox_4->setValue(form.results_in_app);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(form.total_results);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(form.results_in_app);
     window.choose_directory = [&directory] { return directory.path(); };
     window.confirm_replacement = [](int, const QString&) { return true; };
     window.run_flush = skip_flush;
     window.generation.set_completion_interval(1);
-    if (!window.pushButton->isEnabled()) {
+    if (!widget_named<QPushButton>(window, "pushButton")->isEnabled()) {
         std::fprintf(stderr, "the form is not complete\n");
         return 2;
     }

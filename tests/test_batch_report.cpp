@@ -3,6 +3,7 @@
 // report gone at the next edit.
 
 #include "window_fixture.h"
+#include "window_widgets.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,11 +24,11 @@ namespace {
 // Writes a batch of `total` records, `per_file` to a file, from counter "0098".
 void write_batch(main_window& window, const QString& directory, int total, int per_file) {
     fill_complete_form(window);
-    window.spinBox_3->setValue(total);
-    window.spinBox_4->setValue(per_file);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(total);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(per_file);
     window.choose_directory = [directory] { return directory; };
-    QTRY_VERIFY(window.pushButton->isEnabled());
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTRY_VERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 }
 
@@ -57,7 +58,7 @@ void test_batch_report::report_after_batch() {
     window.generation.set_completion_interval(60000);
     window.show();
     write_batch(window, directory.path(), total, per_file);
-    QTEST(window.pushButton->text(), "button");
+    QTEST(widget_named<QPushButton>(window, "pushButton")->text(), "button");
     QFETCH(QString, summary);
     QVERIFY(window.report->isVisible());
     QCOMPARE(window.report->text(), summary.arg(QDir::toNativeSeparators(directory.path())));
@@ -88,13 +89,13 @@ void test_batch_report::carry_on_sets_next_counter_and_next_edit_clears() {
     QCOMPARE(window.report->carry_on->text(), QStringLiteral("Продолжить нумерацию с 0101"));
     QTest::mouseClick(window.report->carry_on, Qt::LeftButton);
     // The width typed ("0098") is kept.
-    QCOMPARE(window.lineEdit_27->text(), QStringLiteral("0101"));
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_27")->text(), QStringLiteral("0101"));
     QTest::qWait(50);
     QVERIFY2(window.report->isVisible(), "carrying the counter on keeps the report");
     QVERIFY(!window.report->carry_on->isVisible());
     QTRY_COMPARE(window.generation.current(), generation_machine::state::ready);
     QVERIFY(window.report->isVisible());
-    type_into(window.lineEdit_4, QStringLiteral("М-2"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_4"), QStringLiteral("М-2"));
     QTRY_VERIFY(!window.report->isVisible());
     QCOMPARE(window.report->text(), QString());
 }

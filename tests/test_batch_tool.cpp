@@ -5,6 +5,7 @@
 #include "complete_form.h"
 #include "template_file.h"
 #include "window_fixture.h"
+#include "window_widgets.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -164,16 +165,16 @@ void test_batch_tool::writesTheWindowsBytes() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fill_complete_form(window);
-    type_into(window.lineEdit_27, QStringLiteral("98"));
-    type_into(window.lineEdit_5, QStringLiteral("ЗВ-"));
-    type_into(window.lineEdit_25, QStringLiteral("-Б"));
-    type_into(window.lineEdit_14, QStringLiteral("Иванов"));
-    window.textEdit_2->setPlainText(QStringLiteral("две\nстроки"));
-    window.spinBox_3->setValue(12);
-    window.spinBox_4->setValue(5);
-    QVERIFY(window.pushButton->isEnabled());
+    type_into(widget_named<QLineEdit>(window, "lineEdit_27"), QStringLiteral("98"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_5"), QStringLiteral("ЗВ-"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_25"), QStringLiteral("-Б"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_14"), QStringLiteral("Иванов"));
+    widget_named<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("две\nстроки"));
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(12);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(5);
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     window.choose_directory = [&by_window] { return by_window.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
     const QString path = saved(work, typed_model());
@@ -208,18 +209,18 @@ void test_batch_tool::typedCharactersReachBothAlike() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.choose_template_to_open = [path] { return path; };
-    window.action_open_template->trigger();
+    widget_named<QAction>(window, "action_open_template")->trigger();
     QVERIFY(window.current_form() == model);
     const QString again = work.filePath(QStringLiteral("again.json"));
     window.choose_template_to_save = [again] { return again; };
-    window.action_save_template->trigger();
+    widget_named<QAction>(window, "action_save_template")->trigger();
     QFile saved_again(again);
     QVERIFY(saved_again.open(QIODevice::ReadOnly));
     QCOMPARE(saved_again.readAll(), template_text);
 
-    QVERIFY(window.pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     window.choose_directory = [&by_window] { return by_window.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     const run_result result = run_tool({path, QStringLiteral("--output"), by_tool.path()});
     QCOMPARE(result.status, 0);
 

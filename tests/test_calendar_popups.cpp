@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include "menu.h"
+#include "window_widgets.h"
 
 #include <QCalendarWidget>
 #include <QPushButton>
@@ -51,7 +52,8 @@ void test_calendar_popups::cleanup() {
 
 // 9 is the verification date, 10 the valid-until date.
 QLineEdit* test_calendar_popups::field(int which) const {
-    return which == 9 ? window->lineEdit_9 : window->lineEdit_10;
+    return which == 9 ? widget_named<QLineEdit>(*window, "lineEdit_9")
+                      : widget_named<QLineEdit>(*window, "lineEdit_10");
 }
 
 Calendar& test_calendar_popups::calendar(int which) const {
@@ -64,7 +66,7 @@ QString& test_calendar_popups::stored(int which) const {
 
 // A click into the field: it takes the focus and the pop-up runs until closed.
 void test_calendar_popups::open_popup(QLineEdit* date_field) {
-    window->tabWidget->setCurrentIndex(1);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
     // A closed pop-up hands the activation back to the window asynchronously;
     // the operator's click into the window would activate it.
     QCoreApplication::processEvents();
@@ -126,11 +128,12 @@ void test_calendar_popups::pickFillsFieldAndRechecks() {
     // Tab 2 opens the gate only once the pick is taken over: without a
     // verification date, or with a valid-until date equal to it.
     if (which == 9)
-        type_date(window->lineEdit_9, QString());
+        type_date(widget_named<QLineEdit>(*window, "lineEdit_9"), QString());
     else
-        type_date(window->lineEdit_9, picked.toString(QStringLiteral("dd.MM.yyyy")));
-    QCOMPARE(window->pushButton->isEnabled(), which == 10);
-    QVERIFY(window->label_43->isHidden());
+        type_date(widget_named<QLineEdit>(*window, "lineEdit_9"),
+                  picked.toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->isEnabled(), which == 10);
+    QVERIFY(widget_named<QLabel>(*window, "label_43")->isHidden());
 
     popup_driver driver(window, [&](QWidget* popup) {
         QVERIFY(click_day(popup->findChild<QCalendarWidget*>(), 15));
@@ -144,12 +147,13 @@ void test_calendar_popups::pickFillsFieldAndRechecks() {
     QVERIFY(field(which)->isReadOnly());
     QVERIFY(!field(which)->hasFocus());
     if (which == 9) {
-        QVERIFY(window->pushButton->isEnabled());
-        QVERIFY(!is_marked(window->lineEdit_9));
+        QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+        QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_9")));
     } else {
-        QVERIFY(!window->pushButton->isEnabled());
-        QVERIFY(window->label_43->isVisible());
-        QCOMPARE(window->label_43->text(), QStringLiteral("Даты не могут быть одинаковыми"));
+        QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+        QVERIFY(widget_named<QLabel>(*window, "label_43")->isVisible());
+        QCOMPARE(widget_named<QLabel>(*window, "label_43")->text(),
+                 QStringLiteral("Даты не могут быть одинаковыми"));
     }
     QCoreApplication::processEvents();
     QCOMPARE(driver.opened, 1);
@@ -220,14 +224,16 @@ void test_calendar_popups::clearEmptiesAndStaysOpen() {
     QFETCH(bool, gate_open);
 
     fill_complete_form(*window);
-    window->tabWidget->setCurrentIndex(1);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
     if (tab_2_left) {
-        window->tabWidget->setCurrentIndex(0);
-        window->tabWidget->setCurrentIndex(1);
+        widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(0);
+        widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
     }
     if (which == 10) {
-        type_date(window->lineEdit_10, window->lineEdit_9->text());
-        QVERIFY(window->label_43->isVisible() && window->line_2->isVisible());
+        type_date(widget_named<QLineEdit>(*window, "lineEdit_10"),
+                  widget_named<QLineEdit>(*window, "lineEdit_9")->text());
+        QVERIFY(widget_named<QLabel>(*window, "label_43")->isVisible() &&
+                widget_named<QFrame>(*window, "line_2")->isVisible());
     }
     const QDate selected_before = calendar(which).widget->selectedDate();
 
@@ -241,7 +247,7 @@ void test_calendar_popups::clearEmptiesAndStaysOpen() {
         open_after_clear = popup->isVisible();
         text_in_popup = field(which)->text();
         stored_in_popup = stored(which);
-        gate_in_popup = window->pushButton->isEnabled();
+        gate_in_popup = widget_named<QPushButton>(*window, "pushButton")->isEnabled();
     });
     open_popup(field(which));
 
@@ -251,10 +257,10 @@ void test_calendar_popups::clearEmptiesAndStaysOpen() {
     QCOMPARE(stored_in_popup, QString());
     QCOMPARE(gate_in_popup, gate_open);
     QCOMPARE(is_marked(field(which)), marked);
-    QVERIFY(!is_marked(window->lineEdit_10));
-    QCOMPARE(window->line_2->isVisible(), alert_line);
-    QVERIFY(window->label_43->isHidden());
-    QCOMPARE(window->pushButton->text(),
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_10")));
+    QCOMPARE(widget_named<QFrame>(*window, "line_2")->isVisible(), alert_line);
+    QVERIFY(widget_named<QLabel>(*window, "label_43")->isHidden());
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
              gate_open ? QStringLiteral("Создать xml-файл") : QStringLiteral("Заполните форму"));
     QCOMPARE(calendar(which).widget->selectedDate(), selected_before);
 }
@@ -262,7 +268,8 @@ void test_calendar_popups::clearEmptiesAndStaysOpen() {
 // The pointer makes a date field editable when it enters and read-only when
 // it leaves; keystrokes without it change nothing.
 void test_calendar_popups::editableOnlyUnderThePointer() {
-    for (QLineEdit* date_field : {window->lineEdit_9, window->lineEdit_10}) {
+    for (QLineEdit* date_field : {widget_named<QLineEdit>(*window, "lineEdit_9"),
+                                  widget_named<QLineEdit>(*window, "lineEdit_10")}) {
         QVERIFY(!date_field->isReadOnly());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(date_field, &leave);

@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "template_file.h"
+#include "window_widgets.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -51,42 +52,45 @@ void test_main_window::startState() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Велтора"));
-    QCOMPARE(window.tabWidget->currentIndex(), 0);
-    QCOMPARE(window.tabWidget->count(), 4);
-    QCOMPARE(window.spinBox_3->value(), 1);
-    QCOMPARE(window.spinBox_4->value(), 1);
-    QVERIFY(!window.pushButton->isEnabled());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    for (QWidget* hidden :
-         std::initializer_list<QWidget*>{window.line, window.line_2, window.line_3, window.line_4,
-                                         window.label_43, window.label_24})
+    QCOMPARE(widget_named<QTabWidget>(window, "tabWidget")->currentIndex(), 0);
+    QCOMPARE(widget_named<QTabWidget>(window, "tabWidget")->count(), 4);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 1);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_4")->value(), 1);
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             widget_named<QFrame>(window, "line"), widget_named<QFrame>(window, "line_2"),
+             widget_named<QFrame>(window, "line_3"), widget_named<QFrame>(window, "line_4"),
+             widget_named<QLabel>(window, "label_43"), widget_named<QLabel>(window, "label_24")})
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
     for (QLineEdit* field : window.findChildren<QLineEdit*>())
         QVERIFY2(!is_marked(field), qPrintable(field->objectName()));
-    QCOMPARE(window.tabWidget_2->count(), 0);
-    QCOMPARE(window.tabWidget_3->count(), 0);
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QCOMPARE(widget_named<QTabWidget>(window, "tabWidget_2")->count(), 0);
+    QCOMPARE(widget_named<QTabWidget>(window, "tabWidget_3")->count(), 0);
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
     QVERIFY(!window.windowIcon().isNull());
-    QCOMPARE(window.spinBox->text(), QStringLiteral("-"));
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox")->text(), QStringLiteral("-"));
 
     // Pressing the disabled button does nothing.
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.tabWidget->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
 }
 
 void test_main_window::headerLimits() {
     main_window window;
-    window.spinBox_3->setValue(600000);
-    QCOMPARE(window.spinBox_3->value(), 500000);
-    window.spinBox_3->setValue(0);
-    QCOMPARE(window.spinBox_3->value(), 1);
-    window.spinBox_4->setValue(5001);
-    QCOMPARE(window.spinBox_4->value(), 5000);
-    window.spinBox_4->setValue(0);
-    QCOMPARE(window.spinBox_4->value(), 1);
-    window.spinBox->setValue(2300);
-    QCOMPARE(window.spinBox->value(), 2200);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(600000);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 500000);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(0);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 1);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(5001);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_4")->value(), 5000);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(0);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_4")->value(), 1);
+    widget_named<QSpinBox>(window, "spinBox")->setValue(2300);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox")->value(), 2200);
 }
 
 void test_main_window::counterCapture_data() {
@@ -122,61 +126,63 @@ void test_main_window::counterCapture() {
     QFETCH(int, width);
 
     main_window window;
-    window.lineEdit_27->setText(typed);
-    unmark(window.lineEdit_27);
+    widget_named<QLineEdit>(window, "lineEdit_27")->setText(typed);
+    unmark(widget_named<QLineEdit>(window, "lineEdit_27"));
     window.update_data();
 
     QCOMPARE(window.record.zav_len, width);
     QCOMPARE(window.record.counter_zav_number.has_value(), !number.isEmpty());
     if (!number.isEmpty())
         QCOMPARE(window.record.counter_zav_number->decimal(), number);
-    QCOMPARE(is_marked(window.lineEdit_27), number.isEmpty());
-    QVERIFY(!is_marked(window.lineEdit_29));
+    QCOMPARE(is_marked(widget_named<QLineEdit>(window, "lineEdit_27")), number.isEmpty());
+    QVERIFY(!is_marked(widget_named<QLineEdit>(window, "lineEdit_29")));
 }
 
 void test_main_window::captureFollowsChoicesNotEnabledState() {
     main_window window;
-    window.lineEdit->setText(QStringLiteral("registry"));
-    window.lineEdit_2->setText(QStringLiteral("title"));
-    window.lineEdit_27->setText(QStringLiteral("12a"));
-    window.lineEdit_5->setText(QStringLiteral("A-"));
-    window.lineEdit_6->setText(QStringLiteral("B-"));
-    window.lineEdit_29->setText(QStringLiteral("7"));
-    window.radioButton_2->setChecked(true);
-    window.radioButton_5->setChecked(true);
+    widget_named<QLineEdit>(window, "lineEdit")->setText(QStringLiteral("registry"));
+    widget_named<QLineEdit>(window, "lineEdit_2")->setText(QStringLiteral("title"));
+    widget_named<QLineEdit>(window, "lineEdit_27")->setText(QStringLiteral("12a"));
+    widget_named<QLineEdit>(window, "lineEdit_5")->setText(QStringLiteral("A-"));
+    widget_named<QLineEdit>(window, "lineEdit_6")->setText(QStringLiteral("B-"));
+    widget_named<QLineEdit>(window, "lineEdit_29")->setText(QStringLiteral("7"));
+    widget_named<QRadioButton>(window, "radioButton_2")->setChecked(true);
+    widget_named<QRadioButton>(window, "radioButton_5")->setChecked(true);
     // The capture must follow the buttons even where enabled states disagree.
-    window.lineEdit_2->setEnabled(false);
-    window.lineEdit_29->setEnabled(false);
-    unmark(window.lineEdit_27);
+    widget_named<QLineEdit>(window, "lineEdit_2")->setEnabled(false);
+    widget_named<QLineEdit>(window, "lineEdit_29")->setEnabled(false);
+    unmark(widget_named<QLineEdit>(window, "lineEdit_27"));
 
     window.update_data();
     QCOMPARE(window.record.mitypeNumber, QStringLiteral("title"));
     QCOMPARE(window.record.prefix_zav_number, QStringLiteral("B-"));
     QVERIFY(window.record.counter_zav_number.has_value());
     QCOMPARE(window.record.counter_zav_number->decimal(), QStringLiteral("7"));
-    QVERIFY(!is_marked(window.lineEdit_27)); // the unchosen counter is not read
+    QVERIFY(!is_marked(
+        widget_named<QLineEdit>(window, "lineEdit_27"))); // the unchosen counter is not read
 }
 
 void test_main_window::captureValues() {
     main_window window;
-    window.spinBox->setValue(1901);
-    window.lineEdit_7->setText(QStringLiteral("ab12 шфр"));
-    window.checkBox_2->setChecked(true);
-    window.radioButton_9->setChecked(true); // disables checkBox_2, which is still read
-    window.comboBox->setCurrentIndex(3);
-    window.textEdit_2->setPlainText(QStringLiteral("первая\nвторая"));
-    window.lineEdit_9->setText(QStringLiteral("01.01.2020"));
+    widget_named<QSpinBox>(window, "spinBox")->setValue(1901);
+    widget_named<QLineEdit>(window, "lineEdit_7")->setText(QStringLiteral("ab12 шфр"));
+    widget_named<QCheckBox>(window, "checkBox_2")->setChecked(true);
+    widget_named<QRadioButton>(window, "radioButton_9")
+        ->setChecked(true); // disables checkBox_2, which is still read
+    widget_named<QComboBox>(window, "comboBox")->setCurrentIndex(3);
+    widget_named<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("первая\nвторая"));
+    widget_named<QLineEdit>(window, "lineEdit_9")->setText(QStringLiteral("01.01.2020"));
 
     window.update_data();
     QCOMPARE(window.record.manufactureYear, std::optional<int>(1901));
     QCOMPARE(window.record.signCipher, QStringLiteral("AB12 ШФР"));
-    QVERIFY(!window.checkBox_2->isEnabled());
+    QVERIFY(!widget_named<QCheckBox>(window, "checkBox_2")->isEnabled());
     QVERIFY(window.record.signPass);
     QCOMPARE(window.record.oMethod, 3);
     QCOMPARE(window.record.structure, QStringLiteral("первая\nвторая"));
     QVERIFY(window.record.vrfDate.isEmpty()); // dates are stored only by their own handlers
 
-    window.spinBox->setValue(1900);
+    widget_named<QSpinBox>(window, "spinBox")->setValue(1900);
     window.update_data();
     QVERIFY(!window.record.manufactureYear.has_value());
 }
@@ -204,10 +210,10 @@ void test_main_window::generationWritesTypedValues() {
     main_window window;
     window.show();
     fill_complete_form(window);
-    type_into(window.lineEdit_5, QStringLiteral(" A "));
-    type_into(window.lineEdit_25, QStringLiteral(" z "));
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(2);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_5"), QStringLiteral(" A "));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_25"), QStringLiteral(" z "));
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     window.choose_directory = [&] { return directory.path(); };
 
     window.create();
@@ -229,7 +235,7 @@ void test_main_window::generationWritesTypedValues() {
         QVERIFY2(well_formed(directory.filePath(file)), qPrintable(file));
 
     // The counter field keeps its typed value for the next generation.
-    QCOMPARE(window.lineEdit_27->text(), QStringLiteral("0098"));
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_27")->text(), QStringLiteral("0098"));
 }
 
 // Each finished file reaches the bar once, with the value of the files written
@@ -239,8 +245,8 @@ void test_main_window::progressShowsEachFinishedFile() {
     main_window window;
     window.show();
     fill_complete_form(window);
-    window.spinBox_3->setValue(10);
-    window.spinBox_4->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(10);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(3);
     window.choose_directory = [&] { return directory.path(); };
 
     QList<int> shown;
@@ -250,7 +256,7 @@ void test_main_window::progressShowsEachFinishedFile() {
     bar = window.progressBar;
     QVERIFY(bar);
     QVERIFY(bar->isVisible());
-    QVERIFY(!window.pushButton->isVisible());
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isVisible());
     start_value = bar->value();
     connect(bar, &QProgressBar::valueChanged, this, [&](int value) { shown << value; });
     QVERIFY(generation_ended(window));
@@ -269,21 +275,22 @@ void test_main_window::cancelWritesNothing() {
     QString text_while_choosing;
     bool tabs_enabled_while_choosing = true;
     window.choose_directory = [&] {
-        text_while_choosing = window.pushButton->text();
-        tabs_enabled_while_choosing = window.tabWidget->isEnabled();
+        text_while_choosing = widget_named<QPushButton>(window, "pushButton")->text();
+        tabs_enabled_while_choosing = widget_named<QTabWidget>(window, "tabWidget")->isEnabled();
         return QString();
     };
 
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
 
     QCOMPARE(text_while_choosing, QStringLiteral("Подготовка данных"));
     QVERIFY(!tabs_enabled_while_choosing);
     QVERIFY(application_files(directory.path()).isEmpty());
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isEnabled());
-    QVERIFY(window.pushButton->isVisible());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
 }
 
 void test_main_window::doneReturnsToReadyAfterTimer() {
@@ -293,20 +300,23 @@ void test_main_window::doneReturnsToReadyAfterTimer() {
     fill_complete_form(window);
     window.choose_directory = [&] { return directory.path(); };
 
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
-    QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("Формирование файлов завершено!"));
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Файл создан"));
-    QVERIFY(!window.pushButton->isEnabled());
-    QVERIFY(window.pushButton->isVisible());
-    QVERIFY(!window.tabWidget->isEnabled());
+    QCOMPARE(widget_named<QStatusBar>(window, "statusbar")->currentMessage(),
+             QStringLiteral("Формирование файлов завершено!"));
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Файл создан"));
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
+    QVERIFY(!widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
     QTRY_VERIFY(!window.progressBar);
 
-    QTRY_VERIFY_WITH_TIMEOUT(window.tabWidget->isEnabled(), 5000);
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
-    QVERIFY(window.pushButton->isEnabled());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QTRY_VERIFY_WITH_TIMEOUT(widget_named<QTabWidget>(window, "tabWidget")->isEnabled(), 5000);
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
 }
 
 void test_main_window::failingDirectoryReportsAndStaysUsable() {
@@ -321,7 +331,7 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
     window.choose_directory = [&] { return blocker.fileName() + QStringLiteral("/inside"); };
 
     modal_answers boxes({close_box()});
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
 
     QVERIFY(boxes.all_answered());
     const QString& text = boxes.seen.front().text;
@@ -331,12 +341,13 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("part_1")));
     QVERIFY(!text.contains(QStringLiteral("сохранены")));
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isEnabled());
-    QVERIFY(window.pushButton->isVisible());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
     QTRY_VERIFY(!window.progressBar);
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
 }
 
 void test_main_window::separatorInTypeWritesNothing() {
@@ -344,11 +355,11 @@ void test_main_window::separatorInTypeWritesNothing() {
     main_window window;
     window.show();
     fill_complete_form(window);
-    type_into(window.lineEdit, QStringLiteral("../up"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit"), QStringLiteral("../up"));
     window.choose_directory = [&] { return directory.path(); };
 
     modal_answers boxes({close_box()});
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
 
     QVERIFY(boxes.all_answered());
     QCOMPARE(boxes.seen.front().text,
@@ -356,8 +367,9 @@ void test_main_window::separatorInTypeWritesNothing() {
     QVERIFY(QDir(directory.path())
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                 .isEmpty());
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+            widget_named<QPushButton>(window, "pushButton")->isEnabled());
 }
 
 namespace {
@@ -367,11 +379,11 @@ namespace {
 void generate(main_window& window, const QString& directory, const QString& prefix) {
     window.show();
     fill_complete_form(window);
-    type_into(window.lineEdit_5, prefix);
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(2);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_5"), prefix);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     window.choose_directory = [directory] { return directory; };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 }
 
@@ -417,17 +429,20 @@ void test_main_window::existingFilesAskOnce() {
     const QByteArray first_after = read_all(directory.filePath(files[0]));
     if (!replace) {
         QCOMPARE(first_after, first_before);
-        QVERIFY(later.tabWidget->isEnabled());
-        QVERIFY(later.pushButton->isVisible() && later.pushButton->isEnabled());
-        QCOMPARE(later.pushButton->text(), QStringLiteral("Создать xml-файл"));
+        QVERIFY(widget_named<QTabWidget>(later, "tabWidget")->isEnabled());
+        QVERIFY(widget_named<QPushButton>(later, "pushButton")->isVisible() &&
+                widget_named<QPushButton>(later, "pushButton")->isEnabled());
+        QCOMPARE(widget_named<QPushButton>(later, "pushButton")->text(),
+                 QStringLiteral("Создать xml-файл"));
         QVERIFY(!later.progressBar);
-        QVERIFY(later.statusbar->currentMessage().isEmpty());
+        QVERIFY(widget_named<QStatusBar>(later, "statusbar")->currentMessage().isEmpty());
         return;
     }
     QVERIFY(first_after.contains("<kvel:manufactureNum>B0098</kvel:manufactureNum>\r\n"));
     QVERIFY(!first_after.contains("A0098"));
     QVERIFY(well_formed(directory.filePath(files[0])));
-    QCOMPARE(later.statusbar->currentMessage(), QStringLiteral("Формирование файлов завершено!"));
+    QCOMPARE(widget_named<QStatusBar>(later, "statusbar")->currentMessage(),
+             QStringLiteral("Формирование файлов завершено!"));
 }
 
 // The real question box: the count, the first name and the two answers; its
@@ -476,8 +491,9 @@ void test_main_window::replacementBoxCancels() {
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("Заменить"), QStringLiteral("Отмена")}));
     QCOMPARE(read_all(directory.filePath(files[0])), first_before);
-    QVERIFY(later.tabWidget->isEnabled());
-    QCOMPARE(later.pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QTabWidget>(later, "tabWidget")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(later, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
 }
 
 // Another run takes part 2's name while part 1 is written, after the window
@@ -502,8 +518,8 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     };
     window.show();
     fill_complete_form(window);
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(2);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     // The batch is held after part 1 until part 2's name is taken, once the
     // window has looked and found nothing to ask about.
     std::optional<generation_machine::hold> held;
@@ -516,7 +532,7 @@ void test_main_window::nameTakenWhileWritingIsKept() {
         return directory.path();
     };
     modal_answers boxes({close_box()});
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
     QVERIFY(!asked);
@@ -532,8 +548,9 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     for (const QString& name : taken)
         QCOMPARE(read_all(directory.filePath(name)), QByteArray("another run's file"));
     QCOMPARE(files.filter(QStringLiteral("_part_1_notes_2_")).size(), 1);
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+            widget_named<QPushButton>(window, "pushButton")->isEnabled());
 }
 
 // A template whose type holds a lone surrogate gives file names with whatever
@@ -547,8 +564,8 @@ void test_main_window::sameNamesAsStoredAsk() {
         main_window typed;
         typed.show();
         fill_complete_form(typed);
-        typed.spinBox_3->setValue(3);
-        typed.spinBox_4->setValue(2);
+        widget_named<QSpinBox>(typed, "spinBox_3")->setValue(3);
+        widget_named<QSpinBox>(typed, "spinBox_4")->setValue(2);
         veltora::form_model model = typed.current_form();
         model.mitypeNumber = QStringLiteral("12345") + QChar(0xD800) + QStringLiteral("-67");
         QVERIFY(!veltora::save_template(template_path, model));
@@ -559,9 +576,9 @@ void test_main_window::sameNamesAsStoredAsk() {
         window.show();
         window.choose_template_to_open = [&] { return template_path; };
         window.open_form_template();
-        QVERIFY(window.pushButton->isEnabled());
+        QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
         window.choose_directory = [&] { return output; };
-        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
         QVERIFY(generation_ended(window));
     };
     main_window earlier;
@@ -588,7 +605,7 @@ void test_main_window::flushIsShownBeforeCompletion() {
     QVERIFY(directory.isValid());
     main_window window;
     QStringList messages;
-    connect(window.statusbar, &QStatusBar::messageChanged, this,
+    connect(widget_named<QStatusBar>(window, "statusbar"), &QStatusBar::messageChanged, this,
             [&](const QString& message) { messages.append(message); });
     generate(window, directory.path(), QStringLiteral("A"));
 
@@ -613,10 +630,12 @@ void test_main_window::failingFlushReportsAndStaysUsable() {
     QVERIFY2(message.contains(QDir::toNativeSeparators(directory.path())), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Input/output error")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("не сохранены на диск")), qPrintable(message));
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+            widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
     QTRY_VERIFY(!window.progressBar);
 }
 
@@ -649,8 +668,8 @@ void test_main_window::noSecondGenerationDuringAFlush() {
     main_window window;
     window.show();
     fill_complete_form(window);
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(2);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     int directory_asks = 0;
     window.choose_directory = [&] {
         ++directory_asks;
@@ -664,19 +683,21 @@ void test_main_window::noSecondGenerationDuringAFlush() {
         return flush();
     };
 
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QTRY_COMPARE(window.pushButton->text(), QStringLiteral("2 файла созданы"));
-    QTest::mouseClick(window.spinBox_3, Qt::LeftButton);
-    QTest::keyClick(window.spinBox_3, Qt::Key_Return);
-    QVERIFY(window.pushButton->isEnabled() && window.pushButton->isVisible());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QTRY_COMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+                 QStringLiteral("2 файла созданы"));
+    QTest::mouseClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::LeftButton);
+    QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Return);
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled() &&
+            widget_named<QPushButton>(window, "pushButton")->isVisible());
 
-    const enable_counter ready(window.tabWidget);
+    const enable_counter ready(widget_named<QTabWidget>(window, "tabWidget"));
     flush_held = true;
     bool second_done = false;
     bool clicked_during_flush = false;
     bool locked_during_flush = false;
     QTimer::singleShot(0, &window, [&] {
-        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
         second_done = true;
     });
     // Past the first batch's 2500 ms, with the second still flushing: Return, then
@@ -685,30 +706,36 @@ void test_main_window::noSecondGenerationDuringAFlush() {
     // generation started here could not wait for it for ever; it still ends
     // only after this.
     QTimer::singleShot(3000, &window, [&] {
-        locked_during_flush =
-            !window.tabWidget->isEnabled() && !window.action_open_template->isEnabled() &&
-            !window.pushButton->isVisible() && window.progressBar &&
-            window.statusbar->currentMessage() == QStringLiteral("Сохранение файлов на диск...");
+        locked_during_flush = !widget_named<QTabWidget>(window, "tabWidget")->isEnabled() &&
+                              !widget_named<QAction>(window, "action_open_template")->isEnabled() &&
+                              !widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+                              window.progressBar &&
+                              widget_named<QStatusBar>(window, "statusbar")->currentMessage() ==
+                                  QStringLiteral("Сохранение файлов на диск...");
         flush_held = false;
-        QTest::keyClick(window.spinBox_3, Qt::Key_Return);
-        window.pushButton->click();
+        QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Return);
+        widget_named<QPushButton>(window, "pushButton")->click();
         window.create();
         clicked_during_flush = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(clicked_during_flush, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(second_done, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(window.pushButton->text(), QStringLiteral("2 файла созданы"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.tabWidget->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(widget_named<QPushButton>(window, "pushButton")->text(),
+                              QStringLiteral("2 файла созданы"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget_named<QTabWidget>(window, "tabWidget")->isEnabled(), 10000);
     QTest::qWait(3000);
 
     QVERIFY(locked_during_flush);
     QCOMPARE(directory_asks, 2);
     QCOMPARE(ready.enabled, 1);
-    QVERIFY(window.widget_header->findChildren<QProgressBar*>().isEmpty());
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QVERIFY(
+        widget_named<QWidget>(window, "widget_header")->findChildren<QProgressBar*>().isEmpty());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+            widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
 }
 
 // A line edit keeps a pasted CR LF; the file still holds one CR LF for it.
@@ -719,12 +746,12 @@ void test_main_window::pastedLineBreakEndsInCrLf() {
     window.show();
     fill_complete_form(window);
     QApplication::clipboard()->setText(QStringLiteral("М-1\r\nисп. 2\rисп. 3"));
-    window.lineEdit_4->clear();
-    window.lineEdit_4->paste();
-    QVERIFY(window.lineEdit_4->text().contains(QLatin1Char('\r')));
-    window.spinBox_3->setValue(1);
+    widget_named<QLineEdit>(window, "lineEdit_4")->clear();
+    widget_named<QLineEdit>(window, "lineEdit_4")->paste();
+    QVERIFY(widget_named<QLineEdit>(window, "lineEdit_4")->text().contains(QLatin1Char('\r')));
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(1);
     window.choose_directory = [&] { return directory.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
     const QStringList files = application_files(directory.path());
@@ -739,16 +766,20 @@ void test_main_window::alertLinesStandOverTheirTabs() {
     main_window window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QTabBar* bar = window.tabWidget->tabBar();
-    const QFrame* lines[] = {window.line, window.line_2, window.line_3, window.line_4};
+    const QTabBar* bar = widget_named<QTabWidget>(window, "tabWidget")->tabBar();
+    const QFrame* lines[] = {
+        widget_named<QFrame>(window, "line"), widget_named<QFrame>(window, "line_2"),
+        widget_named<QFrame>(window, "line_3"), widget_named<QFrame>(window, "line_4")};
     for (int tab = 0; tab < 4; ++tab) {
         const QRect title = bar->tabRect(tab);
-        const QPoint left = bar->mapTo(window.centralwidget, title.topLeft());
+        const QPoint left =
+            bar->mapTo(widget_named<QWidget>(window, "centralwidget"), title.topLeft());
         const QRect alert = lines[tab]->geometry();
         QVERIFY2(alert.left() >= left.x() && alert.right() <= left.x() + title.width(),
                  qPrintable(lines[tab]->objectName()));
         QVERIFY(alert.bottom() <= left.y() + 8);
-        QVERIFY(alert.top() >= window.widget_header->geometry().bottom() - 8);
+        QVERIFY(alert.top() >=
+                widget_named<QWidget>(window, "widget_header")->geometry().bottom() - 8);
     }
 }
 
