@@ -70,7 +70,7 @@ class QProgressBar;
 class TabPage_SI;
 class TabPage_SO;
 
-class main_window : public QMainWindow, public Ui_MainWindow {
+class main_window : public QMainWindow {
     Q_OBJECT
 public:
     explicit main_window(QWidget* parent = nullptr);
@@ -198,6 +198,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The form as uic builds it; only the window reaches its widgets.
+    Ui_MainWindow ui;
     // The widgets that show a judged field's mark: one, or for a measuring
     // instrument's number both of its fields. A date conflict and the lack of
     // any means have messages of their own and mark nothing.

@@ -24,21 +24,21 @@ template <typename Page> Page* newest_page(const QTabWidget* strip) {
 } // namespace
 
 void main_window::make_means_strips() {
-    strip_SO.emplace(toolBox, reference_materials_section, tabWidget_2,
+    strip_SO.emplace(ui.toolBox, reference_materials_section, ui.tabWidget_2,
                      means_strip::texts{form_text::reference_materials_section,
                                         form_text::reference_materials_section_open,
                                         form_text::add_reference_material, "nb_SO",
                                         form_text::reference_material_tab});
-    strip_SI.emplace(toolBox, measuring_instruments_section, tabWidget_3,
+    strip_SI.emplace(ui.toolBox, measuring_instruments_section, ui.tabWidget_3,
                      means_strip::texts{form_text::measuring_instruments_section,
                                         form_text::measuring_instruments_section_open,
                                         form_text::add_measuring_instrument, "nb_SI",
                                         form_text::measuring_instrument_tab});
-    connect(toolBox, &QToolBox::currentChanged, this, &main_window::create_first_tabs);
-    connect(tabWidget_2, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SO);
-    connect(tabWidget_3, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SI);
+    connect(ui.toolBox, &QToolBox::currentChanged, this, &main_window::create_first_tabs);
+    connect(ui.tabWidget_2, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SO);
+    connect(ui.tabWidget_3, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SI);
     // A closed page takes its fields with it without a change notification.
-    for (QTabWidget* strip : {tabWidget_2, tabWidget_3})
+    for (QTabWidget* strip : {ui.tabWidget_2, ui.tabWidget_3})
         connect(strip, &QTabWidget::tabCloseRequested, &size_hint_pass,
                 QOverload<>::of(&QTimer::start));
 }
@@ -52,7 +52,7 @@ void main_window::create_first_tabs() {
 void main_window::open_strip(means_strip& strip, void (main_window::*add_tab)()) {
     if (!strip.section_is_open() || !strip.is_empty())
         return;
-    comboBox->setEnabled(false);
+    ui.comboBox->setEnabled(false);
     connect(strip.open(), &QToolButton::clicked, this, add_tab);
     (this->*add_tab)();
 }
@@ -124,9 +124,9 @@ void main_window::close_means_tab(means_strip& strip, int index) {
 }
 
 void main_window::strip_emptied() {
-    toolBox->setCurrentIndex(first_section);
-    label_24->setText(form_text::tr(form_text::fill_at_least_one));
-    comboBox->setEnabled(true);
+    ui.toolBox->setCurrentIndex(first_section);
+    ui.label_24->setText(form_text::tr(form_text::fill_at_least_one));
+    ui.comboBox->setEnabled(true);
 }
 
 // Every page closed as its close button closes it, but without the check that
@@ -147,34 +147,34 @@ void main_window::rebuild_strips(const veltora::form_model& form) {
     // A shown tab bar lays out all its tabs for each new one, and while updates
     // are on every change of the current page walks all pages: the pages are
     // added with the strip's section closed and updates off.
-    toolBox->setUpdatesEnabled(false);
+    ui.toolBox->setUpdatesEnabled(false);
     empty_strip(*strip_SO);
     empty_strip(*strip_SI);
 
     if (!form.reference_materials.empty()) {
-        toolBox->setCurrentIndex(first_section);
+        ui.toolBox->setCurrentIndex(first_section);
         strip_SO->show_section();
         const veltora::reference_material& material = form.reference_materials.front();
-        TabPage_SO* const page = newest_page<TabPage_SO>(tabWidget_2);
+        TabPage_SO* const page = newest_page<TabPage_SO>(ui.tabWidget_2);
         page->lineEditType->setText(material.type);
         page->spinBoxManufYear->setValue(material.year);
         page->lineEditSerialNumber->setText(material.serial_number);
         page->lineEditSpecifications->setText(material.metrological_characteristics);
-        toolBox->setCurrentIndex(first_section);
+        ui.toolBox->setCurrentIndex(first_section);
         for (std::size_t index = 1; index < form.reference_materials.size(); ++index)
             add_reference_material_page(&form.reference_materials[index]);
     }
     if (!form.measuring_instruments.empty()) {
-        toolBox->setCurrentIndex(first_section);
+        ui.toolBox->setCurrentIndex(first_section);
         strip_SI->show_section();
         const veltora::measuring_instrument& instrument = form.measuring_instruments.front();
-        TabPage_SI* const page = newest_page<TabPage_SI>(tabWidget_3);
+        TabPage_SI* const page = newest_page<TabPage_SI>(ui.tabWidget_3);
         page->lineEditTypeSI->setText(instrument.type);
         page->lineEditZavNumber->setText(instrument.serial_number);
         page->lineEditInventory->setText(instrument.inventory);
-        toolBox->setCurrentIndex(first_section);
+        ui.toolBox->setCurrentIndex(first_section);
         for (std::size_t index = 1; index < form.measuring_instruments.size(); ++index)
             add_measuring_instrument_page(&form.measuring_instruments[index]);
     }
-    toolBox->setUpdatesEnabled(true);
+    ui.toolBox->setUpdatesEnabled(true);
 }

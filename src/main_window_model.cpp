@@ -32,11 +32,11 @@ template <typename Page> std::vector<Page*> data_tabs(const QTabWidget* strip) {
 } // namespace
 
 std::vector<TabPage_SO*> main_window::reference_material_pages() const {
-    return data_tabs<TabPage_SO>(tabWidget_2);
+    return data_tabs<TabPage_SO>(ui.tabWidget_2);
 }
 
 std::vector<TabPage_SI*> main_window::measuring_instrument_pages() const {
-    return data_tabs<TabPage_SI>(tabWidget_3);
+    return data_tabs<TabPage_SI>(ui.tabWidget_3);
 }
 
 // The widgets of every row of the form's table, found once by their object names.
@@ -93,7 +93,7 @@ veltora::form_model main_window::current_form() const {
             form.*row.text = text_of(widget);
             break;
         case veltora::field_kind::date:
-            form.*row.text = widget == lineEdit_9 ? record.vrfDate : record.validDate;
+            form.*row.text = widget == ui.lineEdit_9 ? record.vrfDate : record.validDate;
             break;
         case veltora::field_kind::flag:
             form.*row.flag = static_cast<const QAbstractButton*>(widget)->isChecked();
@@ -161,8 +161,8 @@ void main_window::show_form(const veltora::form_model& form) {
             static_cast<QAbstractButton*>(widget)->setChecked(form.*row.flag);
             break;
         case veltora::field_kind::whole:
-            if (widget == comboBox) {
-                comboBox->setCurrentIndex(0);
+            if (widget == ui.comboBox) {
+                ui.comboBox->setCurrentIndex(0);
                 onClicked_comboBox();
             } else {
                 static_cast<QSpinBox*>(widget)->setValue(form.*row.number);
@@ -182,9 +182,9 @@ void main_window::show_form(const veltora::form_model& form) {
         }
     }
     use_number_list(form.numbers.list);
-    checkBox_sticker_run->setChecked(form.numbers.stickers == veltora::sticker_mode::run);
+    ui.checkBox_sticker_run->setChecked(form.numbers.stickers == veltora::sticker_mode::run);
     rebuild_strips(form);
-    comboBox->setCurrentIndex(form.oMethod);
+    ui.comboBox->setCurrentIndex(form.oMethod);
     onClicked_comboBox();
 
     // Every tab is judged in full, as after the operator has visited it, so that

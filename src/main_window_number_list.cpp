@@ -10,20 +10,20 @@
 #include "number_list_dialog.h"
 
 void main_window::make_number_list_controls() {
-    label_number_list->hide();
-    pushButton_clear_list->hide();
-    label_sticker_problem->hide();
-    connect(pushButton_number_list, &QPushButton::clicked, this, &main_window::open_number_list);
-    connect(pushButton_clear_list, &QPushButton::clicked, this, &main_window::clear_number_list);
-    connect(checkBox_sticker_run, &QCheckBox::toggled, this, &main_window::check_tab_2);
+    ui.label_number_list->hide();
+    ui.pushButton_clear_list->hide();
+    ui.label_sticker_problem->hide();
+    connect(ui.pushButton_number_list, &QPushButton::clicked, this, &main_window::open_number_list);
+    connect(ui.pushButton_clear_list, &QPushButton::clicked, this, &main_window::clear_number_list);
+    connect(ui.checkBox_sticker_run, &QCheckBox::toggled, this, &main_window::check_tab_2);
     // The run's first sticker and the batch size decide whether a run fits; they
     // are re-checked only while a run is asked for, as before otherwise.
     const auto run_changed = [this] {
-        if (checkBox_sticker_run->isChecked())
+        if (ui.checkBox_sticker_run->isChecked())
             check_tab_2();
     };
-    connect(lineEdit_12, &QLineEdit::textChanged, this, run_changed);
-    connect(spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this, run_changed);
+    connect(ui.lineEdit_12, &QLineEdit::textChanged, this, run_changed);
+    connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this, run_changed);
 }
 
 void main_window::open_number_list() {
@@ -51,26 +51,26 @@ void main_window::use_number_list(std::shared_ptr<const veltora::number_list> li
 // shows its length and cannot be changed, and the counter fields wait unmarked.
 void main_window::show_number_source() {
     const bool listed = number_list_in_use != nullptr;
-    label_number_list->setVisible(listed);
-    pushButton_clear_list->setVisible(listed);
+    ui.label_number_list->setVisible(listed);
+    ui.pushButton_clear_list->setVisible(listed);
     // The summary may name numbers too long for the row; the tip shows it whole.
     const QString summary = listed ? form_text::tr(number_list_in_use->summary()) : QString();
-    label_number_list->setText(summary);
-    label_number_list->setToolTip(summary);
+    ui.label_number_list->setText(summary);
+    ui.label_number_list->setToolTip(summary);
     if (listed) {
-        spinBox_3->setValue(number_list_in_use->size());
-        unmark(lineEdit_27);
-        unmark(lineEdit_29);
+        ui.spinBox_3->setValue(number_list_in_use->size());
+        unmark(ui.lineEdit_27);
+        unmark(ui.lineEdit_29);
     }
-    spinBox_3->setEnabled(!listed);
+    ui.spinBox_3->setEnabled(!listed);
     onClicked_zavNumber();
 }
 
 veltora::sticker_mode main_window::chosen_sticker_mode() const {
     if (number_list_in_use && number_list_in_use->has_stickers())
         return veltora::sticker_mode::from_list;
-    return checkBox_sticker_run->isChecked() ? veltora::sticker_mode::run
-                                             : veltora::sticker_mode::single;
+    return ui.checkBox_sticker_run->isChecked() ? veltora::sticker_mode::run
+                                                : veltora::sticker_mode::single;
 }
 
 // Part of tab 2's check: stickers from the list leave the sticker field out of
@@ -78,25 +78,25 @@ veltora::sticker_mode main_window::chosen_sticker_mode() const {
 // marked, the reason shown under it, and the tab stays incomplete.
 bool main_window::show_sticker_numbers(const veltora::form_model& form) {
     const bool from_list = form.numbers.stickers == veltora::sticker_mode::from_list;
-    checkBox_sticker_run->setEnabled(form.fit && !from_list);
+    ui.checkBox_sticker_run->setEnabled(form.fit && !from_list);
     if (form.fit)
-        lineEdit_12->setEnabled(!from_list);
-    lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
-                                              : QString());
+        ui.lineEdit_12->setEnabled(!from_list);
+    ui.lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
+                                                 : QString());
     const std::optional<QString> problem = form.numbers.stickers == veltora::sticker_mode::run
                                                ? veltora::batch_job::numbering_problem(form)
                                                : std::nullopt;
     if (problem) {
-        mark(lineEdit_12);
-        label_sticker_problem->setText(form_text::tr(*problem));
+        mark(ui.lineEdit_12);
+        ui.label_sticker_problem->setText(form_text::tr(*problem));
     } else {
-        unmark(lineEdit_12);
+        unmark(ui.lineEdit_12);
     }
-    label_sticker_problem->setVisible(problem.has_value());
+    ui.label_sticker_problem->setVisible(problem.has_value());
     // A complete tab shows no alert line in either mode of checking.
     if (problem)
-        line_2->show();
+        ui.line_2->show();
     else if (count_2 == 1)
-        line_2->hide();
+        ui.line_2->hide();
     return !problem;
 }

@@ -23,7 +23,7 @@ QString tip(const QString& label, const QString& rule) {
 
 void main_window::make_number_captions() {
     // Over the serial number's row; the designation's row below shares the columns.
-    number_captions = add_caption_row(gridLayout, 5, 1,
+    number_captions = add_caption_row(ui.gridLayout, 5, 1,
                                       {form_text::tr(form_text::caption_prefix),
                                        form_text::tr(form_text::caption_counter),
                                        form_text::tr(form_text::caption_tail)});
@@ -51,18 +51,18 @@ void main_window::give_tooltips() {
         QString label;
         QString rule;
     } own[] = {
-        {lineEdit_5, serial + form_text::tr(form_text::tip_prefix), number_rule},
-        {lineEdit_27, serial + form_text::tr(form_text::tip_counter), number_rule},
-        {lineEdit_25, serial + form_text::tr(form_text::tip_tail), number_rule},
-        {lineEdit_6, designation + form_text::tr(form_text::tip_prefix), number_rule},
-        {lineEdit_29, designation + form_text::tr(form_text::tip_counter), number_rule},
-        {lineEdit_26, designation + form_text::tr(form_text::tip_tail), number_rule},
-        {spinBox_3, label_39->text(), form_text::tr(form_text::tip_total)},
-        {spinBox_4, label_40->text(), form_text::tr(form_text::tip_per_file)},
-        {spinBox, label_3->text(), form_text::tr(form_text::tip_year)},
-        {lineEdit_9, label_5->text(), form_text::tr(form_text::tip_date)},
-        {lineEdit_10, label_6->text(), form_text::tr(form_text::tip_valid_date)},
-        {comboBox, label_44->text(), form_text::tr(form_text::tip_method)},
+        {ui.lineEdit_5, serial + form_text::tr(form_text::tip_prefix), number_rule},
+        {ui.lineEdit_27, serial + form_text::tr(form_text::tip_counter), number_rule},
+        {ui.lineEdit_25, serial + form_text::tr(form_text::tip_tail), number_rule},
+        {ui.lineEdit_6, designation + form_text::tr(form_text::tip_prefix), number_rule},
+        {ui.lineEdit_29, designation + form_text::tr(form_text::tip_counter), number_rule},
+        {ui.lineEdit_26, designation + form_text::tr(form_text::tip_tail), number_rule},
+        {ui.spinBox_3, ui.label_39->text(), form_text::tr(form_text::tip_total)},
+        {ui.spinBox_4, ui.label_40->text(), form_text::tr(form_text::tip_per_file)},
+        {ui.spinBox, ui.label_3->text(), form_text::tr(form_text::tip_year)},
+        {ui.lineEdit_9, ui.label_5->text(), form_text::tr(form_text::tip_date)},
+        {ui.lineEdit_10, ui.label_6->text(), form_text::tr(form_text::tip_valid_date)},
+        {ui.comboBox, ui.label_44->text(), form_text::tr(form_text::tip_method)},
     };
     for (const auto& entry : own)
         entry.field->setToolTip(tip(entry.label, entry.rule));
