@@ -38,8 +38,8 @@ main_window::main_window(QWidget* parent)
     delete ui.tabWidget_3->widget(0);
     make_means_strips();
 
-    record.vrfDate = ui.lineEdit_9->text();
-    record.validDate = ui.lineEdit_10->text();
+    stored_vrf_date = ui.lineEdit_9->text();
+    stored_valid_date = ui.lineEdit_10->text();
 
     for (QWidget* hidden : {static_cast<QWidget*>(ui.line), static_cast<QWidget*>(ui.line_2),
                             static_cast<QWidget*>(ui.line_3), static_cast<QWidget*>(ui.line_4),
@@ -102,7 +102,7 @@ main_window::main_window(QWidget* parent)
     watch_registry_rules();
 
     indicator_1 = indicator_2 = indicator_4 = false;
-    count_1 = count_2 = count_3 = count_4 = 0;
+    count_2 = 0;
 }
 
 void main_window::connect_fields() {
@@ -156,6 +156,22 @@ void main_window::place_alert_lines() {
 }
 
 // --- Generation ---------------------------------------------------------
+
+bool main_window::generating() const {
+    return generation.running();
+}
+
+generation_machine::state main_window::generation_state() const {
+    return generation.current();
+}
+
+void main_window::set_completion_interval(int milliseconds) {
+    generation.set_completion_interval(milliseconds);
+}
+
+std::unique_ptr<generation_machine::hold> main_window::hold_generation() {
+    return std::make_unique<generation_machine::hold>(generation);
+}
 
 void main_window::create() {
     if (!generation.begin())

@@ -77,18 +77,16 @@ void main_window::mark_fields(const tab_verdict& verdict, bool whole_tab) {
 }
 
 // Tabs 1 and 4: their alert line follows the verdict once the tab is judged whole.
-int main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFrame* alert_line) {
+void main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFrame* alert_line) {
     mark_fields(verdict, whole_tab);
     if (whole_tab)
         alert_line->setVisible(!verdict.complete());
-    return verdict.complete() ? 1 : 0;
 }
 
 void main_window::check_tab_1() {
     clear_registry_line(veltora::form_tab::instrument);
     const veltora::form_model form = capture_form();
-    count_1 =
-        show_verdict(veltora::judge(form, veltora::form_tab::instrument), indicator_1, ui.line);
+    show_verdict(veltora::judge(form, veltora::form_tab::instrument), indicator_1, ui.line);
     show_registry_rules(form, veltora::form_tab::instrument);
     start_to_create_application();
 }
@@ -130,8 +128,7 @@ void main_window::check_tab_2() {
 void main_window::check_tab_4() {
     clear_registry_line(veltora::form_tab::conditions);
     const veltora::form_model form = capture_form();
-    count_4 =
-        show_verdict(veltora::judge(form, veltora::form_tab::conditions), indicator_4, ui.line_4);
+    show_verdict(veltora::judge(form, veltora::form_tab::conditions), indicator_4, ui.line_4);
     show_registry_rules(form, veltora::form_tab::conditions);
     start_to_create_application();
 }
@@ -150,7 +147,6 @@ void main_window::check_tab_3() {
     if (!means) { // a method without means is chosen
         ui.line_3->hide();
         ui.label_24->hide();
-        count_3 = 1;
         show_registry_rules(form, veltora::form_tab::means);
         start_to_create_application();
         return;
@@ -163,18 +159,14 @@ void main_window::check_tab_3() {
     // A message left by a tab that is gone must not stand for "nothing entered".
     if (!entered)
         ui.label_24->setText(form_text::tr(form_text::fill_at_least_one));
-    count_3 = entered ? 1 : 0;
     count_3_1 = count_3_2 = entered;
 
     check_reference_materials(verdict);
     check_measuring_instruments(form, verdict);
 
-    if (count_3_1 && count_3_2) {
-        count_3 = 1;
-    } else {
+    if (!count_3_1 || !count_3_2) {
         ui.line_3->show();
         ui.label_24->show();
-        count_3 = 0;
     }
     show_registry_rules(form, veltora::form_tab::means);
     start_to_create_application();

@@ -32,7 +32,7 @@ Calendar& main_window::calendar_of(const QLineEdit* date_field) const {
 }
 
 QString& main_window::stored_date_of(const QLineEdit* date_field) {
-    return date_field == ui.lineEdit_9 ? record.vrfDate : record.validDate;
+    return date_field == ui.lineEdit_9 ? stored_vrf_date : stored_valid_date;
 }
 
 // A date can be typed only while the pointer is over its field; taking the

@@ -100,7 +100,6 @@ void main_window::add_measuring_instrument_page(const veltora::measuring_instrum
 // next check, and the add button waits for a check that finds every tab filled.
 void main_window::add_means_tab(means_strip& strip, QWidget* page) {
     strip.add_button()->setEnabled(false);
-    count_3 = 0;
     strip.insert(page);
     start_to_create_application();
     watch_for_size(page);

@@ -93,7 +93,7 @@ veltora::form_model main_window::current_form() const {
             form.*row.text = text_of(widget);
             break;
         case veltora::field_kind::date:
-            form.*row.text = widget == ui.lineEdit_9 ? record.vrfDate : record.validDate;
+            form.*row.text = widget == ui.lineEdit_9 ? stored_vrf_date : stored_valid_date;
             break;
         case veltora::field_kind::flag:
             form.*row.flag = static_cast<const QAbstractButton*>(widget)->isChecked();

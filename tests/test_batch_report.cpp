@@ -2,6 +2,7 @@
 // folder opened through the window's seam, the counter carried on, and the
 // report gone at the next edit.
 
+#include "batch_report.h"
 #include "window_fixture.h"
 #include "window_widgets.h"
 
@@ -20,6 +21,10 @@ private slots:
 };
 
 namespace {
+
+batch_report* report_of(const main_window& window) {
+    return widget_named<batch_report>(window, "batch_report");
+}
 
 // Writes a batch of `total` records, `per_file` to a file, from counter "0098".
 void write_batch(main_window& window, const QString& directory, int total, int per_file) {
@@ -55,15 +60,15 @@ void test_batch_report::report_after_batch() {
     QFETCH(int, per_file);
     QTemporaryDir directory;
     main_window window;
-    window.generation.set_completion_interval(60000);
+    window.set_completion_interval(60000);
     window.show();
     write_batch(window, directory.path(), total, per_file);
     QTEST(widget_named<QPushButton>(window, "pushButton")->text(), "button");
     QFETCH(QString, summary);
-    QVERIFY(window.report->isVisible());
-    QCOMPARE(window.report->text(), summary.arg(QDir::toNativeSeparators(directory.path())));
-    QVERIFY(window.report->open_folder->isVisible());
-    QCOMPARE(window.report->open_folder->text(), QStringLiteral("Открыть папку"));
+    QVERIFY(report_of(window)->isVisible());
+    QCOMPARE(report_of(window)->text(), summary.arg(QDir::toNativeSeparators(directory.path())));
+    QVERIFY(report_of(window)->open_folder->isVisible());
+    QCOMPARE(report_of(window)->open_folder->text(), QStringLiteral("Открыть папку"));
 }
 
 void test_batch_report::open_folder_goes_through_seam() {
@@ -71,33 +76,33 @@ void test_batch_report::open_folder_goes_through_seam() {
     main_window window;
     window.show();
     QList<QUrl> opened;
-    window.report->open_url = [&](const QUrl& url) {
+    report_of(window)->open_url = [&](const QUrl& url) {
         opened << url;
         return true;
     };
     write_batch(window, directory.path(), 2, 1);
-    QTest::mouseClick(window.report->open_folder, Qt::LeftButton);
+    QTest::mouseClick(report_of(window)->open_folder, Qt::LeftButton);
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(directory.path())});
 }
 
 void test_batch_report::carry_on_sets_next_counter_and_next_edit_clears() {
     QTemporaryDir directory;
     main_window window;
-    window.generation.set_completion_interval(10);
+    window.set_completion_interval(10);
     window.show();
     write_batch(window, directory.path(), 3, 1);
-    QCOMPARE(window.report->carry_on->text(), QStringLiteral("Продолжить нумерацию с 0101"));
-    QTest::mouseClick(window.report->carry_on, Qt::LeftButton);
+    QCOMPARE(report_of(window)->carry_on->text(), QStringLiteral("Продолжить нумерацию с 0101"));
+    QTest::mouseClick(report_of(window)->carry_on, Qt::LeftButton);
     // The width typed ("0098") is kept.
     QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_27")->text(), QStringLiteral("0101"));
     QTest::qWait(50);
-    QVERIFY2(window.report->isVisible(), "carrying the counter on keeps the report");
-    QVERIFY(!window.report->carry_on->isVisible());
-    QTRY_COMPARE(window.generation.current(), generation_machine::state::ready);
-    QVERIFY(window.report->isVisible());
+    QVERIFY2(report_of(window)->isVisible(), "carrying the counter on keeps the report");
+    QVERIFY(!report_of(window)->carry_on->isVisible());
+    QTRY_COMPARE(window.generation_state(), generation_machine::state::ready);
+    QVERIFY(report_of(window)->isVisible());
     type_into(widget_named<QLineEdit>(window, "lineEdit_4"), QStringLiteral("М-2"));
-    QTRY_VERIFY(!window.report->isVisible());
-    QCOMPARE(window.report->text(), QString());
+    QTRY_VERIFY(!report_of(window)->isVisible());
+    QCOMPARE(report_of(window)->text(), QString());
 }
 
 QTEST_MAIN(test_batch_report)

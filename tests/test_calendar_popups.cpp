@@ -33,8 +33,8 @@ private:
     main_window* window = nullptr;
 
     QLineEdit* field(int which) const;
-    Calendar& calendar(int which) const;
-    QString& stored(int which) const;
+    calendar_popup calendar(int which) const;
+    QString stored(int which) const;
     void open_popup(QLineEdit* date_field);
 };
 
@@ -56,12 +56,14 @@ QLineEdit* test_calendar_popups::field(int which) const {
                       : widget_named<QLineEdit>(*window, "lineEdit_10");
 }
 
-Calendar& test_calendar_popups::calendar(int which) const {
-    return which == 9 ? *window->calendar_vrf : *window->calendar_valid;
+calendar_popup test_calendar_popups::calendar(int which) const {
+    return calendar_popup_of(field(which));
 }
 
-QString& test_calendar_popups::stored(int which) const {
-    return which == 9 ? window->record.vrfDate : window->record.validDate;
+// The date kept behind the field, as the form hands it on.
+QString test_calendar_popups::stored(int which) const {
+    const veltora::form_model form = window->current_form();
+    return which == 9 ? form.vrfDate : form.validDate;
 }
 
 // A click into the field: it takes the focus and the pop-up runs until closed.
@@ -101,7 +103,7 @@ void test_calendar_popups::opensUnderTheField() {
     open_popup(field(which));
 
     QCOMPARE(driver.opened, 1);
-    QCOMPARE(seen, static_cast<QWidget*>(calendar(which).widgetMenu));
+    QCOMPARE(seen, static_cast<QWidget*>(calendar(which).menu));
     QCOMPARE(popup_corner, field_corner);
     // The focus came back to the field when the pop-up closed, on some
     // platforms with the window's activation; neither opens the pop-up again.
@@ -124,7 +126,7 @@ void test_calendar_popups::pickFillsFieldAndRechecks() {
     fill_complete_form(*window);
     // The typed verification date has become the calendars' page.
     const QDate picked(2020, 6, 15);
-    calendar(10).setSelectedDate(QDate(2020, 6, 1));
+    calendar(10).calendar->setSelectedDate(QDate(2020, 6, 1));
     // Tab 2 opens the gate only once the pick is taken over: without a
     // verification date, or with a valid-until date equal to it.
     if (which == 9)
@@ -143,7 +145,7 @@ void test_calendar_popups::pickFillsFieldAndRechecks() {
     QCOMPARE(driver.opened, 1);
     QCOMPARE(field(which)->text(), picked.toString(QStringLiteral("dd.MM.yyyy")));
     QCOMPARE(stored(which), picked.toString(QStringLiteral("yyyy-MM-dd")));
-    QCOMPARE(calendar(which).widget->selectedDate(), picked);
+    QCOMPARE(calendar(which).calendar->selectedDate(), picked);
     QVERIFY(field(which)->isReadOnly());
     QVERIFY(!field(which)->hasFocus());
     if (which == 9) {
@@ -235,14 +237,14 @@ void test_calendar_popups::clearEmptiesAndStaysOpen() {
         QVERIFY(widget_named<QLabel>(*window, "label_43")->isVisible() &&
                 widget_named<QFrame>(*window, "line_2")->isVisible());
     }
-    const QDate selected_before = calendar(which).widget->selectedDate();
+    const QDate selected_before = calendar(which).calendar->selectedDate();
 
     bool open_after_clear = false;
     QString text_in_popup = QStringLiteral("unset");
     QString stored_in_popup = QStringLiteral("unset");
     bool gate_in_popup = !gate_open;
     popup_driver driver(window, [&](QWidget* popup) {
-        QTest::mouseClick(calendar(which).widgetPushButton, Qt::LeftButton);
+        QTest::mouseClick(calendar(which).clear, Qt::LeftButton);
         // The effects are there at once, while the pop-up is still open.
         open_after_clear = popup->isVisible();
         text_in_popup = field(which)->text();
@@ -262,7 +264,7 @@ void test_calendar_popups::clearEmptiesAndStaysOpen() {
     QVERIFY(widget_named<QLabel>(*window, "label_43")->isHidden());
     QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
              gate_open ? QStringLiteral("Создать xml-файл") : QStringLiteral("Заполните форму"));
-    QCOMPARE(calendar(which).widget->selectedDate(), selected_before);
+    QCOMPARE(calendar(which).calendar->selectedDate(), selected_before);
 }
 
 // The pointer makes a date field editable when it enters and read-only when

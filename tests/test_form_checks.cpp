@@ -152,20 +152,19 @@ void test_form_checks::typedDates() {
 
     for (QLineEdit* field : {widget_named<QLineEdit>(*window, "lineEdit_9"),
                              widget_named<QLineEdit>(*window, "lineEdit_10")}) {
-        QString& date = field == widget_named<QLineEdit>(*window, "lineEdit_9")
-                            ? window->record.vrfDate
-                            : window->record.validDate;
+        const auto date = [&] {
+            const veltora::form_model form = window->current_form();
+            return field == widget_named<QLineEdit>(*window, "lineEdit_9") ? form.vrfDate
+                                                                           : form.validDate;
+        };
         if (!stored_before.isEmpty())
             type_date(field, stored_before);
         widget_named<QPushButton>(*window, "pushButton")->setText(QString());
         type_date(field, typed);
         QCOMPARE(field->text(), shown);
-        QCOMPARE(date, stored);
+        QCOMPARE(date(), stored);
         // Only an accepted date moves the calendar's selection.
-        const Calendar& calendar = field == widget_named<QLineEdit>(*window, "lineEdit_9")
-                                       ? *window->calendar_vrf
-                                       : *window->calendar_valid;
-        QCOMPARE(calendar.widget->selectedDate(), selected);
+        QCOMPARE(calendar_popup_of(field).calendar->selectedDate(), selected);
         // Every outcome re-checks tab 2, which runs the gate.
         QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
                  QStringLiteral("Заполните форму"));
@@ -203,7 +202,8 @@ void test_form_checks::senderOnlyUntilTheTabIsLeft() {
     QVERIFY(!widget_named<QFrame>(*window, "line")->isHidden()); // the counter is still missing
     type_into(widget_named<QLineEdit>(*window, "lineEdit_27"), QStringLiteral("1"));
     QVERIFY(widget_named<QFrame>(*window, "line")->isHidden());
-    QCOMPARE(window->count_1, 1);
+    leave_tab(0); // the whole tab judged complete: still no alert line
+    QVERIFY(widget_named<QFrame>(*window, "line")->isHidden());
     QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit")) &&
             !is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
 }
@@ -216,31 +216,33 @@ void test_form_checks::malformedCounterKeepsTabIncomplete_data() {
 
 void test_form_checks::malformedCounterKeepsTabIncomplete() {
     QFETCH(QString, counter);
+    fill_complete_form(*window); // every other tab complete: the gate shows tab 1's verdict
     type_into(widget_named<QLineEdit>(*window, "lineEdit"), QStringLiteral("T"));
     type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("M"));
     type_into(widget_named<QLineEdit>(*window, "lineEdit_27"), counter);
-    QCOMPARE(window->count_1, 0);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
 
     // Editing another field keeps the mark and the verdict.
     type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("M2"));
     QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
-    QCOMPARE(window->count_1, 0);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // A type of only spaces would be written as an empty element and leave the file
 // name without its type: the tab stays incomplete, as its red mark says.
 void test_form_checks::spacesKeepTheTabIncompleteAndAreMarked() {
+    fill_complete_form(*window); // every other tab complete: the gate shows tab 1's verdict
     type_into(widget_named<QLineEdit>(*window, "lineEdit"), QStringLiteral("   "));
     type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("M"));
     type_into(widget_named<QLineEdit>(*window, "lineEdit_27"), QStringLiteral("007"));
-    QCOMPARE(window->count_1, 0);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit")));
     QVERIFY(widget_named<QFrame>(*window, "line")
                 ->isHidden()); // sender-only checking shows no alert line
 
     leave_tab(0);
-    QCOMPARE(window->count_1, 0);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit")));
     QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
     QVERIFY(!widget_named<QFrame>(*window, "line")->isHidden());
@@ -367,7 +369,6 @@ void test_form_checks::dateConflicts() {
         ->setCurrentIndex(1); // entering tab 2 does not leave it
     type_date(widget_named<QLineEdit>(*window, "lineEdit_10"), valid_until);
 
-    QCOMPARE(window->count_2, message.isEmpty() ? 1 : 0);
     QCOMPARE(!widget_named<QLabel>(*window, "label_43")->isHidden(), !message.isEmpty());
     QCOMPARE(!widget_named<QFrame>(*window, "line_2")->isHidden(), !message.isEmpty());
     if (!message.isEmpty())
@@ -383,7 +384,7 @@ void test_form_checks::incompleteTabKeepsDateMessage() {
 
     widget_named<QLineEdit>(*window, "lineEdit_11")->clear();
     QVERIFY(!widget_named<QLabel>(*window, "label_43")->isHidden());
-    QCOMPARE(window->count_2, 0);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     leave_tab(1);
     QVERIFY(!widget_named<QFrame>(*window, "line_2")->isHidden());
@@ -422,7 +423,7 @@ void test_form_checks::verdictSwitch() {
 void test_form_checks::methodWithoutMeans() {
     fill_complete_form(*window);
     widget_named<QLineEdit>(*window, "lineEdit_15")->clear();
-    QCOMPARE(window->count_3, 0);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     QVERIFY(!widget_named<QLabel>(*window, "label_24")->isHidden());
     QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
              QStringLiteral("Необходимо заполнить хотя бы одно поле"));
@@ -431,7 +432,6 @@ void test_form_checks::methodWithoutMeans() {
     for (int item = 1; item <= 4; ++item) {
         widget_named<QComboBox>(*window, "comboBox")->setCurrentIndex(item);
         emit widget_named<QComboBox>(*window, "comboBox")->activated(item);
-        QCOMPARE(window->count_3, 1);
         QVERIFY(!widget_named<QToolBox>(*window, "toolBox")->isEnabled());
         QVERIFY(widget_named<QLabel>(*window, "label_24")->isHidden() &&
                 widget_named<QFrame>(*window, "line_3")->isHidden());
@@ -441,7 +441,7 @@ void test_form_checks::methodWithoutMeans() {
     widget_named<QComboBox>(*window, "comboBox")->setCurrentIndex(0);
     emit widget_named<QComboBox>(*window, "comboBox")->activated(0);
     QVERIFY(widget_named<QToolBox>(*window, "toolBox")->isEnabled());
-    QCOMPARE(window->count_3, 0);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     QVERIFY(!widget_named<QFrame>(*window, "line_3")->isHidden());
     QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
              QStringLiteral("Необходимо заполнить хотя бы одно поле"));
@@ -504,7 +504,6 @@ void test_form_checks::switchingToEmptyAlternativeClosesGate() {
     click_choice(choice);
     QVERIFY(choice->isChecked());
     QVERIFY(window->findChild<QLineEdit*>(other_field)->isEnabled());
-    QCOMPARE(window->count_1, 0);
     QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
              QStringLiteral("Заполните форму"));
@@ -580,7 +579,7 @@ void test_form_checks::measuringInstrumentTabs() {
              QStringLiteral("Необходимо проверить вкладку СИ, применяемые при поверке"));
     QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_2")->tabText(0),
              QStringLiteral("!Образец!"));
-    QCOMPARE(window->count_3, 0);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // A strip holding only its add tab lists no means: the method without means
@@ -591,7 +590,6 @@ void test_form_checks::addTabAloneIsNoMeans() {
     put_bare_add_tab(widget_named<QTabWidget>(*window, "tabWidget_3"));
     widget_named<QLineEdit>(*window, "lineEdit_15")->clear();
     QVERIFY(widget_named<QComboBox>(*window, "comboBox")->isEnabled());
-    QCOMPARE(window->count_3, 0);
     QVERIFY(!widget_named<QLabel>(*window, "label_24")->isHidden() &&
             !widget_named<QFrame>(*window, "line_3")->isHidden());
     QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());

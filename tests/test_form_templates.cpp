@@ -122,8 +122,12 @@ QStringList what_the_operator_sees(const main_window& window) {
     seen << QStringLiteral("label_24 ") + widget_named<QLabel>(window, "label_24")->text()
          << QStringLiteral("label_43 ") + widget_named<QLabel>(window, "label_43")->text();
     seen << QStringLiteral("calendars %1 %2")
-                .arg(window.calendar_vrf->widget->selectedDate().toString(Qt::ISODate),
-                     window.calendar_valid->widget->selectedDate().toString(Qt::ISODate));
+                .arg(calendar_popup_of(widget_named<QLineEdit>(window, "lineEdit_9"))
+                         .calendar->selectedDate()
+                         .toString(Qt::ISODate),
+                     calendar_popup_of(widget_named<QLineEdit>(window, "lineEdit_10"))
+                         .calendar->selectedDate()
+                         .toString(Qt::ISODate));
     return seen;
 }
 
@@ -396,7 +400,9 @@ void test_form_templates::openingReplacesAFilledForm() {
              QStringLiteral("Заполните форму"));
     QVERIFY(!widget_named<QPushButton>(*filled, "pushButton")->isEnabled());
     QCOMPARE(widget_named<QLineEdit>(*filled, "lineEdit_9")->text(), QStringLiteral("15.03.2024"));
-    QCOMPARE(filled->calendar_vrf->widget->selectedDate(), QDate(2024, 3, 15));
+    QCOMPARE(
+        calendar_popup_of(widget_named<QLineEdit>(*filled, "lineEdit_9")).calendar->selectedDate(),
+        QDate(2024, 3, 15));
 
     // What a fresh window shows for the same template: nothing of the old form
     // is left over.

@@ -43,8 +43,8 @@ QStringList screen(const main_window& window) {
                 (button->isVisible()
                      ? on(button->isEnabled()) + QStringLiteral(" «") + button->text() + "»"
                      : QStringLiteral("hidden")),
-            QStringLiteral("bar ") + (window.progressBar && window.progressBar->isVisible()
-                                          ? QString::number(window.progressBar->value())
+            QStringLiteral("bar ") + (progress_bar(window) && progress_bar(window)->isVisible()
+                                          ? QString::number(progress_bar(window)->value())
                                           : QStringLiteral("none")),
             QStringLiteral("status «") +
                 widget_named<QStatusBar>(window, "statusbar")->currentMessage() + "»"};
@@ -175,7 +175,7 @@ void test_generation::eventsInEachState() {
     fill_complete_form(window);
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
-    window.generation.set_completion_interval(60000);
+    window.set_completion_interval(60000);
     int templates_asked = 0;
     window.choose_template_to_open = [&] {
         ++templates_asked;
@@ -186,7 +186,7 @@ void test_generation::eventsInEachState() {
     // the event opens it.
     int directories_asked = 0;
     bool in_state = false;
-    std::optional<generation_machine::hold> hold_after_first_file;
+    std::unique_ptr<generation_machine::hold> hold_after_first_file;
     std::atomic<bool> flush_held{in == shown_state::flushing};
     window.run_flush = [&flush_held](const std::function<std::optional<QString>()>& flush) {
         while (flush_held)
@@ -224,7 +224,8 @@ void test_generation::eventsInEachState() {
             QTest::keySequence(&window, QKeySequence::Open);
             break;
         case operator_event::create:
-            window.create();
+            // A click that reaches the handler whatever the button shows.
+            emit widget_named<QPushButton>(window, "pushButton")->clicked();
             break;
         }
         after = screen(window);
@@ -239,7 +240,7 @@ void test_generation::eventsInEachState() {
             act();
             return QString();
         case shown_state::writing:
-            hold_after_first_file.emplace(window.generation);
+            hold_after_first_file = window.hold_generation();
             return directory.path();
         default:
             return directory.path();
@@ -251,7 +252,7 @@ void test_generation::eventsInEachState() {
     } else {
         QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
         if (in == shown_state::writing)
-            QTRY_VERIFY(window.progressBar && window.progressBar->value() == 33);
+            QTRY_VERIFY(progress_bar(window) && progress_bar(window)->value() == 33);
         if (in == shown_state::flushing)
             QTRY_COMPARE(widget_named<QStatusBar>(window, "statusbar")->currentMessage(),
                          QStringLiteral("Сохранение файлов на диск..."));
@@ -311,7 +312,7 @@ void test_generation::closeConfirmedDuringAFlushWaitsForIt() {
             return;
         asked = true;
         QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Escape);
-        hidden_while_flushing = window.isHidden() && window.generation.running();
+        hidden_while_flushing = window.isHidden() && window.generating();
         QTimer::singleShot(300, this, [&] { flush_held = false; });
     });
     operator_actions.start(5);

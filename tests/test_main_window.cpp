@@ -3,7 +3,9 @@
 
 #include "window_fixture.h"
 
+#include "form_model.h"
 #include "template_file.h"
+#include "verification_record.h"
 #include "window_widgets.h"
 
 #include <QClipboard>
@@ -126,14 +128,14 @@ void test_main_window::counterCapture() {
     QFETCH(int, width);
 
     main_window window;
+    // The edit runs tab 1's check, which marks a counter that does not convert.
     widget_named<QLineEdit>(window, "lineEdit_27")->setText(typed);
-    unmark(widget_named<QLineEdit>(window, "lineEdit_27"));
-    window.update_data();
 
-    QCOMPARE(window.record.zav_len, width);
-    QCOMPARE(window.record.counter_zav_number.has_value(), !number.isEmpty());
+    const veltora::verification_record record = veltora::capture(window.current_form());
+    QCOMPARE(record.zav_len, width);
+    QCOMPARE(record.counter_zav_number.has_value(), !number.isEmpty());
     if (!number.isEmpty())
-        QCOMPARE(window.record.counter_zav_number->decimal(), number);
+        QCOMPARE(record.counter_zav_number->decimal(), number);
     QCOMPARE(is_marked(widget_named<QLineEdit>(window, "lineEdit_27")), number.isEmpty());
     QVERIFY(!is_marked(widget_named<QLineEdit>(window, "lineEdit_29")));
 }
@@ -152,12 +154,14 @@ void test_main_window::captureFollowsChoicesNotEnabledState() {
     widget_named<QLineEdit>(window, "lineEdit_2")->setEnabled(false);
     widget_named<QLineEdit>(window, "lineEdit_29")->setEnabled(false);
     unmark(widget_named<QLineEdit>(window, "lineEdit_27"));
+    // Any edit of tab 1 runs its check, which reads the form again.
+    widget_named<QSpinBox>(window, "spinBox")->stepUp();
 
-    window.update_data();
-    QCOMPARE(window.record.mitypeNumber, QStringLiteral("title"));
-    QCOMPARE(window.record.prefix_zav_number, QStringLiteral("B-"));
-    QVERIFY(window.record.counter_zav_number.has_value());
-    QCOMPARE(window.record.counter_zav_number->decimal(), QStringLiteral("7"));
+    const veltora::verification_record record = veltora::capture(window.current_form());
+    QCOMPARE(record.mitypeNumber, QStringLiteral("title"));
+    QCOMPARE(record.prefix_zav_number, QStringLiteral("B-"));
+    QVERIFY(record.counter_zav_number.has_value());
+    QCOMPARE(record.counter_zav_number->decimal(), QStringLiteral("7"));
     QVERIFY(!is_marked(
         widget_named<QLineEdit>(window, "lineEdit_27"))); // the unchosen counter is not read
 }
@@ -173,18 +177,17 @@ void test_main_window::captureValues() {
     widget_named<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("первая\nвторая"));
     widget_named<QLineEdit>(window, "lineEdit_9")->setText(QStringLiteral("01.01.2020"));
 
-    window.update_data();
-    QCOMPARE(window.record.manufactureYear, std::optional<int>(1901));
-    QCOMPARE(window.record.signCipher, QStringLiteral("AB12 ШФР"));
+    const veltora::verification_record record = veltora::capture(window.current_form());
+    QCOMPARE(record.manufactureYear, std::optional<int>(1901));
+    QCOMPARE(record.signCipher, QStringLiteral("AB12 ШФР"));
     QVERIFY(!widget_named<QCheckBox>(window, "checkBox_2")->isEnabled());
-    QVERIFY(window.record.signPass);
-    QCOMPARE(window.record.oMethod, 3);
-    QCOMPARE(window.record.structure, QStringLiteral("первая\nвторая"));
-    QVERIFY(window.record.vrfDate.isEmpty()); // dates are stored only by their own handlers
+    QVERIFY(record.signPass);
+    QCOMPARE(record.oMethod, 3);
+    QCOMPARE(record.structure, QStringLiteral("первая\nвторая"));
+    QVERIFY(record.vrfDate.isEmpty()); // dates are stored only by their own handlers
 
     widget_named<QSpinBox>(window, "spinBox")->setValue(1900);
-    window.update_data();
-    QVERIFY(!window.record.manufactureYear.has_value());
+    QVERIFY(!veltora::capture(window.current_form()).manufactureYear.has_value());
 }
 
 namespace {
@@ -216,7 +219,8 @@ void test_main_window::generationWritesTypedValues() {
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     window.choose_directory = [&] { return directory.path(); };
 
-    window.create();
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
     const QStringList files = application_files(directory.path());
@@ -252,8 +256,9 @@ void test_main_window::progressShowsEachFinishedFile() {
     QList<int> shown;
     int start_value = -1;
     QPointer<QProgressBar> bar;
-    window.create();
-    bar = window.progressBar;
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    bar = progress_bar(window);
     QVERIFY(bar);
     QVERIFY(bar->isVisible());
     QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isVisible());
@@ -310,7 +315,7 @@ void test_main_window::doneReturnsToReadyAfterTimer() {
     QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
     QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
     QVERIFY(!widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
-    QTRY_VERIFY(!window.progressBar);
+    QTRY_VERIFY(!progress_bar(window));
 
     QTRY_VERIFY_WITH_TIMEOUT(widget_named<QTabWidget>(window, "tabWidget")->isEnabled(), 5000);
     QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
@@ -346,7 +351,7 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
     QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
     QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
              QStringLiteral("Создать xml-файл"));
-    QTRY_VERIFY(!window.progressBar);
+    QTRY_VERIFY(!progress_bar(window));
     QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
 }
 
@@ -434,7 +439,7 @@ void test_main_window::existingFilesAskOnce() {
                 widget_named<QPushButton>(later, "pushButton")->isEnabled());
         QCOMPARE(widget_named<QPushButton>(later, "pushButton")->text(),
                  QStringLiteral("Создать xml-файл"));
-        QVERIFY(!later.progressBar);
+        QVERIFY(!progress_bar(later));
         QVERIFY(widget_named<QStatusBar>(later, "statusbar")->currentMessage().isEmpty());
         return;
     }
@@ -522,9 +527,9 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     // The batch is held after part 1 until part 2's name is taken, once the
     // window has looked and found nothing to ask about.
-    std::optional<generation_machine::hold> held;
+    std::unique_ptr<generation_machine::hold> held;
     window.choose_directory = [&] {
-        held.emplace(window.generation);
+        held = window.hold_generation();
         QTimer::singleShot(0, this, [&] {
             take_part_2();
             held.reset();
@@ -636,7 +641,7 @@ void test_main_window::failingFlushReportsAndStaysUsable() {
     QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
              QStringLiteral("Создать xml-файл"));
     QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
-    QTRY_VERIFY(!window.progressBar);
+    QTRY_VERIFY(!progress_bar(window));
 }
 
 namespace {
@@ -709,13 +714,13 @@ void test_main_window::noSecondGenerationDuringAFlush() {
         locked_during_flush = !widget_named<QTabWidget>(window, "tabWidget")->isEnabled() &&
                               !widget_named<QAction>(window, "action_open_template")->isEnabled() &&
                               !widget_named<QPushButton>(window, "pushButton")->isVisible() &&
-                              window.progressBar &&
+                              progress_bar(window) &&
                               widget_named<QStatusBar>(window, "statusbar")->currentMessage() ==
                                   QStringLiteral("Сохранение файлов на диск...");
         flush_held = false;
         QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Return);
         widget_named<QPushButton>(window, "pushButton")->click();
-        window.create();
+        emit widget_named<QPushButton>(window, "pushButton")->clicked();
         clicked_during_flush = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(clicked_during_flush, 10000);

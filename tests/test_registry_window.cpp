@@ -47,7 +47,7 @@ private:
 void test_registry_window::init() {
     window = std::make_unique<main_window>();
     // Long enough to read the end of a batch once the worker is done.
-    window->generation.set_completion_interval(200);
+    window->set_completion_interval(200);
     chooser_calls = 0;
     window->choose_directory = [this] {
         ++chooser_calls;

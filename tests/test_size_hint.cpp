@@ -64,8 +64,8 @@ private slots:
     void warningFitsOneLineAndFixesInOneClick();
 
 private:
-    QLabel* size_label() const { return window->hint->size_label; }
-    QLabel* warning_label() const { return window->hint->warning_label; }
+    QLabel* size_label() const { return widget_named<QLabel>(*window, "size_label"); }
+    QLabel* warning_label() const { return widget_named<QLabel>(*window, "warning_label"); }
     // Writes the batch as configured through the create button.
     qint64 write_batch();
 
@@ -76,7 +76,7 @@ void test_size_hint::init() {
     window = std::make_unique<main_window>();
     // "Файл создан" stands only briefly, so that a batch can follow a batch, yet
     // long enough to be read once the batch has ended.
-    window->generation.set_completion_interval(200);
+    window->set_completion_interval(200);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -219,7 +219,7 @@ void test_size_hint::warningFitsOneLineAndFixesInOneClick() {
     QTRY_COMPARE(widget_named<QTabWidget>(*window, "tabWidget")->geometry(), tabs);
     QVERIFY2(warning_label()->height() <= caption_height + 2,
              qPrintable(QString::number(warning_label()->height())));
-    QToolButton* const fix = window->hint->fix_button;
+    QToolButton* const fix = widget_named<QToolButton>(*window, "fix_button");
     QVERIFY(fix->isVisibleTo(window.get()));
     QVERIFY(fix->height() <= caption_height + 2);
     QVERIFY(fix->text().startsWith(QStringLiteral("Установить ")));

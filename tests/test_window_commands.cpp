@@ -70,18 +70,23 @@ QStringList state_of(const main_window& window) {
         state << field->objectName() + QLatin1Char('=') + field->text();
     for (const QTextEdit* field : window.findChildren<QTextEdit*>())
         state << field->objectName() + QLatin1Char('=') + field->toPlainText();
+    QStringList marked;
+    for (const QWidget* widget : window.findChildren<QWidget*>())
+        if (is_marked(widget) || is_registry_marked(widget))
+            marked << widget->objectName();
+    QStringList alerts;
+    for (const char* line : {"line", "line_2", "line_3", "line_4"})
+        if (!widget_named<QFrame>(window, line)->isHidden())
+            alerts << QString::fromLatin1(line);
     state
         << QStringLiteral("tab=%1").arg(
                widget_named<QTabWidget>(window, "tabWidget")->currentIndex())
-        << QStringLiteral("counts=%1%2%3%4")
-               .arg(window.count_1)
-               .arg(window.count_2)
-               .arg(window.count_3)
-               .arg(window.count_4)
+        << QStringLiteral("marked=") + marked.join(QLatin1Char(','))
+        << QStringLiteral("alert lines=") + alerts.join(QLatin1Char(','))
         << QStringLiteral("button=%1 %2")
                .arg(widget_named<QPushButton>(window, "pushButton")->text())
                .arg(widget_named<QPushButton>(window, "pushButton")->isEnabled())
-        << QStringLiteral("overlay=%1").arg(window.instruction->isVisible())
+        << QStringLiteral("overlay=%1").arg(instruction_overlay(window)->isVisible())
         << QStringLiteral("menubar=%1").arg(widget_named<QMenuBar>(window, "menubar")->isVisible())
         << QStringLiteral("window=%1").arg(window.isVisible());
     return state;
@@ -143,7 +148,7 @@ void test_window_commands::refusedCloseChangesNothing() {
     if (overlay)
         widget_named<QAction>(window, "action")->trigger();
     const QStringList before = state_of(window);
-    QCOMPARE(window.instruction->isVisible(), overlay);
+    QCOMPARE(instruction_overlay(window)->isVisible(), overlay);
 
     const modal_answers::answer answers[] = {click_button(QStringLiteral("&No")),
                                              press_key(Qt::Key_Escape), close_box()};
@@ -252,28 +257,29 @@ void test_window_commands::overlayCoversTheWindowAndKeepsItsPlace() {
     QTest::mouseClick(widget_named<QLineEdit>(window, "lineEdit"), Qt::LeftButton);
     QWidget* const focused = QApplication::focusWidget();
     QCOMPARE(focused, widget_named<QLineEdit>(window, "lineEdit"));
-    QVERIFY(window.instruction->isHidden());
+    QVERIFY(instruction_overlay(window)->isHidden());
 
     // Resized while hidden, then opened: it covers exactly the whole window.
     window.resize(780, 700);
     QTRY_COMPARE(window.size(), QSize(780, 700));
     widget_named<QAction>(window, "action")->trigger();
-    QVERIFY(window.instruction->isVisible());
+    QVERIFY(instruction_overlay(window)->isVisible());
     QVERIFY(widget_named<QMenuBar>(window, "menubar")->isHidden());
-    QCOMPARE(window.instruction->geometry(), window.rect());
+    QCOMPARE(instruction_overlay(window)->geometry(), window.rect());
     QCOMPARE(QApplication::focusWidget(), focused);
     for (const QPoint corner : {QPoint(2, 2), QPoint(778, 698), QPoint(390, 350)}) {
         const QWidget* top = window.childAt(corner);
-        QVERIFY(top == window.instruction || window.instruction->isAncestorOf(top));
+        QVERIFY(top == instruction_overlay(window) ||
+                instruction_overlay(window)->isAncestorOf(top));
     }
 
     // Resized while shown: it follows at once.
     window.resize(1500, 1150);
     QTRY_COMPARE(window.size(), QSize(1500, 1150));
-    QCOMPARE(window.instruction->geometry(), window.rect());
+    QCOMPARE(instruction_overlay(window)->geometry(), window.rect());
 
     // Scrolled, closed with its button, opened again: the same place.
-    QScrollBar* scroll = window.instruction->listWidget->verticalScrollBar();
+    QScrollBar* scroll = instruction_overlay(window)->listWidget->verticalScrollBar();
     window.resize(780, 700);
     QTRY_COMPARE(window.size(), QSize(780, 700));
     QTRY_VERIFY(scroll->maximum() > 100);
@@ -281,13 +287,13 @@ void test_window_commands::overlayCoversTheWindowAndKeepsItsPlace() {
     const int place = scroll->value();
     QVERIFY(place > 0);
     QTest::mouseClick(instruction_overlay(window)->pushButton, Qt::LeftButton);
-    QVERIFY(window.instruction->isHidden());
+    QVERIFY(instruction_overlay(window)->isHidden());
     QVERIFY(widget_named<QMenuBar>(window, "menubar")->isVisible());
     widget_named<QAction>(window, "action")->trigger();
-    QVERIFY(window.instruction->isVisible());
+    QVERIFY(instruction_overlay(window)->isVisible());
     QCOMPARE(scroll->value(), place);
     QTest::mouseClick(instruction_overlay(window)->pushButton, Qt::LeftButton);
-    QVERIFY(window.instruction->isHidden());
+    QVERIFY(instruction_overlay(window)->isHidden());
     QVERIFY(widget_named<QMenuBar>(window, "menubar")->isVisible());
 }
 
@@ -345,7 +351,7 @@ void test_window_commands::closeDuringBatchEndsAfterItsLastFile() {
         ++directory_asks;
         return directory.path();
     };
-    auto progress = [&] { return window.progressBar ? window.progressBar->value() : -1; };
+    auto progress = [&] { return progress_bar(window) ? progress_bar(window)->value() : -1; };
 
     // Each held answer notes the bar when the box appears and 150 ms later.
     QList<int> held_at_open, held_at_answer;

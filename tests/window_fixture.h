@@ -48,9 +48,9 @@ inline void finish_editing(QLineEdit* field) {
 inline bool generation_ended(const main_window& window, int bound_ms = 60000) {
     QElapsedTimer waited;
     waited.start();
-    while (window.generation.running() && waited.elapsed() < bound_ms)
+    while (window.generating() && waited.elapsed() < bound_ms)
         QTest::qWait(5);
-    return !window.generation.running();
+    return !window.generating();
 }
 
 inline void type_date(QLineEdit* field, const QString& text) {

@@ -8,9 +8,13 @@
 #include "instruction.h"
 #include "main_window.h"
 
+#include <QCalendarWidget>
+#include <QLineEdit>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -51,4 +55,25 @@ inline Instruction* instruction_overlay(const main_window& window) {
     if (overlay == nullptr)
         qFatal("the window has no instruction overlay");
     return overlay;
+}
+
+// A date field's calendar pop-up, found below the field it belongs to: the
+// menu that pops up, the calendar in it and its "Очистить" button.
+struct calendar_popup {
+    QMenu* menu = nullptr;
+    QCalendarWidget* calendar = nullptr;
+    QPushButton* clear = nullptr;
+};
+
+inline calendar_popup calendar_popup_of(const QLineEdit* date_field) {
+    calendar_popup popup;
+    popup.menu = date_field->findChild<QMenu*>();
+    if (popup.menu != nullptr) {
+        popup.calendar = popup.menu->findChild<QCalendarWidget*>();
+        popup.clear = popup.menu->findChild<QPushButton*>();
+    }
+    if (popup.calendar == nullptr || popup.clear == nullptr)
+        qFatal("the date field \"%s\" has no calendar pop-up",
+               qPrintable(date_field->objectName()));
+    return popup;
 }
