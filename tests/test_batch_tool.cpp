@@ -6,6 +6,7 @@
 #include "template_file.h"
 #include "window_fixture.h"
 #include "window_widgets.h"
+#include "written_files.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -115,10 +116,6 @@ QString written_file(const QTemporaryDir& directory, const QString& name, const 
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return QString();
     return path;
-}
-
-bool well_formed(const QString& path) {
-    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
 
 } // namespace
@@ -253,7 +250,7 @@ void test_batch_tool::summaryAndOverrides() {
     qint64 bytes = 0;
     for (const QString& name : names) {
         bytes += QFileInfo(dir.filePath(name)).size();
-        QVERIFY(well_formed(dir.filePath(name)));
+        QVERIFY(written::well_formed(dir.filePath(name)));
     }
     const QRegularExpression summary(
         QStringLiteral("^Файлов: 3, записей: 7, байт: (\\d+), секунд: \\d+\\.\\d\\d\n$"));
@@ -525,7 +522,7 @@ void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
         QVERIFY(file.open(QIODevice::ReadOnly));
         if (file.readAll() != "earlier batch") {
             ++replaced_files;
-            QVERIFY(well_formed(dir.filePath(name)));
+            QVERIFY(written::well_formed(dir.filePath(name)));
         }
     }
     QCOMPARE(replaced_files, 1);
@@ -839,7 +836,7 @@ void test_batch_tool::missingOutputDirectoryIsMade() {
     const QStringList names = QDir(directory).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(names.size(), 3);
     for (const QString& name : names)
-        QVERIFY(well_formed(QDir(directory).filePath(name)));
+        QVERIFY(written::well_formed(QDir(directory).filePath(name)));
 }
 
 void test_batch_tool::notEnoughSpaceRefusedUpFront_data() {

@@ -3,6 +3,7 @@
 
 #include "window_fixture.h"
 
+#include "means_strip.h"
 #include "tab_pages.h"
 #include "window_widgets.h"
 
@@ -76,8 +77,7 @@ template <typename Page> Page* test_form_checks::add_means_tab(QTabWidget* strip
     if (strip->count() == 0) {
         widget_named<QToolBox>(*window, "toolBox")->setCurrentIndex(section);
     } else {
-        auto* add_button = qobject_cast<QToolButton*>(
-            strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
+        QToolButton* const add_button = means_strip::add_button_of(strip);
         if (!add_button || !add_button->isEnabled())
             return nullptr;
         QTest::mouseClick(add_button, Qt::LeftButton);
@@ -541,7 +541,7 @@ void test_form_checks::referenceMaterialTabs() {
     QVERIFY(second);
     first->lineEditType->clear();
 
-    auto* add_button = strip->tabBar()->tabButton(2, QTabBar::RightSide);
+    QToolButton* const add_button = means_strip::add_button_of(strip);
     QCOMPARE(strip->tabText(0), QStringLiteral("!Образец!"));
     // Not visited after the first failure, although empty as well.
     QCOMPARE(strip->tabText(1), QStringLiteral("Образец"));

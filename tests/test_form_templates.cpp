@@ -7,9 +7,11 @@
 #include "window_fixture.h"
 
 #include "calendar.h"
+#include "means_strip.h"
 #include "tab_pages.h"
 #include "template_file.h"
 #include "window_widgets.h"
+#include "written_files.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -30,11 +32,6 @@
 
 namespace {
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool write_all(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -45,12 +42,8 @@ QMap<QString, QByteArray> files_in(const QString& directory) {
     QMap<QString, QByteArray> files;
     const QDir dir(directory);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        files.insert(name.mid(12), read_all(dir.filePath(name)));
+        files.insert(name.mid(12), written::contents(dir.filePath(name)));
     return files;
-}
-
-bool well_formed(const QString& path) {
-    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
 
 // Clicks a section's title in the tool box, as the operator opens a strip.
@@ -59,11 +52,6 @@ void open_section(main_window& window, int section) {
         widget_named<QToolBox>(window, "toolBox")
             ->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
     QTest::mouseClick(titles.at(section), Qt::LeftButton);
-}
-
-QToolButton* add_button(const QTabWidget* strip) {
-    return qobject_cast<QToolButton*>(
-        strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
 }
 
 template <typename Page> Page* page_at(const QTabWidget* strip, int index) {
@@ -157,7 +145,8 @@ void fill_rich_form(main_window& window) {
     type_into(material->lineEditType, QStringLiteral("ГСО 1234-80"));
     material->spinBoxManufYear->setValue(2020);
     type_into(material->lineEditSerialNumber, QStringLiteral("п. 7"));
-    QTest::mouseClick(add_button(widget_named<QTabWidget>(window, "tabWidget_2")), Qt::LeftButton);
+    QTest::mouseClick(means_strip::add_button_of(widget_named<QTabWidget>(window, "tabWidget_2")),
+                      Qt::LeftButton);
     material = page_at<TabPage_SO>(widget_named<QTabWidget>(window, "tabWidget_2"), 1);
     type_into(material->lineEditType, QStringLiteral("ГСО 99-2001"));
     type_into(material->lineEditSpecifications, QStringLiteral("±0,5 %"));
@@ -166,7 +155,8 @@ void fill_rich_form(main_window& window) {
     auto* instrument = page_at<TabPage_SI>(widget_named<QTabWidget>(window, "tabWidget_3"), 0);
     type_into(instrument->lineEditTypeSI, QStringLiteral("Вольтметр В7-78"));
     type_into(instrument->lineEditZavNumber, QStringLiteral("1187"));
-    QTest::mouseClick(add_button(widget_named<QTabWidget>(window, "tabWidget_3")), Qt::LeftButton);
+    QTest::mouseClick(means_strip::add_button_of(widget_named<QTabWidget>(window, "tabWidget_3")),
+                      Qt::LeftButton);
     instrument = page_at<TabPage_SI>(widget_named<QTabWidget>(window, "tabWidget_3"), 1);
     type_into(instrument->lineEditTypeSI, QStringLiteral("Термометр ТЛ-4"));
     type_into(instrument->lineEditInventory, QStringLiteral("ИНВ-22"));
@@ -294,7 +284,7 @@ void test_form_templates::roundTrip() {
     QVERIFY(widget_named<QPushButton>(*typed, "pushButton")->isEnabled());
     const QString path = directory->filePath(QStringLiteral("весы.json"));
     save(*typed, path);
-    const QByteArray saved = read_all(path);
+    const QByteArray saved = written::contents(path);
     QVERIFY(saved.startsWith("{\n    \"format\": \"veltora-template\""));
 
     const auto opened = show_window();
@@ -310,7 +300,7 @@ void test_form_templates::roundTrip() {
 
     const QString again = directory->filePath(QStringLiteral("again"));
     save(*opened, again);
-    QCOMPARE(read_all(again + QStringLiteral(".json")), saved);
+    QCOMPARE(written::contents(again + QStringLiteral(".json")), saved);
 
     QTemporaryDir by_typed;
     QTemporaryDir by_opened;
@@ -324,7 +314,7 @@ void test_form_templates::roundTrip() {
     QCOMPARE(files.size(), 3);
     QCOMPARE(files_in(by_opened.path()), files);
     for (const QString& name : QDir(by_opened.path()).entryList(QDir::Files))
-        QVERIFY2(well_formed(QDir(by_opened.path()).filePath(name)), qPrintable(name));
+        QVERIFY2(written::well_formed(QDir(by_opened.path()).filePath(name)), qPrintable(name));
 }
 
 // An incomplete template over a filled form: the old pages are gone, and every
@@ -468,7 +458,7 @@ void test_form_templates::badTemplates() {
     fill_rich_form(*window);
     const QString good = directory->filePath(QStringLiteral("good.json"));
     save(*window, good);
-    QJsonObject root = QJsonDocument::fromJson(read_all(good)).object();
+    QJsonObject root = QJsonDocument::fromJson(written::contents(good)).object();
     QVERIFY(!root.isEmpty());
     const auto set = [&root](const char* section, const char* key, const QJsonValue& value) {
         QJsonObject object = root.value(QLatin1String(section)).toObject();
@@ -480,7 +470,7 @@ void test_form_templates::badTemplates() {
     };
     QByteArray bytes;
     if (change == QLatin1String("cut")) {
-        bytes = read_all(good).left(14);
+        bytes = written::contents(good).left(14);
     } else {
         if (change == QLatin1String("format"))
             root.insert(QStringLiteral("format"), QStringLiteral("something-else"));

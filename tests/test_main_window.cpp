@@ -7,6 +7,7 @@
 #include "template_file.h"
 #include "verification_record.h"
 #include "window_widgets.h"
+#include "written_files.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -196,15 +197,6 @@ QStringList application_files(const QString& directory) {
     return QDir(directory).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
 }
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool well_formed(const QString& path) {
-    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
-}
-
 } // namespace
 
 void test_main_window::generationWritesTypedValues() {
@@ -227,8 +219,8 @@ void test_main_window::generationWritesTypedValues() {
     QCOMPARE(files.size(), 2);
     QVERIFY(files[0].endsWith(QStringLiteral("_12345-67_part_1_notes_2_cifer_АБВ.xml")));
     QVERIFY(files[1].endsWith(QStringLiteral("_12345-67_part_2_notes_1_cifer_АБВ.xml")));
-    const QByteArray first = read_all(directory.filePath(files[0]));
-    const QByteArray second = read_all(directory.filePath(files[1]));
+    const QByteArray first = written::contents(directory.filePath(files[0]));
+    const QByteArray second = written::contents(directory.filePath(files[1]));
     QVERIFY(first.contains("<kvel:manufactureNum>A 0098 z</kvel:manufactureNum>\r\n"));
     QVERIFY(first.contains("<kvel:manufactureNum>A 0099 z</kvel:manufactureNum>\r\n"));
     QVERIFY(second.contains("<kvel:manufactureNum>A 0100 z</kvel:manufactureNum>\r\n"));
@@ -236,7 +228,7 @@ void test_main_window::generationWritesTypedValues() {
     QVERIFY(first.contains("<kvel:vrfDate>2020-06-01</kvel:vrfDate>\r\n"));
     QVERIFY(first.contains("<kvel:signCipher>АБВ</kvel:signCipher>\r\n"));
     for (const QString& file : files)
-        QVERIFY2(well_formed(directory.filePath(file)), qPrintable(file));
+        QVERIFY2(written::well_formed(directory.filePath(file)), qPrintable(file));
 
     // The counter field keeps its typed value for the next generation.
     QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_27")->text(), QStringLiteral("0098"));
@@ -416,7 +408,7 @@ void test_main_window::existingFilesAskOnce() {
     generate(earlier, directory.path(), QStringLiteral("A"));
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 2);
-    const QByteArray first_before = read_all(directory.filePath(files[0]));
+    const QByteArray first_before = written::contents(directory.filePath(files[0]));
 
     main_window later;
     QList<QPair<int, QString>> asked;
@@ -431,7 +423,7 @@ void test_main_window::existingFilesAskOnce() {
     QCOMPARE(asked, (QList<QPair<int, QString>>{{2, files[0]}}));
     QCOMPARE(files_while_asking, files);
     QCOMPARE(application_files(directory.path()), files);
-    const QByteArray first_after = read_all(directory.filePath(files[0]));
+    const QByteArray first_after = written::contents(directory.filePath(files[0]));
     if (!replace) {
         QCOMPARE(first_after, first_before);
         QVERIFY(widget_named<QTabWidget>(later, "tabWidget")->isEnabled());
@@ -445,7 +437,7 @@ void test_main_window::existingFilesAskOnce() {
     }
     QVERIFY(first_after.contains("<kvel:manufactureNum>B0098</kvel:manufactureNum>\r\n"));
     QVERIFY(!first_after.contains("A0098"));
-    QVERIFY(well_formed(directory.filePath(files[0])));
+    QVERIFY(written::well_formed(directory.filePath(files[0])));
     QCOMPARE(widget_named<QStatusBar>(later, "statusbar")->currentMessage(),
              QStringLiteral("Формирование файлов завершено!"));
 }
@@ -460,7 +452,7 @@ void test_main_window::replacementBoxCancels() {
     generate(earlier, directory.path(), QStringLiteral("A"));
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 2);
-    const QByteArray first_before = read_all(directory.filePath(files[0]));
+    const QByteArray first_before = written::contents(directory.filePath(files[0]));
 
     QString text;
     QStringList buttons;
@@ -495,7 +487,7 @@ void test_main_window::replacementBoxCancels() {
     QVERIFY2(text.contains(files[0]), qPrintable(text));
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("Заменить"), QStringLiteral("Отмена")}));
-    QCOMPARE(read_all(directory.filePath(files[0])), first_before);
+    QCOMPARE(written::contents(directory.filePath(files[0])), first_before);
     QVERIFY(widget_named<QTabWidget>(later, "tabWidget")->isEnabled());
     QCOMPARE(widget_named<QPushButton>(later, "pushButton")->text(),
              QStringLiteral("Создать xml-файл"));
@@ -551,7 +543,7 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 3);
     for (const QString& name : taken)
-        QCOMPARE(read_all(directory.filePath(name)), QByteArray("another run's file"));
+        QCOMPARE(written::contents(directory.filePath(name)), QByteArray("another run's file"));
     QCOMPARE(files.filter(QStringLiteral("_part_1_notes_2_")).size(), 1);
     QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
     QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
@@ -590,7 +582,7 @@ void test_main_window::sameNamesAsStoredAsk() {
     run(earlier);
     const QStringList files = application_files(output);
     QCOMPARE(files.size(), 2);
-    const QByteArray first_before = read_all(QDir(output).filePath(files[0]));
+    const QByteArray first_before = written::contents(QDir(output).filePath(files[0]));
 
     main_window later;
     QList<int> asked;
@@ -601,7 +593,7 @@ void test_main_window::sameNamesAsStoredAsk() {
     run(later);
     QCOMPARE(asked, QList<int>{2});
     QCOMPARE(application_files(output), files);
-    QCOMPARE(read_all(QDir(output).filePath(files[0])), first_before);
+    QCOMPARE(written::contents(QDir(output).filePath(files[0])), first_before);
 }
 
 // The operator sees what the wait at the end is for; completion follows the flush.
@@ -761,7 +753,7 @@ void test_main_window::pastedLineBreakEndsInCrLf() {
 
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 1);
-    const QByteArray bytes = read_all(directory.filePath(files[0]));
+    const QByteArray bytes = written::contents(directory.filePath(files[0]));
     QVERIFY(bytes.contains("<kvel:modification>М-1\r\nисп. 2\r\nисп. 3</kvel:modification>\r\n"));
     QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));

@@ -4,8 +4,10 @@
 
 #include "window_fixture.h"
 
+#include "means_strip.h"
 #include "tab_pages.h"
 #include "window_widgets.h"
+#include "written_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,11 +55,6 @@ void fill_tab(QWidget* page, const QString& type) {
     type_into(type_field(page), type);
     if (auto* instrument = qobject_cast<TabPage_SI*>(page))
         type_into(instrument->lineEditZavNumber, QStringLiteral("N-") + type);
-}
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -126,11 +123,7 @@ void test_means_strips::open_section(int section) {
 }
 
 QToolButton* test_means_strips::add_button(const strip_case& which) const {
-    QTabWidget* const tabs = strip(which);
-    if (tabs->count() == 0)
-        return nullptr;
-    return qobject_cast<QToolButton*>(
-        tabs->tabBar()->tabButton(tabs->count() - 1, QTabBar::RightSide));
+    return means_strip::add_button_of(strip(which));
 }
 
 void test_means_strips::click_add(const strip_case& which) {
@@ -483,8 +476,8 @@ void test_means_strips::generationWritesMeansInTabOrder() {
         QDir(directory.path()).entryList({QStringLiteral("*.xml")}, QDir::Files);
     QCOMPARE(files.size(), 1);
     const QString path = directory.filePath(files[0]);
-    const QByteArray actual = read_all(path);
-    const QByteArray expected = read_all(QStringLiteral(GOLDEN_DIR "/window_means.xml"));
+    const QByteArray actual = written::contents(path);
+    const QByteArray expected = written::contents(QStringLiteral(GOLDEN_DIR "/window_means.xml"));
     QVERIFY2(!expected.isEmpty(), "cannot read the golden file window_means.xml");
     // Lines first, so a mismatch names the line; then the bytes, CR LF included.
     QCOMPARE(QString::fromUtf8(actual).split(QStringLiteral("\r\n")),

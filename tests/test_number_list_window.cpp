@@ -10,6 +10,7 @@
 #include "number_list_dialog.h"
 #include "template_file.h"
 #include "window_widgets.h"
+#include "written_files.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -59,21 +60,12 @@ QStringList problems_of(QWidget* dialog) {
     return lines;
 }
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QMap<QString, QByteArray> files_in(const QString& directory) {
     QMap<QString, QByteArray> files;
     const QDir dir(directory);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        files.insert(name.mid(12), read_all(dir.filePath(name)));
+        files.insert(name.mid(12), written::contents(dir.filePath(name)));
     return files;
-}
-
-bool well_formed(const QString& path) {
-    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
 
 // Three serial numbers with their stickers, copied from a spreadsheet with its header.
@@ -343,7 +335,7 @@ void test_number_list_window::windowWritesTheListBatch() {
     QVERIFY(written.last().contains("<kvel:manufactureNum>ЗВ-3</kvel:manufactureNum>"));
     QVERIFY(!written.first().contains("0098"));
     for (const QString& name : QDir(by_window.path()).entryList(QDir::Files))
-        QVERIFY(well_formed(QDir(by_window.path()).filePath(name)));
+        QVERIFY(written::well_formed(QDir(by_window.path()).filePath(name)));
 }
 
 // "по порядку" makes the sticker field the first of a run; a run past
@@ -413,7 +405,7 @@ void test_number_list_window::templateKeepsTheList() {
     type_into(widget_named<QLineEdit>(window, "lineEdit_12"), QStringLiteral("00000000005"));
     window.choose_template_to_save = [&path] { return path; };
     widget_named<QAction>(window, "action_save_template")->trigger();
-    const QByteArray saved = read_all(path);
+    const QByteArray saved = written::contents(path);
     QVERIFY(saved.contains("\"sticker_numbers\": \"run\""));
     QVERIFY(saved.contains("\"A-8\""));
 
