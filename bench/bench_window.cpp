@@ -11,11 +11,13 @@
 
 #include "batch_job.h"
 #include "main_window.h"
+#include "window_widgets.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -105,26 +107,20 @@ double time_writer(const form_model& form, const QString& directory) {
     return seconds;
 }
 
-// From the click to Done; then waits for Ready, outside the measurement.
+// From the click to Done; then waits for Ready, outside the measurement. The
+// worker's reports are queued, so waiting for events is waiting for the batch.
 double time_window(main_window& window) {
-    QEventLoop wait;
-    const auto ended =
-        QObject::connect(&window.generation, &generation_machine::changed, &wait, [&] {
-            if (!window.generation.running())
-                wait.quit();
-        });
     QElapsedTimer timer;
     timer.start();
-    window.create();
-    if (window.generation.running())
-        wait.exec();
+    widget_named<QPushButton>(window, "pushButton")->click();
+    while (window.generating())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    QObject::disconnect(ended);
-    if (window.generation.current() != generation_machine::state::done) {
+    if (window.generation_state() != generation_machine::state::done) {
         std::fprintf(stderr, "the window's batch did not complete\n");
         std::exit(2);
     }
-    while (window.generation.current() != generation_machine::state::ready)
+    while (window.generation_state() != generation_machine::state::ready)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return seconds;
 }
@@ -147,13 +143,13 @@ int main(int argc, char** argv) {
     main_window window;
     window.show();
     window.show_form(form);
-    window.spinBox_3->setValue(form.total_results);
-    window.spinBox_4->setValue(form.results_in_app);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(form.total_results);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(form.results_in_app);
     window.choose_directory = [&directory] { return directory.path(); };
     window.confirm_replacement = [](int, const QString&) { return true; };
     window.run_flush = skip_flush;
-    window.generation.set_completion_interval(1);
-    if (!window.pushButton->isEnabled()) {
+    window.set_completion_interval(1);
+    if (!widget_named<QPushButton>(window, "pushButton")->isEnabled()) {
         std::fprintf(stderr, "the form is not complete\n");
         return 2;
     }

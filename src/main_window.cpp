@@ -23,7 +23,7 @@ bool is_marked(const QWidget* field) {
 
 main_window::main_window(QWidget* parent)
     : QMainWindow(parent) {
-    setupUi(this);
+    ui.setupUi(this);
     bind_field_widgets();
     make_calendars();
 
@@ -34,16 +34,16 @@ main_window::main_window(QWidget* parent)
     connect(instruction->pushButton, &QPushButton::clicked, this, &main_window::close_instruction);
 
     // The form carries one sample page per means strip; the strips start empty.
-    delete tabWidget_2->widget(0);
-    delete tabWidget_3->widget(0);
+    delete ui.tabWidget_2->widget(0);
+    delete ui.tabWidget_3->widget(0);
     make_means_strips();
 
-    record.vrfDate = lineEdit_9->text();
-    record.validDate = lineEdit_10->text();
+    stored_vrf_date = ui.lineEdit_9->text();
+    stored_valid_date = ui.lineEdit_10->text();
 
-    for (QWidget* hidden : {static_cast<QWidget*>(line), static_cast<QWidget*>(line_2),
-                            static_cast<QWidget*>(line_3), static_cast<QWidget*>(line_4),
-                            static_cast<QWidget*>(label_43), static_cast<QWidget*>(label_24)})
+    for (QWidget* hidden : {static_cast<QWidget*>(ui.line), static_cast<QWidget*>(ui.line_2),
+                            static_cast<QWidget*>(ui.line_3), static_cast<QWidget*>(ui.line_4),
+                            static_cast<QWidget*>(ui.label_43), static_cast<QWidget*>(ui.label_24)})
         hidden->hide();
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
@@ -68,27 +68,28 @@ main_window::main_window(QWidget* parent)
         [this](const veltora::write_failure& failure) { report_failure(failure_text(failure)); });
     connect(&generation, &generation_machine::close_now, this, &QWidget::close);
 
-    connect(pushButton, &QPushButton::clicked, this, &main_window::create);
-    connect(action, &QAction::triggered, this, &main_window::instruction_page_open);
-    connect(action_2, &QAction::triggered, this, &main_window::info_page);
-    action_open_template->setShortcut(QKeySequence::Open);
-    action_save_template->setShortcut(QKeySequence::Save);
-    connect(action_open_template, &QAction::triggered, this, &main_window::open_form_template);
-    connect(action_save_template, &QAction::triggered, this, &main_window::save_form_template);
-    connect(action_4, &QAction::triggered, this, &QWidget::close);
-    connect(radioButton_8, &QRadioButton::toggled, this, &main_window::onClicked_applic_inapplic);
-    for (QRadioButton* variant : {radioButton, radioButton_2, radioButton_3})
+    connect(ui.pushButton, &QPushButton::clicked, this, &main_window::create);
+    connect(ui.action, &QAction::triggered, this, &main_window::instruction_page_open);
+    connect(ui.action_2, &QAction::triggered, this, &main_window::info_page);
+    ui.action_open_template->setShortcut(QKeySequence::Open);
+    ui.action_save_template->setShortcut(QKeySequence::Save);
+    connect(ui.action_open_template, &QAction::triggered, this, &main_window::open_form_template);
+    connect(ui.action_save_template, &QAction::triggered, this, &main_window::save_form_template);
+    connect(ui.action_4, &QAction::triggered, this, &QWidget::close);
+    connect(ui.radioButton_8, &QRadioButton::toggled, this,
+            &main_window::onClicked_applic_inapplic);
+    for (QRadioButton* variant : {ui.radioButton, ui.radioButton_2, ui.radioButton_3})
         connect(variant, &QRadioButton::toggled, this, &main_window::onClicked_type_SI);
-    for (QRadioButton* mode : {radioButton_4, radioButton_5})
+    for (QRadioButton* mode : {ui.radioButton_4, ui.radioButton_5})
         connect(mode, &QRadioButton::toggled, this, &main_window::onClicked_zavNumber);
-    connect(checkBox_4, &QCheckBox::toggled, this, &main_window::onClicked_checkBox_4);
-    connect(comboBox, QOverload<int>::of(&QComboBox::activated), this,
+    connect(ui.checkBox_4, &QCheckBox::toggled, this, &main_window::onClicked_checkBox_4);
+    connect(ui.comboBox, QOverload<int>::of(&QComboBox::activated), this,
             &main_window::onClicked_comboBox);
-    connect(tabWidget, &QTabWidget::currentChanged, this, &main_window::test_filled_tabs);
+    connect(ui.tabWidget, &QTabWidget::currentChanged, this, &main_window::test_filled_tabs);
 
-    tabCurrIndex = tabWidget->currentIndex();
-    tabWidget->installEventFilter(this);
-    tabWidget->tabBar()->installEventFilter(this);
+    tabCurrIndex = ui.tabWidget->currentIndex();
+    ui.tabWidget->installEventFilter(this);
+    ui.tabWidget->tabBar()->installEventFilter(this);
 
     // The checks are connected only now, so that setting up the form runs none.
     connect_fields();
@@ -101,27 +102,28 @@ main_window::main_window(QWidget* parent)
     watch_registry_rules();
 
     indicator_1 = indicator_2 = indicator_4 = false;
-    count_1 = count_2 = count_3 = count_4 = 0;
+    count_2 = 0;
 }
 
 void main_window::connect_fields() {
     for (QLineEdit* field :
-         {lineEdit, lineEdit_2, lineEdit_3, lineEdit_4, lineEdit_27, lineEdit_29})
+         {ui.lineEdit, ui.lineEdit_2, ui.lineEdit_3, ui.lineEdit_4, ui.lineEdit_27, ui.lineEdit_29})
         connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_1);
-    connect(spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &main_window::check_tab_1);
-    for (QLineEdit* field : {lineEdit_7, lineEdit_8})
+    connect(ui.spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &main_window::check_tab_1);
+    for (QLineEdit* field : {ui.lineEdit_7, ui.lineEdit_8})
         connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_2);
-    for (QLineEdit* field : {lineEdit_9, lineEdit_10})
+    for (QLineEdit* field : {ui.lineEdit_9, ui.lineEdit_10})
         connect(field, &QLineEdit::editingFinished, this, &main_window::dateValidator);
-    for (QLineEdit* field : {lineEdit_11, lineEdit_13})
+    for (QLineEdit* field : {ui.lineEdit_11, ui.lineEdit_13})
         connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_2);
-    for (QLineEdit* field : {lineEdit_15, lineEdit_16, lineEdit_17, lineEdit_18})
+    for (QLineEdit* field : {ui.lineEdit_15, ui.lineEdit_16, ui.lineEdit_17, ui.lineEdit_18})
         connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_3);
-    connect(comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(ui.comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &main_window::check_tab_3);
-    for (QLineEdit* field : {lineEdit_19, lineEdit_20, lineEdit_21})
+    for (QLineEdit* field : {ui.lineEdit_19, ui.lineEdit_20, ui.lineEdit_21})
         connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_4);
-    connect(textEdit_3, &QTextEdit::textChanged, this, &main_window::check_tab_4);
+    connect(ui.textEdit_3, &QTextEdit::textChanged, this, &main_window::check_tab_4);
 }
 
 void main_window::resizeEvent(QResizeEvent* event) {
@@ -130,10 +132,10 @@ void main_window::resizeEvent(QResizeEvent* event) {
 }
 
 bool main_window::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lineEdit_9 || watched == lineEdit_10)
+    if (watched == ui.lineEdit_9 || watched == ui.lineEdit_10)
         date_field_event(static_cast<QLineEdit*>(watched), event);
     const bool tabs_moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
-    if (tabs_moved && (watched == tabWidget || watched == tabWidget->tabBar()))
+    if (tabs_moved && (watched == ui.tabWidget || watched == ui.tabWidget->tabBar()))
         place_alert_lines();
     return QMainWindow::eventFilter(watched, event);
 }
@@ -141,19 +143,35 @@ bool main_window::eventFilter(QObject* watched, QEvent* event) {
 // The alert lines were drawn for the designed font's tab widths; placing each
 // from its tab's title keeps it over the right tab whatever font is installed.
 void main_window::place_alert_lines() {
-    const QTabBar* bar = tabWidget->tabBar();
-    QFrame* const lines[] = {line, line_2, line_3, line_4};
+    const QTabBar* bar = ui.tabWidget->tabBar();
+    QFrame* const lines[] = {ui.line, ui.line_2, ui.line_3, ui.line_4};
     for (int tab = 0; tab < 4; ++tab) {
         QFrame* const alert = lines[tab];
         const QRect title = bar->tabRect(tab);
-        const QPoint centre = bar->mapTo(centralwidget, title.center());
-        const QPoint top = bar->mapTo(centralwidget, title.topLeft());
+        const QPoint centre = bar->mapTo(ui.centralwidget, title.center());
+        const QPoint top = bar->mapTo(ui.centralwidget, title.topLeft());
         // The 4 px mark is drawn mid-frame; this puts it just above the tab row.
         alert->move(centre.x() - alert->width() / 2, top.y() - alert->height() + 6);
     }
 }
 
 // --- Generation ---------------------------------------------------------
+
+bool main_window::generating() const {
+    return generation.running();
+}
+
+generation_machine::state main_window::generation_state() const {
+    return generation.current();
+}
+
+void main_window::set_completion_interval(int milliseconds) {
+    generation.set_completion_interval(milliseconds);
+}
+
+std::unique_ptr<generation_machine::hold> main_window::hold_generation() {
+    return std::make_unique<generation_machine::hold>(generation);
+}
 
 void main_window::create() {
     if (!generation.begin())
@@ -182,14 +200,14 @@ void main_window::create() {
 // button, the progress bar and the status line follow the machine's state.
 void main_window::show_generation() {
     const generation_machine::view shown = generation.shown();
-    tabWidget->setEnabled(shown.form_enabled);
+    ui.tabWidget->setEnabled(shown.form_enabled);
     // A template opened now would rewrite the form under a running batch.
-    action_open_template->setEnabled(shown.form_enabled);
-    pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
-                            ? done_button_text()
-                            : form_text::tr(shown.button_text));
-    pushButton->setEnabled(shown.button_enabled);
-    pushButton->setVisible(shown.button_visible);
+    ui.action_open_template->setEnabled(shown.form_enabled);
+    ui.pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
+                               ? done_button_text()
+                               : form_text::tr(shown.button_text));
+    ui.pushButton->setEnabled(shown.button_enabled);
+    ui.pushButton->setVisible(shown.button_visible);
     if (shown.bar_shown) {
         if (!progressBar)
             hidePushButtonShowProgressBar();
@@ -202,9 +220,9 @@ void main_window::show_generation() {
     // Only the generation's own messages are replaced, so that a template's
     // message stays while a generation starts.
     if (qstrcmp(shown.status, shown_status) != 0) {
-        statusbar->clearMessage();
+        ui.statusbar->clearMessage();
         if (shown.status)
-            statusbar->showMessage(form_text::tr(shown.status));
+            ui.statusbar->showMessage(form_text::tr(shown.status));
         shown_status = shown.status;
     }
     show_batch_report();
@@ -277,8 +295,8 @@ void main_window::report_failure(const QString& message) {
 }
 
 void main_window::hidePushButtonShowProgressBar() {
-    pushButton->hide();
-    progressBar = new QProgressBar(widget_header);
+    ui.pushButton->hide();
+    progressBar = new QProgressBar(ui.widget_header);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     QSizePolicy policy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     policy.setHorizontalStretch(0);
@@ -288,7 +306,7 @@ void main_window::hidePushButtonShowProgressBar() {
     progressBar->setTextVisible(false);
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
-    gridLayout_2->addWidget(progressBar, 1, 2, 1, 1);
+    ui.gridLayout_2->addWidget(progressBar, 1, 2, 1, 1);
     // Shown now, with the button's hiding, not once the layout gets round to it.
     progressBar->show();
 }

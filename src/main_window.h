@@ -1,22 +1,26 @@
 #pragma once
 
-// The main window is the whole program: the form (built by uic into
-// Ui_MainWindow), the verification record it captures, the live checks that mark
-// fields and open the generation gate, and the hand-over to the core writer.
+// The main window is the whole program's face: the form (built by uic into a
+// private Ui_MainWindow that nothing outside the window reaches), the live
+// checks that mark fields and open the generation gate, and the hand-over to the
+// core writer. Tests and other files see only the seams, the form model in and
+// out, the commands and a read-only view of a generation.
 //
-// The window reads the whole form as the core's form model (`current_form`); the
-// core captures it into `record` and judges each tab. Every edit of a checked
-// field runs its tab's check: capture, take the core's verdict for the tab, mark
-// its fields through one field-to-widget mapping, set the tab's counter and alert
-// line, then re-evaluate the gate. The create button hands over to the
-// generation machine, which owns a generation from the click to the ready state:
-// the window captures everything again, has the core build the batch (the
-// invariant record text once, the cut into files), asks its questions in order
-// (the directory, and, when files of the batch's names are there already,
-// whether to replace them), and the machine's worker thread lets the core's
-// batch writer write the files and put them on disk, reporting each file to the
-// progress bar. What the tabs, the button, the bar and the status line show of a
-// generation is set in one function, from the machine's state.
+// The window reads the whole form as the core's form model (`current_form`) and
+// keeps no record of its own: the core judges each tab from that model, and the
+// batch job captures the record from it when a batch starts. Every edit of a
+// checked field runs its tab's check: read the form, take the core's verdict for
+// the tab, mark its fields through one field-to-widget mapping, set the tab's
+// alert line, then re-evaluate the gate, which is the core's verdict on the
+// whole form. The create button hands over to the generation machine, which
+// owns a generation from the click to the ready state: the window reads the
+// form again, has the core build the batch (the invariant record text once, the
+// cut into files), asks its questions in order (the directory, and, when files
+// of the batch's names are there already, whether to replace them), and the
+// machine's worker thread lets the core's batch writer write the files and put
+// them on disk, reporting each file to the progress bar. What the tabs, the
+// button, the bar and the status line show of a generation is set in one
+// function, from the machine's state.
 //
 // The two date fields store their dates as yyyy-MM-dd whether typed or picked
 // from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
@@ -54,7 +58,6 @@
 #include "form_model.h"
 #include "generation_machine.h"
 #include "registry_rules.h"
-#include "verification_record.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -71,7 +74,7 @@ class TabPage_SI;
 class TabPage_SO;
 struct means_page_field;
 
-class main_window : public QMainWindow, public Ui_MainWindow {
+class main_window : public QMainWindow {
     Q_OBJECT
 public:
     explicit main_window(QWidget* parent = nullptr);
@@ -95,49 +98,81 @@ public:
     // so that tests need no modal chooser.
     std::function<QString()> choose_number_file;
 
-    veltora::verification_record record;
-    QPointer<QProgressBar> progressBar;
-    Instruction* instruction = nullptr;
-    generation_machine generation;
-
-    int tabCurrIndex = 0;
-    bool indicator_1 = false;
-    bool indicator_2 = false;
-    bool indicator_4 = false;
-    int count_1 = 0;
-    int count_2 = 0;
-    int count_3 = 0;
-    int count_4 = 0;
-    bool count_3_1 = false;
-    bool count_3_2 = false;
-
     // Everything the operator entered, as the core's form model, and its inverse:
     // every widget set from a model as the operator would type it, then every
     // tab checked in full.
     veltora::form_model current_form() const;
     void show_form(const veltora::form_model& form);
 
+    // Commands of the menu, the command line and a drop. Opening a template at
+    // `path` asks first when the opened template was changed.
+    void open_form_template();
+    void save_form_template();
+    void open_template_file(const QString& path);
+
+    // What a generation is doing, for those that must wait for it (tests, the
+    // benchmark); the screen shows the same through the button, bar and status.
+    bool generating() const;
+    generation_machine::state generation_state() const;
+    // Seams of the generation: how long its Done is shown, and a hold that keeps
+    // its worker from starting another file, flush or report while it lives.
+    void set_completion_interval(int milliseconds);
+    std::unique_ptr<generation_machine::hold> hold_generation();
+
+signals:
+    void resized();
+    // The whole form was judged and the create button set from the verdict, once
+    // per check that ran; those that care how often a check runs count it.
+    void form_judged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Keeps the alert lines over their tab titles wherever the font puts them,
+    // and opens a date field's calendar when the field takes the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A template file dropped on the window is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The form as uic builds it; only the window reaches its widgets.
+    Ui_MainWindow ui;
+
+    QPointer<QProgressBar> progressBar;
+    Instruction* instruction = nullptr;
+    generation_machine generation;
+
+    // The stored dates behind the two date fields, as yyyy-MM-dd; typed or picked.
+    QString stored_vrf_date;
+    QString stored_valid_date;
+
+    // Whole-tab checking starts for a tab once the operator has left it.
+    int tabCurrIndex = 0;
+    bool indicator_1 = false;
+    bool indicator_2 = false;
+    bool indicator_4 = false;
+    // Tab 2 complete, date conflict and stickers included; the tab-3 strips each
+    // complete as far as visited.
+    int count_2 = 0;
+    bool count_3_1 = false;
+    bool count_3_2 = false;
+
     // Numbers from a list: the dialog, a list taken into use (null: the counter again).
     void open_number_list();
     void use_number_list(std::shared_ptr<const veltora::number_list> list);
     void clear_number_list();
 
-    // Templates.
-    void open_form_template();
-    void save_form_template();
-    // Opens the template at `path` as the menu does (the command line, a drop and
-    // the recent templates), asking first when the opened template was changed.
-    void open_template_file(const QString& path);
     window_memory memory;
 
     // The size hint, shown while the form is complete.
     std::optional<size_hint> hint;
     void show_size_hint();
 
-    // Capture: the whole form into `record` by the core, which also keeps the
-    // stored dates; a typed counter that does not convert is marked at once.
+    // The form as the checks read it; a typed counter that does not convert is
+    // marked at once.
     veltora::form_model capture_form();
-    void update_data();
 
     // Checks and the generation gate.
     void check_tab_1();
@@ -184,21 +219,6 @@ public:
     void resizeInstruction();
     void info_page();
 
-signals:
-    void resized();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    // Keeps the alert lines over their tab titles wherever the font puts them,
-    // and opens a date field's calendar when the field takes the focus.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // A template file dropped on the window is opened.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
     // The widgets that show a judged field's mark: one, or for a measuring
     // instrument's number both of its fields. A date conflict and the lack of
     // any means have messages of their own and mark nothing.
@@ -220,7 +240,7 @@ private:
     void universal_fields_checker(const veltora::tab_verdict& verdict);
     void universal_fields_checker_with_sender(const veltora::tab_verdict& verdict);
     void mark_fields(const veltora::tab_verdict& verdict, bool whole_tab);
-    int show_verdict(const veltora::tab_verdict& verdict, bool whole_tab, QFrame* alert_line);
+    void show_verdict(const veltora::tab_verdict& verdict, bool whole_tab, QFrame* alert_line);
     void show_date_conflict(const veltora::form_model& form);
     void make_calendars();
     Calendar& calendar_of(const QLineEdit* date_field) const;

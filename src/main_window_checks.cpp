@@ -69,17 +69,16 @@ void main_window::mark_fields(const tab_verdict& verdict, bool whole_tab) {
 }
 
 // Tabs 1 and 4: their alert line follows the verdict once the tab is judged whole.
-int main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFrame* alert_line) {
+void main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFrame* alert_line) {
     mark_fields(verdict, whole_tab);
     if (whole_tab)
         alert_line->setVisible(!verdict.complete());
-    return verdict.complete() ? 1 : 0;
 }
 
 void main_window::check_tab_1() {
     clear_registry_line(veltora::form_tab::instrument);
     const veltora::form_model form = capture_form();
-    count_1 = show_verdict(veltora::judge(form, veltora::form_tab::instrument), indicator_1, line);
+    show_verdict(veltora::judge(form, veltora::form_tab::instrument), indicator_1, ui.line);
     show_registry_rules(form, veltora::form_tab::instrument);
     start_to_create_application();
 }
@@ -89,9 +88,9 @@ void main_window::check_tab_1() {
 void main_window::show_date_conflict(const veltora::form_model& form) {
     const auto conflict = veltora::date_conflict_of(form.vrfDate, form.validDate);
     if (conflict)
-        label_43->setText(form_text::tr(veltora::date_conflict_text(*conflict)));
-    label_43->setVisible(conflict.has_value());
-    line_2->setVisible(conflict.has_value());
+        ui.label_43->setText(form_text::tr(veltora::date_conflict_text(*conflict)));
+    ui.label_43->setVisible(conflict.has_value());
+    ui.line_2->setVisible(conflict.has_value());
     count_2 = conflict ? 0 : 1;
 }
 
@@ -112,7 +111,7 @@ void main_window::check_tab_2() {
         show_date_conflict(form);
     } else {
         if (indicator_2)
-            line_2->show();
+            ui.line_2->show();
         count_2 = 0;
     }
     if (!show_sticker_numbers(form, verdict))
@@ -124,16 +123,15 @@ void main_window::check_tab_2() {
 void main_window::check_tab_4() {
     clear_registry_line(veltora::form_tab::conditions);
     const veltora::form_model form = capture_form();
-    count_4 =
-        show_verdict(veltora::judge(form, veltora::form_tab::conditions), indicator_4, line_4);
+    show_verdict(veltora::judge(form, veltora::form_tab::conditions), indicator_4, ui.line_4);
     show_registry_rules(form, veltora::form_tab::conditions);
     start_to_create_application();
 }
 
 void main_window::show_tab_3_problem(const QString& message) {
-    label_24->setText(message);
-    label_24->show();
-    line_3->show();
+    ui.label_24->setText(message);
+    ui.label_24->show();
+    ui.line_3->show();
 }
 
 void main_window::check_tab_3() {
@@ -142,33 +140,28 @@ void main_window::check_tab_3() {
     const tab_verdict verdict = veltora::judge(form, veltora::form_tab::means);
     const field_state* const means = verdict.find(form_field::means);
     if (!means) { // a method without means is chosen
-        line_3->hide();
-        label_24->hide();
-        count_3 = 1;
+        ui.line_3->hide();
+        ui.label_24->hide();
         show_registry_rules(form, veltora::form_tab::means);
         start_to_create_application();
         return;
     }
 
     const bool entered = !means->problem;
-    comboBox->setEnabled(!entered);
-    line_3->setVisible(!entered);
-    label_24->setVisible(!entered);
+    ui.comboBox->setEnabled(!entered);
+    ui.line_3->setVisible(!entered);
+    ui.label_24->setVisible(!entered);
     // A message left by a tab that is gone must not stand for "nothing entered".
     if (!entered)
-        label_24->setText(form_text::tr(form_text::fill_at_least_one));
-    count_3 = entered ? 1 : 0;
+        ui.label_24->setText(form_text::tr(form_text::fill_at_least_one));
     count_3_1 = count_3_2 = entered;
 
     check_reference_materials(verdict);
     check_measuring_instruments(form, verdict);
 
-    if (count_3_1 && count_3_2) {
-        count_3 = 1;
-    } else {
-        line_3->show();
-        label_24->show();
-        count_3 = 0;
+    if (!count_3_1 || !count_3_2) {
+        ui.line_3->show();
+        ui.label_24->show();
     }
     show_registry_rules(form, veltora::form_tab::means);
     start_to_create_application();
@@ -196,8 +189,8 @@ void main_window::report_means_tab(QTabWidget* strip, int index, const char* tit
 void main_window::accept_means_tab(QTabWidget* strip, int index, const char* title) {
     strip->setTabText(index, form_text::tr(title));
     set_add_button_enabled(strip, true);
-    line_3->hide();
-    label_24->hide();
+    ui.line_3->hide();
+    ui.label_24->hide();
 }
 
 // Visits the reference-material tabs up to the first one without a type.
@@ -206,15 +199,15 @@ void main_window::check_reference_materials(const tab_verdict& verdict) {
     for (const field_state& type : verdict.fields) {
         if (type.field != form_field::reference_material_type)
             continue;
-        const int index = tabWidget_2->indexOf(pages[std::size_t(type.page)]);
+        const int index = ui.tabWidget_2->indexOf(pages[std::size_t(type.page)]);
         show_mark(type);
         if (type.problem) {
-            report_means_tab(tabWidget_2, index, form_text::reference_material_tab_incomplete,
+            report_means_tab(ui.tabWidget_2, index, form_text::reference_material_tab_incomplete,
                              form_text::check_reference_materials);
             count_3_1 = false;
             return;
         }
-        accept_means_tab(tabWidget_2, index, form_text::reference_material_tab);
+        accept_means_tab(ui.tabWidget_2, index, form_text::reference_material_tab);
         count_3_1 = true;
     }
 }
@@ -228,10 +221,10 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
         if (type.field != form_field::measuring_instrument_type)
             continue;
         TabPage_SI* const page = pages[std::size_t(type.page)];
-        const int index = tabWidget_3->indexOf(page);
+        const int index = ui.tabWidget_3->indexOf(page);
         if (type.problem) {
             show_mark(type);
-            report_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
+            report_means_tab(ui.tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
                              form_text::check_measuring_instruments);
             count_3_2 = false;
             return;
@@ -243,14 +236,14 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
         for (QWidget* const field : widgets_of(number))
             unmark(field);
         show_mark(type);
-        accept_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab);
+        accept_means_tab(ui.tabWidget_3, index, form_text::measuring_instrument_tab);
         count_3_2 = true;
 
         if (number.problem) {
             for (QWidget* const field : widgets_of(number))
                 field->setEnabled(true);
             show_mark(number);
-            report_means_tab(tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
+            report_means_tab(ui.tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
                              form_text::serial_or_designation);
             count_3_2 = false;
             return;
@@ -280,7 +273,7 @@ void main_window::test_filled_tabs() {
         check_tab_4();
         break;
     }
-    tabCurrIndex = tabWidget->currentIndex();
+    tabCurrIndex = ui.tabWidget->currentIndex();
 }
 
 // The button shows the gate's verdict through the generation's one view of it,
@@ -289,4 +282,5 @@ void main_window::test_filled_tabs() {
 // that cannot number the batch is an incomplete field there like any other.
 void main_window::start_to_create_application() {
     generation.gate_evaluated(veltora::is_complete(current_form()));
+    emit form_judged();
 }

@@ -13,12 +13,12 @@
 #include <QPushButton>
 
 void main_window::instruction_page_open() {
-    menubar->hide();
+    ui.menubar->hide();
     instruction->show();
 }
 
 void main_window::close_instruction() {
-    menubar->show();
+    ui.menubar->show();
     // A child that accepts its close is only hidden, so the list keeps its place.
     instruction->close();
 }

@@ -15,24 +15,24 @@
 #include <QToolButton>
 
 void main_window::make_calendars() {
-    calendar_vrf = std::make_unique<Calendar>(lineEdit_9);
+    calendar_vrf = std::make_unique<Calendar>(ui.lineEdit_9);
     connect(calendar_vrf->widget, &QCalendarWidget::clicked, this, &main_window::vrf_date);
-    calendar_valid = std::make_unique<Calendar>(lineEdit_10);
+    calendar_valid = std::make_unique<Calendar>(ui.lineEdit_10);
     connect(calendar_valid->widget, &QCalendarWidget::clicked, this, &main_window::valid_date);
     connect(calendar_vrf->widgetPushButton, &QPushButton::clicked, this,
             &main_window::vrfDateClear);
     connect(calendar_valid->widgetPushButton, &QPushButton::clicked, this,
             &main_window::validDateClear);
-    lineEdit_9->installEventFilter(this);
-    lineEdit_10->installEventFilter(this);
+    ui.lineEdit_9->installEventFilter(this);
+    ui.lineEdit_10->installEventFilter(this);
 }
 
 Calendar& main_window::calendar_of(const QLineEdit* date_field) const {
-    return date_field == lineEdit_9 ? *calendar_vrf : *calendar_valid;
+    return date_field == ui.lineEdit_9 ? *calendar_vrf : *calendar_valid;
 }
 
 QString& main_window::stored_date_of(const QLineEdit* date_field) {
-    return date_field == lineEdit_9 ? record.vrfDate : record.validDate;
+    return date_field == ui.lineEdit_9 ? stored_vrf_date : stored_valid_date;
 }
 
 // A date can be typed only while the pointer is over its field; taking the
@@ -74,7 +74,7 @@ void main_window::dateValidator() {
 }
 
 void main_window::validate_date(QLineEdit* date_field) {
-    if (date_field != lineEdit_9 && date_field != lineEdit_10)
+    if (date_field != ui.lineEdit_9 && date_field != ui.lineEdit_10)
         return;
     QString& stored = stored_date_of(date_field);
 
@@ -93,11 +93,11 @@ void main_window::validate_date(QLineEdit* date_field) {
 }
 
 void main_window::vrf_date() {
-    take_picked_date(lineEdit_9);
+    take_picked_date(ui.lineEdit_9);
 }
 
 void main_window::valid_date() {
-    take_picked_date(lineEdit_10);
+    take_picked_date(ui.lineEdit_10);
 }
 
 // Years before 1000 are shown and stored with leading zeros (0999), like a
@@ -118,11 +118,11 @@ void main_window::take_picked_date(QLineEdit* date_field) {
 }
 
 void main_window::vrfDateClear() {
-    clear_date(lineEdit_9);
+    clear_date(ui.lineEdit_9);
 }
 
 void main_window::validDateClear() {
-    clear_date(lineEdit_10);
+    clear_date(ui.lineEdit_10);
 }
 
 // The pop-up stays open and keeps its selection; only the verification date
@@ -130,7 +130,7 @@ void main_window::validDateClear() {
 void main_window::clear_date(QLineEdit* date_field) {
     stored_date_of(date_field).clear();
     date_field->clear();
-    if (date_field == lineEdit_9)
-        mark(lineEdit_9);
+    if (date_field == ui.lineEdit_9)
+        mark(ui.lineEdit_9);
     check_tab_2();
 }

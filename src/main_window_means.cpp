@@ -19,21 +19,21 @@ constexpr int first_section = 0;
 } // namespace
 
 void main_window::make_means_strips() {
-    strip_SO.emplace(toolBox, reference_materials_section, tabWidget_2,
+    strip_SO.emplace(ui.toolBox, reference_materials_section, ui.tabWidget_2,
                      means_strip::texts{form_text::reference_materials_section,
                                         form_text::reference_materials_section_open,
                                         form_text::add_reference_material, "nb_SO",
                                         form_text::reference_material_tab});
-    strip_SI.emplace(toolBox, measuring_instruments_section, tabWidget_3,
+    strip_SI.emplace(ui.toolBox, measuring_instruments_section, ui.tabWidget_3,
                      means_strip::texts{form_text::measuring_instruments_section,
                                         form_text::measuring_instruments_section_open,
                                         form_text::add_measuring_instrument, "nb_SI",
                                         form_text::measuring_instrument_tab});
-    connect(toolBox, &QToolBox::currentChanged, this, &main_window::create_first_tabs);
-    connect(tabWidget_2, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SO);
-    connect(tabWidget_3, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SI);
+    connect(ui.toolBox, &QToolBox::currentChanged, this, &main_window::create_first_tabs);
+    connect(ui.tabWidget_2, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SO);
+    connect(ui.tabWidget_3, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SI);
     // A closed page takes its fields with it without a change notification.
-    for (QTabWidget* strip : {tabWidget_2, tabWidget_3})
+    for (QTabWidget* strip : {ui.tabWidget_2, ui.tabWidget_3})
         connect(strip, &QTabWidget::tabCloseRequested, &size_hint_pass,
                 QOverload<>::of(&QTimer::start));
 }
@@ -47,7 +47,7 @@ void main_window::create_first_tabs() {
 void main_window::open_strip(means_strip& strip, void (main_window::*add_tab)()) {
     if (!strip.section_is_open() || !strip.is_empty())
         return;
-    comboBox->setEnabled(false);
+    ui.comboBox->setEnabled(false);
     connect(strip.open(), &QToolButton::clicked, this, add_tab);
     (this->*add_tab)();
 }
@@ -87,7 +87,6 @@ void main_window::connect_page_fields(const std::vector<means_page_field>& field
 // next check, and the add button waits for a check that finds every tab filled.
 void main_window::add_means_tab(means_strip& strip, QWidget* page) {
     strip.add_button()->setEnabled(false);
-    count_3 = 0;
     strip.insert(page);
     start_to_create_application();
     watch_for_size(page);
@@ -110,9 +109,9 @@ void main_window::close_means_tab(means_strip& strip, int index) {
 }
 
 void main_window::strip_emptied() {
-    toolBox->setCurrentIndex(first_section);
-    label_24->setText(form_text::tr(form_text::fill_at_least_one));
-    comboBox->setEnabled(true);
+    ui.toolBox->setCurrentIndex(first_section);
+    ui.label_24->setText(form_text::tr(form_text::fill_at_least_one));
+    ui.comboBox->setEnabled(true);
 }
 
 // Every page closed as its close button closes it, but without the check that
@@ -133,13 +132,13 @@ void main_window::rebuild_strips(const veltora::form_model& form) {
     // A shown tab bar lays out all its tabs for each new one, and while updates
     // are on every change of the current page walks all pages: the pages are
     // added with the strip's section closed and updates off.
-    toolBox->setUpdatesEnabled(false);
+    ui.toolBox->setUpdatesEnabled(false);
     empty_strip(*strip_SO);
     empty_strip(*strip_SI);
 
     show_means_pages<TabPage_SO>(*strip_SO, form.reference_materials);
     show_means_pages<TabPage_SI>(*strip_SI, form.measuring_instruments);
-    toolBox->setUpdatesEnabled(true);
+    ui.toolBox->setUpdatesEnabled(true);
 }
 
 // A strip's first page comes from opening its section; it is filled as typed,
@@ -149,10 +148,10 @@ void main_window::show_means_pages(means_strip& strip,
                                    const std::vector<typename Page::value_type>& values) {
     if (values.empty())
         return;
-    toolBox->setCurrentIndex(first_section);
+    ui.toolBox->setCurrentIndex(first_section);
     strip.show_section();
     qobject_cast<Page*>(strip.last_page())->set_value(values.front());
-    toolBox->setCurrentIndex(first_section);
+    ui.toolBox->setCurrentIndex(first_section);
     for (std::size_t index = 1; index < values.size(); ++index)
         add_means_page<Page>(strip, &values[index]);
 }

@@ -35,9 +35,9 @@ QString dragged_template(const QMimeData* data) {
 
 void main_window::make_memory() {
     base_title = windowTitle();
-    recent_menu = new QMenu(form_text::tr(form_text::recent_templates), menu);
+    recent_menu = new QMenu(form_text::tr(form_text::recent_templates), ui.menu);
     recent_menu->setObjectName(QStringLiteral("recent_menu"));
-    menu->insertMenu(action_save_template, recent_menu);
+    ui.menu->insertMenu(ui.action_save_template, recent_menu);
     // Filled when it opens, so that a template deleted meanwhile is not offered.
     connect(recent_menu, &QMenu::aboutToShow, this, &main_window::fill_recent_menu);
     fill_recent_menu();

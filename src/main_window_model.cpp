@@ -41,11 +41,11 @@ std::vector<typename Page::value_type> page_values(const QTabWidget* strip) {
 } // namespace
 
 std::vector<TabPage_SO*> main_window::reference_material_pages() const {
-    return data_tabs<TabPage_SO>(tabWidget_2);
+    return data_tabs<TabPage_SO>(ui.tabWidget_2);
 }
 
 std::vector<TabPage_SI*> main_window::measuring_instrument_pages() const {
-    return data_tabs<TabPage_SI>(tabWidget_3);
+    return data_tabs<TabPage_SI>(ui.tabWidget_3);
 }
 
 // The widgets of every row of the form's table, found once by their object names.
@@ -102,7 +102,7 @@ veltora::form_model main_window::current_form() const {
             form.*row.text = text_of(widget);
             break;
         case veltora::field_kind::date:
-            form.*row.text = widget == lineEdit_9 ? record.vrfDate : record.validDate;
+            form.*row.text = widget == ui.lineEdit_9 ? stored_vrf_date : stored_valid_date;
             break;
         case veltora::field_kind::flag:
             form.*row.flag = static_cast<const QAbstractButton*>(widget)->isChecked();
@@ -127,8 +127,8 @@ veltora::form_model main_window::current_form() const {
         }
     }
     form.numbers = {number_list_in_use, chosen_sticker_mode()};
-    form.reference_materials = page_values<TabPage_SO>(tabWidget_2);
-    form.measuring_instruments = page_values<TabPage_SI>(tabWidget_3);
+    form.reference_materials = page_values<TabPage_SO>(ui.tabWidget_2);
+    form.measuring_instruments = page_values<TabPage_SI>(ui.tabWidget_3);
     return form;
 }
 
@@ -164,8 +164,8 @@ void main_window::show_form(const veltora::form_model& form) {
             static_cast<QAbstractButton*>(widget)->setChecked(form.*row.flag);
             break;
         case veltora::field_kind::whole:
-            if (widget == comboBox) {
-                comboBox->setCurrentIndex(0);
+            if (widget == ui.comboBox) {
+                ui.comboBox->setCurrentIndex(0);
                 onClicked_comboBox();
             } else {
                 static_cast<QSpinBox*>(widget)->setValue(form.*row.number);
@@ -185,9 +185,9 @@ void main_window::show_form(const veltora::form_model& form) {
         }
     }
     use_number_list(form.numbers.list);
-    checkBox_sticker_run->setChecked(form.numbers.stickers == veltora::sticker_mode::run);
+    ui.checkBox_sticker_run->setChecked(form.numbers.stickers == veltora::sticker_mode::run);
     rebuild_strips(form);
-    comboBox->setCurrentIndex(form.oMethod);
+    ui.comboBox->setCurrentIndex(form.oMethod);
     onClicked_comboBox();
 
     // Every tab is judged in full, as after the operator has visited it, so that

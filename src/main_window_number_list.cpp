@@ -9,20 +9,20 @@
 #include "number_list_dialog.h"
 
 void main_window::make_number_list_controls() {
-    label_number_list->hide();
-    pushButton_clear_list->hide();
-    label_sticker_problem->hide();
-    connect(pushButton_number_list, &QPushButton::clicked, this, &main_window::open_number_list);
-    connect(pushButton_clear_list, &QPushButton::clicked, this, &main_window::clear_number_list);
-    connect(checkBox_sticker_run, &QCheckBox::toggled, this, &main_window::check_tab_2);
+    ui.label_number_list->hide();
+    ui.pushButton_clear_list->hide();
+    ui.label_sticker_problem->hide();
+    connect(ui.pushButton_number_list, &QPushButton::clicked, this, &main_window::open_number_list);
+    connect(ui.pushButton_clear_list, &QPushButton::clicked, this, &main_window::clear_number_list);
+    connect(ui.checkBox_sticker_run, &QCheckBox::toggled, this, &main_window::check_tab_2);
     // The run's first sticker and the batch size decide whether a run fits; they
     // are re-checked only while a run is asked for, as before otherwise.
     const auto run_changed = [this] {
-        if (checkBox_sticker_run->isChecked())
+        if (ui.checkBox_sticker_run->isChecked())
             check_tab_2();
     };
-    connect(lineEdit_12, &QLineEdit::textChanged, this, run_changed);
-    connect(spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this, run_changed);
+    connect(ui.lineEdit_12, &QLineEdit::textChanged, this, run_changed);
+    connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this, run_changed);
 }
 
 void main_window::open_number_list() {
@@ -50,26 +50,26 @@ void main_window::use_number_list(std::shared_ptr<const veltora::number_list> li
 // shows its length and cannot be changed, and the counter fields wait unmarked.
 void main_window::show_number_source() {
     const bool listed = number_list_in_use != nullptr;
-    label_number_list->setVisible(listed);
-    pushButton_clear_list->setVisible(listed);
+    ui.label_number_list->setVisible(listed);
+    ui.pushButton_clear_list->setVisible(listed);
     // The summary may name numbers too long for the row; the tip shows it whole.
     const QString summary = listed ? form_text::tr(number_list_in_use->summary()) : QString();
-    label_number_list->setText(summary);
-    label_number_list->setToolTip(summary);
+    ui.label_number_list->setText(summary);
+    ui.label_number_list->setToolTip(summary);
     if (listed) {
-        spinBox_3->setValue(number_list_in_use->size());
-        unmark(lineEdit_27);
-        unmark(lineEdit_29);
+        ui.spinBox_3->setValue(number_list_in_use->size());
+        unmark(ui.lineEdit_27);
+        unmark(ui.lineEdit_29);
     }
-    spinBox_3->setEnabled(!listed);
+    ui.spinBox_3->setEnabled(!listed);
     onClicked_zavNumber();
 }
 
 veltora::sticker_mode main_window::chosen_sticker_mode() const {
     if (number_list_in_use && number_list_in_use->has_stickers())
         return veltora::sticker_mode::from_list;
-    return checkBox_sticker_run->isChecked() ? veltora::sticker_mode::run
-                                             : veltora::sticker_mode::single;
+    return ui.checkBox_sticker_run->isChecked() ? veltora::sticker_mode::run
+                                                : veltora::sticker_mode::single;
 }
 
 // Part of tab 2's check: stickers from the list leave the sticker field out of
@@ -78,26 +78,26 @@ veltora::sticker_mode main_window::chosen_sticker_mode() const {
 bool main_window::show_sticker_numbers(const veltora::form_model& form,
                                        const veltora::tab_verdict& verdict) {
     const bool from_list = form.numbers.stickers == veltora::sticker_mode::from_list;
-    checkBox_sticker_run->setEnabled(form.fit && !from_list);
+    ui.checkBox_sticker_run->setEnabled(form.fit && !from_list);
     if (form.fit)
-        lineEdit_12->setEnabled(!from_list);
-    lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
-                                              : QString());
+        ui.lineEdit_12->setEnabled(!from_list);
+    ui.lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
+                                                 : QString());
     const veltora::field_state* const run = verdict.find(veltora::form_field::stickerNum);
     const veltora::field_state* const mode = verdict.find(veltora::form_field::sticker_numbers);
     const bool refused = (run && run->problem) || (mode && mode->problem);
     if (run)
         show_mark(*run);
     else
-        unmark(lineEdit_12);
+        unmark(ui.lineEdit_12);
     if (refused)
-        label_sticker_problem->setText(
+        ui.label_sticker_problem->setText(
             form_text::tr(veltora::numbering_problem(form).value_or(QString())));
-    label_sticker_problem->setVisible(refused);
+    ui.label_sticker_problem->setVisible(refused);
     // A complete tab shows no alert line in either mode of checking.
     if (refused)
-        line_2->show();
+        ui.line_2->show();
     else if (count_2 == 1)
-        line_2->hide();
+        ui.line_2->hide();
     return !refused;
 }

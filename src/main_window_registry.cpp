@@ -69,7 +69,7 @@ std::vector<QWidget*> main_window::widgets_of(const veltora::registry_problem& p
 // amber goes only where red is not, and an amber mark that no rule asks for
 // any more is taken off.
 void main_window::show_registry_rules(const veltora::form_model& form, veltora::form_tab tab) {
-    QWidget* const page = tabWidget->widget(int(tab));
+    QWidget* const page = ui.tabWidget->widget(int(tab));
     std::vector<QWidget*> amber;
     QStringList alerts;
     for (const veltora::registry_problem& problem : veltora::registry_problems(form)) {
@@ -106,7 +106,7 @@ void main_window::show_registry_rules(const veltora::form_model& form, veltora::
 }
 
 QFrame* main_window::alert_line_of(veltora::form_tab tab) const {
-    QFrame* const lines[] = {line, line_2, line_3, line_4};
+    QFrame* const lines[] = {ui.line, ui.line_2, ui.line_3, ui.line_4};
     return lines[int(tab)];
 }
 
@@ -153,13 +153,13 @@ void main_window::watch_registry_rules() {
     const auto refresh = [this](form_tab tab) {
         return [this, tab] { refresh_registry_rules(tab); };
     };
-    for (QLineEdit* const field : {lineEdit_5, lineEdit_25, lineEdit_6, lineEdit_26})
+    for (QLineEdit* const field : {ui.lineEdit_5, ui.lineEdit_25, ui.lineEdit_6, ui.lineEdit_26})
         connect(field, &QLineEdit::textChanged, this, refresh(form_tab::instrument));
-    connect(spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this,
+    connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this,
             refresh(form_tab::instrument));
-    for (QLineEdit* const field : {lineEdit_12, lineEdit_14})
+    for (QLineEdit* const field : {ui.lineEdit_12, ui.lineEdit_14})
         connect(field, &QLineEdit::textChanged, this, refresh(form_tab::verification));
-    connect(lineEdit_28, &QLineEdit::textChanged, this, refresh(form_tab::conditions));
-    for (QTextEdit* const field : {textEdit_2, textEdit_4})
+    connect(ui.lineEdit_28, &QLineEdit::textChanged, this, refresh(form_tab::conditions));
+    for (QTextEdit* const field : {ui.textEdit_2, ui.textEdit_4})
         connect(field, &QTextEdit::textChanged, this, refresh(form_tab::conditions));
 }

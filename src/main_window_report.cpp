@@ -7,11 +7,11 @@
 #include "form_texts.h"
 
 void main_window::make_batch_report() {
-    report = new batch_report(statusbar);
+    report = new batch_report(ui.statusbar);
     // Carrying the counter on types the next free number into the counter in use;
     // the typed width is kept by the summary.
     connect(report, &batch_report::carry_on_asked, this, [this](const QString& counter) {
-        (radioButton_4->isChecked() ? lineEdit_27 : lineEdit_29)->setText(counter);
+        (ui.radioButton_4->isChecked() ? ui.lineEdit_27 : ui.lineEdit_29)->setText(counter);
     });
     // One pass per round of edits, the same rounds as the size hint's.
     connect(&size_hint_pass, &QTimer::timeout, report, &batch_report::form_edited);

@@ -14,20 +14,20 @@
 #include <QToolButton>
 
 void main_window::make_size_hint() {
-    hint.emplace(gridLayout_2);
+    hint.emplace(ui.gridLayout_2);
     size_hint_pass.setSingleShot(true);
     size_hint_pass.setInterval(0);
     connect(&size_hint_pass, &QTimer::timeout, this, &main_window::show_size_hint);
     // The header's spin boxes run no check; they change only the hint.
-    for (QSpinBox* header_box : {spinBox_3, spinBox_4})
+    for (QSpinBox* header_box : {ui.spinBox_3, ui.spinBox_4})
         connect(header_box, QOverload<int>::of(&QSpinBox::valueChanged), &size_hint_pass,
                 QOverload<>::of(&QTimer::start));
-    watch_for_size(tabWidget);
+    watch_for_size(ui.tabWidget);
     // One click sets the records-per-file count that fits; the pass that follows
     // clears the warning.
     connect(hint->fix_button, &QToolButton::clicked, this, [this] {
         if (hint->fitting_count() > 0)
-            spinBox_4->setValue(hint->fitting_count());
+            ui.spinBox_4->setValue(hint->fitting_count());
     });
 }
 

@@ -23,9 +23,9 @@ void main_window::enable_chosen_fields() {
     }
     // The labels that grey with their field.
     using veltora::activation;
-    label_9->setEnabled(veltora::is_active(form, activation::fit));
-    label_10->setEnabled(veltora::is_active(form, activation::unfit));
-    label_30->setEnabled(veltora::is_active(form, activation::reduced_scope));
+    ui.label_9->setEnabled(veltora::is_active(form, activation::fit));
+    ui.label_10->setEnabled(veltora::is_active(form, activation::unfit));
+    ui.label_30->setEnabled(veltora::is_active(form, activation::reduced_scope));
 }
 
 void main_window::onClicked_type_SI() {
@@ -45,12 +45,12 @@ void main_window::onClicked_applic_inapplic() {
 
 void main_window::onClicked_comboBox() {
     enable_chosen_fields();
-    if (comboBox->currentIndex() != 0) {
-        toolBox->setEnabled(false);
-        label_24->hide();
-        line_3->hide();
+    if (ui.comboBox->currentIndex() != 0) {
+        ui.toolBox->setEnabled(false);
+        ui.label_24->hide();
+        ui.line_3->hide();
     } else {
-        toolBox->setEnabled(true);
+        ui.toolBox->setEnabled(true);
         check_tab_3();
     }
 }
@@ -59,8 +59,8 @@ void main_window::onClicked_comboBox() {
 // tab 4 through its change notification.
 void main_window::onClicked_checkBox_4() {
     enable_chosen_fields();
-    if (checkBox_4->isChecked())
+    if (ui.checkBox_4->isChecked())
         check_tab_4();
     else
-        textEdit_3->clear();
+        ui.textEdit_3->clear();
 }

@@ -33,7 +33,7 @@ void main_window::save_form_template() {
         return;
     }
     template_taken(path);
-    statusbar->showMessage(
+    ui.statusbar->showMessage(
         form_text::tr(form_text::template_saved).arg(QDir::toNativeSeparators(path)), 2500);
 }
 
@@ -58,6 +58,6 @@ void main_window::open_template_file(const QString& path) {
     }
     show_form(std::get<veltora::form_model>(opened));
     template_taken(path);
-    statusbar->showMessage(
+    ui.statusbar->showMessage(
         form_text::tr(form_text::template_opened).arg(QDir::toNativeSeparators(path)), 2500);
 }

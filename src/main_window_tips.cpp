@@ -50,7 +50,7 @@ void show_readable_tip(QWidget* field) {
 
 void main_window::make_number_captions() {
     // Over the serial number's row; the designation's row below shares the columns.
-    number_captions = add_caption_row(gridLayout, 5, 1,
+    number_captions = add_caption_row(ui.gridLayout, 5, 1,
                                       {form_text::tr(form_text::caption_prefix),
                                        form_text::tr(form_text::caption_counter),
                                        form_text::tr(form_text::caption_tail)});
@@ -58,11 +58,11 @@ void main_window::make_number_captions() {
 
 void main_window::give_tooltips() {
     const std::map<const QWidget*, const char*> hints = {
-        {lineEdit_5, form_text::tip_prefix},      {lineEdit_25, form_text::tip_tail},
-        {lineEdit_6, form_text::tip_prefix},      {lineEdit_26, form_text::tip_tail},
-        {spinBox_3, form_text::tip_total},        {spinBox_4, form_text::tip_per_file},
-        {spinBox, form_text::tip_year},           {lineEdit_9, form_text::tip_date},
-        {lineEdit_10, form_text::tip_valid_date}, {comboBox, form_text::tip_method},
+        {ui.lineEdit_5, form_text::tip_prefix},      {ui.lineEdit_25, form_text::tip_tail},
+        {ui.lineEdit_6, form_text::tip_prefix},      {ui.lineEdit_26, form_text::tip_tail},
+        {ui.spinBox_3, form_text::tip_total},        {ui.spinBox_4, form_text::tip_per_file},
+        {ui.spinBox, form_text::tip_year},           {ui.lineEdit_9, form_text::tip_date},
+        {ui.lineEdit_10, form_text::tip_valid_date}, {ui.comboBox, form_text::tip_method},
     };
     // Every field the operator types or picks a value in, whichever choice makes
     // it count; switches and boxes show their own words. The means pages' fields

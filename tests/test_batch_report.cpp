@@ -3,7 +3,9 @@
 // until the next edit of any field or the next batch; the folder opened through
 // the window's seam and the counter carried on.
 
+#include "batch_report.h"
 #include "window_fixture.h"
+#include "window_widgets.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -29,13 +31,17 @@ private slots:
 
 namespace {
 
+batch_report* report_of(const main_window& window) {
+    return widget_named<batch_report>(window, "batch_report");
+}
+
 // Writes a batch of the form as it is, `total` records, `per_file` to a file.
 void write_filled_batch(main_window& window, const QString& directory, int total, int per_file) {
-    window.spinBox_3->setValue(total);
-    window.spinBox_4->setValue(per_file);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(total);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(per_file);
     window.choose_directory = [directory] { return directory; };
-    QTRY_VERIFY(window.pushButton->isEnabled());
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTRY_VERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 }
 
@@ -50,22 +56,24 @@ const QString completion_message = QStringLiteral("Формирование фа
 // The report's own line stands where the completion message would be read: the
 // message is readable only while no report covers it.
 bool message_readable(const main_window& window, const QString& message) {
-    return window.statusbar->currentMessage() == message && !window.report->isVisible();
+    return widget_named<QStatusBar>(window, "statusbar")->currentMessage() == message &&
+           !report_of(window)->isVisible();
 }
 
 // The report's widgets lie wholly inside the status bar, and the label's text
 // is no wider than the label: nothing of what is shown is cut off.
 bool line_fits(const main_window& window) {
-    const QLabel* const label = window.report->summary_label;
+    const QLabel* const label = report_of(window)->summary_label;
     if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
         return false;
     for (const QWidget* part : {static_cast<const QWidget*>(label),
-                                static_cast<const QWidget*>(window.report->open_folder),
-                                static_cast<const QWidget*>(window.report->carry_on)}) {
+                                static_cast<const QWidget*>(report_of(window)->open_folder),
+                                static_cast<const QWidget*>(report_of(window)->carry_on)}) {
         if (!part->isVisible())
             continue;
-        const QRect in_bar(part->mapTo(window.statusbar, QPoint(0, 0)), part->size());
-        if (!window.statusbar->rect().contains(in_bar))
+        const QRect in_bar(part->mapTo(widget_named<QStatusBar>(window, "statusbar"), QPoint(0, 0)),
+                           part->size());
+        if (!widget_named<QStatusBar>(window, "statusbar")->rect().contains(in_bar))
             return false;
     }
     return true;
@@ -100,22 +108,22 @@ void test_batch_report::report_after_batch() {
     QFETCH(int, per_file);
     QTemporaryDir directory;
     main_window window;
-    window.generation.set_completion_interval(60000);
+    window.set_completion_interval(60000);
     window.resize(1400, window.height());
     window.show();
     write_batch(window, directory.path(), total, per_file);
-    QTEST(window.pushButton->text(), "button");
+    QTEST(widget_named<QPushButton>(window, "pushButton")->text(), "button");
     QVERIFY(message_readable(window, completion_message));
-    window.generation.set_completion_interval(10);
-    QTRY_COMPARE(window.generation.current(), generation_machine::state::ready);
+    window.set_completion_interval(10);
+    QTRY_COMPARE(window.generation_state(), generation_machine::state::ready);
     const QString folder = QDir::toNativeSeparators(directory.path());
     QFETCH(QString, line);
     QFETCH(QString, tooltip);
-    QVERIFY(window.report->isVisible());
-    QCOMPARE(window.report->text(), line.arg(folder));
-    QCOMPARE(window.report->summary_label->toolTip(), tooltip.arg(folder));
-    QVERIFY(window.report->open_folder->isVisible());
-    QCOMPARE(window.report->open_folder->text(), QStringLiteral("Открыть папку"));
+    QVERIFY(report_of(window)->isVisible());
+    QCOMPARE(report_of(window)->text(), line.arg(folder));
+    QCOMPARE(report_of(window)->summary_label->toolTip(), tooltip.arg(folder));
+    QVERIFY(report_of(window)->open_folder->isVisible());
+    QCOMPARE(report_of(window)->open_folder->text(), QStringLiteral("Открыть папку"));
 }
 
 // At the default width, with a folder at least as long as an operator's
@@ -127,29 +135,31 @@ void test_batch_report::report_fits_default_width() {
     QVERIFY(QDir().mkpath(directory));
     QVERIFY(directory.size() >= QStringLiteral("/home/operator/Поверка/2026-12").size());
     main_window window;
-    window.generation.set_completion_interval(10);
+    window.set_completion_interval(10);
     window.show();
     QCOMPARE(window.width(), 760);
     fill_complete_form(window);
-    type_into(window.lineEdit_5, QStringLiteral("ЗВ-"));
-    type_into(window.lineEdit_27, QStringLiteral("0000001"));
-    type_into(window.lineEdit_25, QStringLiteral("-Б"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_5"), QStringLiteral("ЗВ-"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_27"), QStringLiteral("0000001"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_25"), QStringLiteral("-Б"));
     write_filled_batch(window, directory, 1000, 500);
-    QTRY_COMPARE(window.generation.current(), generation_machine::state::ready);
-    QVERIFY(window.report->isVisible());
+    QTRY_COMPARE(window.generation_state(), generation_machine::state::ready);
+    QVERIFY(report_of(window)->isVisible());
     QCOMPARE(window.width(), 760);
-    const QString shown = window.report->summary_label->text();
+    const QString shown = report_of(window)->summary_label->text();
     QVERIFY2(shown.startsWith(QStringLiteral("2 файла, 1000 поверок в ")), qPrintable(shown));
     QVERIFY2(shown.endsWith(QStringLiteral("…/2026-12; последний № ЗВ-0001000-Б")),
              qPrintable(shown));
     QVERIFY2(line_fits(window), qPrintable(shown));
-    QVERIFY(window.report->open_folder->isVisible());
-    QVERIFY(window.report->carry_on->isVisible());
-    QVERIFY(window.report->summary_label->toolTip().contains(QDir::toNativeSeparators(directory)));
-    QCOMPARE(window.report->carry_on->toolTip(), QStringLiteral("Продолжить нумерацию с 0001001"));
+    QVERIFY(report_of(window)->open_folder->isVisible());
+    QVERIFY(report_of(window)->carry_on->isVisible());
+    QVERIFY(
+        report_of(window)->summary_label->toolTip().contains(QDir::toNativeSeparators(directory)));
+    QCOMPARE(report_of(window)->carry_on->toolTip(),
+             QStringLiteral("Продолжить нумерацию с 0001001"));
     // Without the carry-on offer the folder has more room, and still fits.
-    QTest::mouseClick(window.report->carry_on, Qt::LeftButton);
-    QTRY_VERIFY(window.report->summary_label->text().size() > shown.size());
+    QTest::mouseClick(report_of(window)->carry_on, Qt::LeftButton);
+    QTRY_VERIFY(report_of(window)->summary_label->text().size() > shown.size());
     QVERIFY(line_fits(window));
 }
 
@@ -161,23 +171,23 @@ void test_batch_report::report_kept_until_next_edit() {
     window.show();
     write_batch(window, directory.path(), 2, 1);
     QVERIFY(message_readable(window, completion_message));
-    QTRY_COMPARE_WITH_TIMEOUT(window.generation.current(), generation_machine::state::ready, 5000);
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
-    QVERIFY(window.report->isVisible());
-    const QString report = window.report->text();
+    QTRY_COMPARE_WITH_TIMEOUT(window.generation_state(), generation_machine::state::ready, 5000);
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
+    QVERIFY(report_of(window)->isVisible());
+    const QString report = report_of(window)->text();
     QVERIFY2(report.startsWith(QStringLiteral("2 файла, 2 поверки в ")), qPrintable(report));
     const QString saved = directory.filePath(QStringLiteral("шаблон.json"));
     window.choose_template_to_save = [saved] { return saved; };
-    window.action_save_template->trigger();
+    widget_named<QAction>(window, "action_save_template")->trigger();
     QVERIFY(message_readable(window, QStringLiteral("Шаблон сохранён: ") +
                                          QDir::toNativeSeparators(saved)));
-    QTRY_VERIFY_WITH_TIMEOUT(window.report->isVisible(), 5000);
-    QCOMPARE(window.report->text(), report);
+    QTRY_VERIFY_WITH_TIMEOUT(report_of(window)->isVisible(), 5000);
+    QCOMPARE(report_of(window)->text(), report);
     QTest::qWait(100);
-    QVERIFY(window.report->isVisible());
-    type_into(window.lineEdit_4, QStringLiteral("М-2"));
-    QTRY_VERIFY(!window.report->isVisible());
-    QCOMPARE(window.report->text(), QString());
+    QVERIFY(report_of(window)->isVisible());
+    type_into(widget_named<QLineEdit>(window, "lineEdit_4"), QStringLiteral("М-2"));
+    QTRY_VERIFY(!report_of(window)->isVisible());
+    QCOMPARE(report_of(window)->text(), QString());
 }
 
 void test_batch_report::any_edit_removes_report_data() {
@@ -193,16 +203,16 @@ void test_batch_report::any_edit_removes_report() {
     QFETCH(QString, field);
     QTemporaryDir directory;
     main_window window;
-    window.generation.set_completion_interval(10);
+    window.set_completion_interval(10);
     window.show();
     write_batch(window, directory.path(), 2, 1);
-    QTRY_COMPARE(window.generation.current(), generation_machine::state::ready);
-    QVERIFY(window.report->isVisible());
+    QTRY_COMPARE(window.generation_state(), generation_machine::state::ready);
+    QVERIFY(report_of(window)->isVisible());
     QWidget* const edited = window.findChild<QWidget*>(field);
     QVERIFY(edited);
-    for (int tab = 0; tab < window.tabWidget->count(); ++tab)
-        if (window.tabWidget->widget(tab)->isAncestorOf(edited))
-            window.tabWidget->setCurrentIndex(tab);
+    for (int tab = 0; tab < widget_named<QTabWidget>(window, "tabWidget")->count(); ++tab)
+        if (widget_named<QTabWidget>(window, "tabWidget")->widget(tab)->isAncestorOf(edited))
+            widget_named<QTabWidget>(window, "tabWidget")->setCurrentIndex(tab);
     QVERIFY(edited->isVisible());
     if (auto* const number = qobject_cast<QSpinBox*>(edited))
         QTest::keyClick(number, Qt::Key_Up);
@@ -212,7 +222,7 @@ void test_batch_report::any_edit_removes_report() {
         type_text(line, QStringLiteral("1"));
     else if (auto* const text = qobject_cast<QTextEdit*>(edited))
         type_text(text, QStringLiteral("а"));
-    QTRY_VERIFY(!window.report->isVisible());
+    QTRY_VERIFY(!report_of(window)->isVisible());
 }
 
 // A second batch of the same form into another folder: the first report goes
@@ -221,25 +231,29 @@ void test_batch_report::next_batch_replaces_report() {
     QTemporaryDir first;
     QTemporaryDir second;
     main_window window;
-    window.generation.set_completion_interval(10);
+    window.set_completion_interval(10);
     window.resize(1400, window.height());
     window.show();
     write_batch(window, first.path(), 3, 1);
-    QTRY_COMPARE(window.generation.current(), generation_machine::state::ready);
-    QVERIFY(window.report->text().contains(QDir::toNativeSeparators(first.path())));
-    bool stale_report_while_writing = false;
-    connect(&window.generation, &generation_machine::file_written, this,
-            [&] { stale_report_while_writing |= window.report->isVisible(); });
-    window.generation.set_completion_interval(60000);
-    window.choose_directory = [&] { return second.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTRY_COMPARE(window.generation_state(), generation_machine::state::ready);
+    QVERIFY(report_of(window)->text().contains(QDir::toNativeSeparators(first.path())));
+    // Held after its first file, the second batch is seen while it is written.
+    std::unique_ptr<generation_machine::hold> held;
+    window.set_completion_interval(60000);
+    window.choose_directory = [&] {
+        held = window.hold_generation();
+        return second.path();
+    };
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QTRY_VERIFY(progress_bar(window) && progress_bar(window)->value() > 0);
+    QVERIFY2(!report_of(window)->isVisible(), "stale report while writing");
+    held.reset();
     QVERIFY(generation_ended(window));
-    QVERIFY(!stale_report_while_writing);
     QVERIFY(message_readable(window, completion_message));
-    window.generation.set_completion_interval(10);
-    QTRY_COMPARE(window.generation.current(), generation_machine::state::ready);
-    QCOMPARE(window.report->text(), QStringLiteral("3 файла, 3 поверки в %1; последний № 0100")
-                                        .arg(QDir::toNativeSeparators(second.path())));
+    window.set_completion_interval(10);
+    QTRY_COMPARE(window.generation_state(), generation_machine::state::ready);
+    QCOMPARE(report_of(window)->text(), QStringLiteral("3 файла, 3 поверки в %1; последний № 0100")
+                                            .arg(QDir::toNativeSeparators(second.path())));
 }
 
 void test_batch_report::open_folder_goes_through_seam() {
@@ -247,34 +261,34 @@ void test_batch_report::open_folder_goes_through_seam() {
     main_window window;
     window.show();
     QList<QUrl> opened;
-    window.report->open_url = [&](const QUrl& url) {
+    report_of(window)->open_url = [&](const QUrl& url) {
         opened << url;
         return true;
     };
     write_batch(window, directory.path(), 2, 1);
-    QTest::mouseClick(window.report->open_folder, Qt::LeftButton);
+    QTest::mouseClick(report_of(window)->open_folder, Qt::LeftButton);
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(directory.path())});
 }
 
 void test_batch_report::carry_on_sets_next_counter_and_next_edit_clears() {
     QTemporaryDir directory;
     main_window window;
-    window.generation.set_completion_interval(10);
+    window.set_completion_interval(10);
     window.show();
     write_batch(window, directory.path(), 3, 1);
-    QCOMPARE(window.report->carry_on->text(), QStringLiteral("Продолжить"));
-    QCOMPARE(window.report->carry_on->toolTip(), QStringLiteral("Продолжить нумерацию с 0101"));
-    QTest::mouseClick(window.report->carry_on, Qt::LeftButton);
+    QCOMPARE(report_of(window)->carry_on->text(), QStringLiteral("Продолжить"));
+    QCOMPARE(report_of(window)->carry_on->toolTip(), QStringLiteral("Продолжить нумерацию с 0101"));
+    QTest::mouseClick(report_of(window)->carry_on, Qt::LeftButton);
     // The width typed ("0098") is kept.
-    QCOMPARE(window.lineEdit_27->text(), QStringLiteral("0101"));
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_27")->text(), QStringLiteral("0101"));
     QTest::qWait(50);
-    QVERIFY2(window.report->isVisible(), "carrying the counter on keeps the report");
-    QVERIFY(!window.report->carry_on->isVisible());
-    QTRY_COMPARE(window.generation.current(), generation_machine::state::ready);
-    QVERIFY(window.report->isVisible());
-    type_into(window.lineEdit_4, QStringLiteral("М-2"));
-    QTRY_VERIFY(!window.report->isVisible());
-    QCOMPARE(window.report->text(), QString());
+    QVERIFY2(report_of(window)->isVisible(), "carrying the counter on keeps the report");
+    QVERIFY(!report_of(window)->carry_on->isVisible());
+    QTRY_COMPARE(window.generation_state(), generation_machine::state::ready);
+    QVERIFY(report_of(window)->isVisible());
+    type_into(widget_named<QLineEdit>(window, "lineEdit_4"), QStringLiteral("М-2"));
+    QTRY_VERIFY(!report_of(window)->isVisible());
+    QCOMPARE(report_of(window)->text(), QString());
 }
 
 QTEST_MAIN(test_batch_report)

@@ -1,5 +1,6 @@
 #include "batch_job.h"
 #include "batch_size.h"
+#include "complete_form.h"
 #include "form_model.h"
 #include "number_list.h"
 #include "serial_number.h"
@@ -16,20 +17,16 @@ using namespace veltora;
 namespace {
 
 form_model small_model(const QString& counter, int total, int per_file) {
-    form_model model;
-    model.mitypeNumber = QStringLiteral("12345-67");
-    model.modification = QStringLiteral("М-1");
-    model.serial_prefix = QStringLiteral("ЗВ-");
+    form_model model = complete_form();
+    // Short texts, so that the counter's width weighs in the sizes, and a
+    // structure of two lines.
     model.serial_counter = counter;
-    model.serial_tail = QStringLiteral("-Б");
     model.signCipher = QStringLiteral("ГСЧ");
     model.miOwner = QStringLiteral("ООО");
-    model.vrfDate = QStringLiteral("2020-06-01");
     model.method = QStringLiteral("МП");
     model.npe_number = QStringLiteral("гэт1");
-    model.temperature = QStringLiteral("20 °C");
-    model.pressure = QStringLiteral("101 кПа");
-    model.hymidity = QStringLiteral("50 %");
+    model.stickerNum.clear();
+    model.metrologist.clear();
     model.structure = QStringLiteral("две\nстроки");
     model.total_results = total;
     model.results_in_app = per_file;

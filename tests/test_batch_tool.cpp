@@ -5,6 +5,8 @@
 #include "complete_form.h"
 #include "template_file.h"
 #include "window_fixture.h"
+#include "window_widgets.h"
+#include "written_files.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -116,10 +118,6 @@ QString written_file(const QTemporaryDir& directory, const QString& name, const 
     return path;
 }
 
-bool well_formed(const QString& path) {
-    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
-}
-
 } // namespace
 
 class test_batch_tool final : public QObject {
@@ -164,16 +162,16 @@ void test_batch_tool::writesTheWindowsBytes() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fill_complete_form(window);
-    type_into(window.lineEdit_27, QStringLiteral("98"));
-    type_into(window.lineEdit_5, QStringLiteral("ЗВ-"));
-    type_into(window.lineEdit_25, QStringLiteral("-Б"));
-    type_into(window.lineEdit_14, QStringLiteral("Иванов"));
-    window.textEdit_2->setPlainText(QStringLiteral("две\nстроки"));
-    window.spinBox_3->setValue(12);
-    window.spinBox_4->setValue(5);
-    QVERIFY(window.pushButton->isEnabled());
+    type_into(widget_named<QLineEdit>(window, "lineEdit_27"), QStringLiteral("98"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_5"), QStringLiteral("ЗВ-"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_25"), QStringLiteral("-Б"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_14"), QStringLiteral("Иванов"));
+    widget_named<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("две\nстроки"));
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(12);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(5);
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     window.choose_directory = [&by_window] { return by_window.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
     const QString path = saved(work, typed_model());
@@ -208,18 +206,18 @@ void test_batch_tool::typedCharactersReachBothAlike() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.choose_template_to_open = [path] { return path; };
-    window.action_open_template->trigger();
+    widget_named<QAction>(window, "action_open_template")->trigger();
     QVERIFY(window.current_form() == model);
     const QString again = work.filePath(QStringLiteral("again.json"));
     window.choose_template_to_save = [again] { return again; };
-    window.action_save_template->trigger();
+    widget_named<QAction>(window, "action_save_template")->trigger();
     QFile saved_again(again);
     QVERIFY(saved_again.open(QIODevice::ReadOnly));
     QCOMPARE(saved_again.readAll(), template_text);
 
-    QVERIFY(window.pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     window.choose_directory = [&by_window] { return by_window.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     const run_result result = run_tool({path, QStringLiteral("--output"), by_tool.path()});
     QCOMPARE(result.status, 0);
 
@@ -252,7 +250,7 @@ void test_batch_tool::summaryAndOverrides() {
     qint64 bytes = 0;
     for (const QString& name : names) {
         bytes += QFileInfo(dir.filePath(name)).size();
-        QVERIFY(well_formed(dir.filePath(name)));
+        QVERIFY(written::well_formed(dir.filePath(name)));
     }
     const QRegularExpression summary(
         QStringLiteral("^Файлов: 3, записей: 7, байт: (\\d+), секунд: \\d+\\.\\d\\d\n$"));
@@ -524,7 +522,7 @@ void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
         QVERIFY(file.open(QIODevice::ReadOnly));
         if (file.readAll() != "earlier batch") {
             ++replaced_files;
-            QVERIFY(well_formed(dir.filePath(name)));
+            QVERIFY(written::well_formed(dir.filePath(name)));
         }
     }
     QCOMPARE(replaced_files, 1);
@@ -838,7 +836,7 @@ void test_batch_tool::missingOutputDirectoryIsMade() {
     const QStringList names = QDir(directory).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(names.size(), 3);
     for (const QString& name : names)
-        QVERIFY(well_formed(QDir(directory).filePath(name)));
+        QVERIFY(written::well_formed(QDir(directory).filePath(name)));
 }
 
 void test_batch_tool::notEnoughSpaceRefusedUpFront_data() {

@@ -6,6 +6,7 @@
 #include "system_call_faults.h"
 #include "text_rules.h"
 #include "verification_record.h"
+#include "written_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,22 +46,13 @@ record_text small_text() {
     return text;
 }
 
+using written::contents;
+using written::entries;
+using written::xmllint_complaint;
+
 serial_number_run number_run(const QString& prefix, long long counter, int width,
                              const QString& tail) {
     return serial_number_run(prefix, whole_number(counter), width, tail);
-}
-
-// Every entry of the directory, hidden ones included, so a left-over temporary file shows.
-QStringList entries(const QString& directory) {
-    return QDir(directory).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }
 
 // The serial numbers as they stand in the file, still escaped.
@@ -72,16 +64,6 @@ QStringList numbers_in(const QByteArray& bytes) {
     while (match.hasNext())
         numbers.append(match.next().captured(1));
     return numbers;
-}
-
-QString xmllint_complaint(const QString& path) {
-    QProcess xmllint;
-    xmllint.start(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path});
-    if (!xmllint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish on ") + path;
-    if (xmllint.exitStatus() != QProcess::NormalExit || xmllint.exitCode() != 0)
-        return path + QStringLiteral(": ") + QString::fromLocal8Bit(xmllint.readAllStandardError());
-    return QString();
 }
 
 QString file_name(const QString& stamp, int part, int records) {

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include "menu.h"
+#include "window_widgets.h"
 
 #include <QCalendarWidget>
 #include <QPushButton>
@@ -32,8 +33,8 @@ private:
     main_window* window = nullptr;
 
     QLineEdit* field(int which) const;
-    Calendar& calendar(int which) const;
-    QString& stored(int which) const;
+    calendar_popup calendar(int which) const;
+    QString stored(int which) const;
     void open_popup(QLineEdit* date_field);
 };
 
@@ -51,20 +52,23 @@ void test_calendar_popups::cleanup() {
 
 // 9 is the verification date, 10 the valid-until date.
 QLineEdit* test_calendar_popups::field(int which) const {
-    return which == 9 ? window->lineEdit_9 : window->lineEdit_10;
+    return which == 9 ? widget_named<QLineEdit>(*window, "lineEdit_9")
+                      : widget_named<QLineEdit>(*window, "lineEdit_10");
 }
 
-Calendar& test_calendar_popups::calendar(int which) const {
-    return which == 9 ? *window->calendar_vrf : *window->calendar_valid;
+calendar_popup test_calendar_popups::calendar(int which) const {
+    return calendar_popup_of(field(which));
 }
 
-QString& test_calendar_popups::stored(int which) const {
-    return which == 9 ? window->record.vrfDate : window->record.validDate;
+// The date kept behind the field, as the form hands it on.
+QString test_calendar_popups::stored(int which) const {
+    const veltora::form_model form = window->current_form();
+    return which == 9 ? form.vrfDate : form.validDate;
 }
 
 // A click into the field: it takes the focus and the pop-up runs until closed.
 void test_calendar_popups::open_popup(QLineEdit* date_field) {
-    window->tabWidget->setCurrentIndex(1);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
     // A closed pop-up hands the activation back to the window asynchronously;
     // the operator's click into the window would activate it.
     QCoreApplication::processEvents();
@@ -99,7 +103,7 @@ void test_calendar_popups::opensUnderTheField() {
     open_popup(field(which));
 
     QCOMPARE(driver.opened, 1);
-    QCOMPARE(seen, static_cast<QWidget*>(calendar(which).widgetMenu));
+    QCOMPARE(seen, static_cast<QWidget*>(calendar(which).menu));
     QCOMPARE(popup_corner, field_corner);
     // The focus came back to the field when the pop-up closed, on some
     // platforms with the window's activation; neither opens the pop-up again.
@@ -122,15 +126,16 @@ void test_calendar_popups::pickFillsFieldAndRechecks() {
     fill_complete_form(*window);
     // The typed verification date has become the calendars' page.
     const QDate picked(2020, 6, 15);
-    calendar(10).setSelectedDate(QDate(2020, 6, 1));
+    calendar(10).calendar->setSelectedDate(QDate(2020, 6, 1));
     // Tab 2 opens the gate only once the pick is taken over: without a
     // verification date, or with a valid-until date equal to it.
     if (which == 9)
-        type_date(window->lineEdit_9, QString());
+        type_date(widget_named<QLineEdit>(*window, "lineEdit_9"), QString());
     else
-        type_date(window->lineEdit_9, picked.toString(QStringLiteral("dd.MM.yyyy")));
-    QCOMPARE(window->pushButton->isEnabled(), which == 10);
-    QVERIFY(window->label_43->isHidden());
+        type_date(widget_named<QLineEdit>(*window, "lineEdit_9"),
+                  picked.toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->isEnabled(), which == 10);
+    QVERIFY(widget_named<QLabel>(*window, "label_43")->isHidden());
 
     popup_driver driver(window, [&](QWidget* popup) {
         QVERIFY(click_day(popup->findChild<QCalendarWidget*>(), 15));
@@ -140,16 +145,17 @@ void test_calendar_popups::pickFillsFieldAndRechecks() {
     QCOMPARE(driver.opened, 1);
     QCOMPARE(field(which)->text(), picked.toString(QStringLiteral("dd.MM.yyyy")));
     QCOMPARE(stored(which), picked.toString(QStringLiteral("yyyy-MM-dd")));
-    QCOMPARE(calendar(which).widget->selectedDate(), picked);
+    QCOMPARE(calendar(which).calendar->selectedDate(), picked);
     QVERIFY(field(which)->isReadOnly());
     QVERIFY(!field(which)->hasFocus());
     if (which == 9) {
-        QVERIFY(window->pushButton->isEnabled());
-        QVERIFY(!is_marked(window->lineEdit_9));
+        QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+        QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_9")));
     } else {
-        QVERIFY(!window->pushButton->isEnabled());
-        QVERIFY(window->label_43->isVisible());
-        QCOMPARE(window->label_43->text(), QStringLiteral("Даты не могут быть одинаковыми"));
+        QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+        QVERIFY(widget_named<QLabel>(*window, "label_43")->isVisible());
+        QCOMPARE(widget_named<QLabel>(*window, "label_43")->text(),
+                 QStringLiteral("Даты не могут быть одинаковыми"));
     }
     QCoreApplication::processEvents();
     QCOMPARE(driver.opened, 1);
@@ -220,28 +226,30 @@ void test_calendar_popups::clearEmptiesAndStaysOpen() {
     QFETCH(bool, gate_open);
 
     fill_complete_form(*window);
-    window->tabWidget->setCurrentIndex(1);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
     if (tab_2_left) {
-        window->tabWidget->setCurrentIndex(0);
-        window->tabWidget->setCurrentIndex(1);
+        widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(0);
+        widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
     }
     if (which == 10) {
-        type_date(window->lineEdit_10, window->lineEdit_9->text());
-        QVERIFY(window->label_43->isVisible() && window->line_2->isVisible());
+        type_date(widget_named<QLineEdit>(*window, "lineEdit_10"),
+                  widget_named<QLineEdit>(*window, "lineEdit_9")->text());
+        QVERIFY(widget_named<QLabel>(*window, "label_43")->isVisible() &&
+                widget_named<QFrame>(*window, "line_2")->isVisible());
     }
-    const QDate selected_before = calendar(which).widget->selectedDate();
+    const QDate selected_before = calendar(which).calendar->selectedDate();
 
     bool open_after_clear = false;
     QString text_in_popup = QStringLiteral("unset");
     QString stored_in_popup = QStringLiteral("unset");
     bool gate_in_popup = !gate_open;
     popup_driver driver(window, [&](QWidget* popup) {
-        QTest::mouseClick(calendar(which).widgetPushButton, Qt::LeftButton);
+        QTest::mouseClick(calendar(which).clear, Qt::LeftButton);
         // The effects are there at once, while the pop-up is still open.
         open_after_clear = popup->isVisible();
         text_in_popup = field(which)->text();
         stored_in_popup = stored(which);
-        gate_in_popup = window->pushButton->isEnabled();
+        gate_in_popup = widget_named<QPushButton>(*window, "pushButton")->isEnabled();
     });
     open_popup(field(which));
 
@@ -251,18 +259,19 @@ void test_calendar_popups::clearEmptiesAndStaysOpen() {
     QCOMPARE(stored_in_popup, QString());
     QCOMPARE(gate_in_popup, gate_open);
     QCOMPARE(is_marked(field(which)), marked);
-    QVERIFY(!is_marked(window->lineEdit_10));
-    QCOMPARE(window->line_2->isVisible(), alert_line);
-    QVERIFY(window->label_43->isHidden());
-    QCOMPARE(window->pushButton->text(),
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_10")));
+    QCOMPARE(widget_named<QFrame>(*window, "line_2")->isVisible(), alert_line);
+    QVERIFY(widget_named<QLabel>(*window, "label_43")->isHidden());
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
              gate_open ? QStringLiteral("Создать xml-файл") : QStringLiteral("Заполните форму"));
-    QCOMPARE(calendar(which).widget->selectedDate(), selected_before);
+    QCOMPARE(calendar(which).calendar->selectedDate(), selected_before);
 }
 
 // The pointer makes a date field editable when it enters and read-only when
 // it leaves; keystrokes without it change nothing.
 void test_calendar_popups::editableOnlyUnderThePointer() {
-    for (QLineEdit* date_field : {window->lineEdit_9, window->lineEdit_10}) {
+    for (QLineEdit* date_field : {widget_named<QLineEdit>(*window, "lineEdit_9"),
+                                  widget_named<QLineEdit>(*window, "lineEdit_10")}) {
         QVERIFY(!date_field->isReadOnly());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(date_field, &leave);

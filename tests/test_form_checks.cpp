@@ -3,7 +3,9 @@
 
 #include "window_fixture.h"
 
+#include "means_strip.h"
 #include "tab_pages.h"
+#include "window_widgets.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -66,19 +68,18 @@ void test_form_checks::cleanup() {
 
 // Switches away from `tab` as the operator does, so that it is checked whole.
 void test_form_checks::leave_tab(int tab) {
-    window->tabWidget->setCurrentIndex(tab);
-    window->tabWidget->setCurrentIndex(tab == 0 ? 1 : 0);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(tab);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(tab == 0 ? 1 : 0);
 }
 
 // Adds a data tab as the operator does: the first by opening the strip's
 // section, the next ones with the add button on the strip's last tab.
 template <typename Page> Page* test_form_checks::add_means_tab(QTabWidget* strip, int section) {
-    window->tabWidget->setCurrentIndex(2);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(2);
     if (strip->count() == 0) {
-        window->toolBox->setCurrentIndex(section);
+        widget_named<QToolBox>(*window, "toolBox")->setCurrentIndex(section);
     } else {
-        auto* add_button = qobject_cast<QToolButton*>(
-            strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
+        QToolButton* const add_button = means_strip::add_button_of(strip);
         if (!add_button || !add_button->isEnabled())
             return nullptr;
         QTest::mouseClick(add_button, Qt::LeftButton);
@@ -151,54 +152,62 @@ void test_form_checks::typedDates() {
     if (selected.isNull())
         selected = QDate::currentDate();
 
-    for (QLineEdit* field : {window->lineEdit_9, window->lineEdit_10}) {
-        QString& date =
-            field == window->lineEdit_9 ? window->record.vrfDate : window->record.validDate;
+    for (QLineEdit* field : {widget_named<QLineEdit>(*window, "lineEdit_9"),
+                             widget_named<QLineEdit>(*window, "lineEdit_10")}) {
+        const auto date = [&] {
+            const veltora::form_model form = window->current_form();
+            return field == widget_named<QLineEdit>(*window, "lineEdit_9") ? form.vrfDate
+                                                                           : form.validDate;
+        };
         if (!stored_before.isEmpty())
             type_date(field, stored_before);
-        window->pushButton->setText(QString());
+        widget_named<QPushButton>(*window, "pushButton")->setText(QString());
         type_date(field, typed);
         QCOMPARE(field->text(), shown);
-        QCOMPARE(date, stored);
+        QCOMPARE(date(), stored);
         // Only an accepted date moves the calendar's selection.
-        const Calendar& calendar =
-            field == window->lineEdit_9 ? *window->calendar_vrf : *window->calendar_valid;
-        QCOMPARE(calendar.widget->selectedDate(), selected);
+        QCOMPARE(calendar_popup_of(field).calendar->selectedDate(), selected);
         // Every outcome re-checks tab 2, which runs the gate.
-        QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
+        QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+                 QStringLiteral("Заполните форму"));
     }
     // A verification date left empty is marked by the check; the other never.
-    QCOMPARE(is_marked(window->lineEdit_9), shown.isEmpty());
-    QVERIFY(!is_marked(window->lineEdit_10));
+    QCOMPARE(is_marked(widget_named<QLineEdit>(*window, "lineEdit_9")), shown.isEmpty());
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_10")));
 }
 
 void test_form_checks::firstKeystrokeClosesTheGate() {
-    QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QTest::keyClicks(window->lineEdit_4, QStringLiteral("x"));
-    QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
-    QVERIFY(!window->pushButton->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QTest::keyClicks(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("x"));
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+             QStringLiteral("Заполните форму"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 void test_form_checks::senderOnlyUntilTheTabIsLeft() {
-    QTest::keyClicks(window->lineEdit_4, QStringLiteral("x"));
-    QTest::keyClick(window->lineEdit_4, Qt::Key_Backspace);
-    QVERIFY(is_marked(window->lineEdit_4));
-    QVERIFY(!is_marked(window->lineEdit)); // never touched, so not judged yet
-    QVERIFY(window->line->isHidden());
+    QTest::keyClicks(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("x"));
+    QTest::keyClick(widget_named<QLineEdit>(*window, "lineEdit_4"), Qt::Key_Backspace);
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_4")));
+    QVERIFY(!is_marked(
+        widget_named<QLineEdit>(*window, "lineEdit"))); // never touched, so not judged yet
+    QVERIFY(widget_named<QFrame>(*window, "line")->isHidden());
 
     leave_tab(0);
-    QVERIFY(is_marked(window->lineEdit));
-    QVERIFY(is_marked(window->lineEdit_27));
-    QVERIFY(!window->line->isHidden());
-    window->tabWidget->setCurrentIndex(0);
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit")));
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
+    QVERIFY(!widget_named<QFrame>(*window, "line")->isHidden());
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(0);
 
-    type_into(window->lineEdit, QStringLiteral("T"));
-    type_into(window->lineEdit_4, QStringLiteral("M"));
-    QVERIFY(!window->line->isHidden()); // the counter is still missing
-    type_into(window->lineEdit_27, QStringLiteral("1"));
-    QVERIFY(window->line->isHidden());
-    QCOMPARE(window->count_1, 1);
-    QVERIFY(!is_marked(window->lineEdit) && !is_marked(window->lineEdit_27));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit"), QStringLiteral("T"));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("M"));
+    QVERIFY(!widget_named<QFrame>(*window, "line")->isHidden()); // the counter is still missing
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_27"), QStringLiteral("1"));
+    QVERIFY(widget_named<QFrame>(*window, "line")->isHidden());
+    leave_tab(0); // the whole tab judged complete: still no alert line
+    QVERIFY(widget_named<QFrame>(*window, "line")->isHidden());
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit")) &&
+            !is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
 }
 
 void test_form_checks::malformedCounterKeepsTabIncomplete_data() {
@@ -209,33 +218,36 @@ void test_form_checks::malformedCounterKeepsTabIncomplete_data() {
 
 void test_form_checks::malformedCounterKeepsTabIncomplete() {
     QFETCH(QString, counter);
-    type_into(window->lineEdit, QStringLiteral("T"));
-    type_into(window->lineEdit_4, QStringLiteral("M"));
-    type_into(window->lineEdit_27, counter);
-    QCOMPARE(window->count_1, 0);
-    QVERIFY(is_marked(window->lineEdit_27));
+    fill_complete_form(*window); // every other tab complete: the gate shows tab 1's verdict
+    type_into(widget_named<QLineEdit>(*window, "lineEdit"), QStringLiteral("T"));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("M"));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_27"), counter);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
 
     // Editing another field keeps the mark and the verdict.
-    type_into(window->lineEdit_4, QStringLiteral("M2"));
-    QVERIFY(is_marked(window->lineEdit_27));
-    QCOMPARE(window->count_1, 0);
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("M2"));
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // A type of only spaces would be written as an empty element and leave the file
 // name without its type: the tab stays incomplete, as its red mark says.
 void test_form_checks::spacesKeepTheTabIncompleteAndAreMarked() {
-    type_into(window->lineEdit, QStringLiteral("   "));
-    type_into(window->lineEdit_4, QStringLiteral("M"));
-    type_into(window->lineEdit_27, QStringLiteral("007"));
-    QCOMPARE(window->count_1, 0);
-    QVERIFY(is_marked(window->lineEdit));
-    QVERIFY(window->line->isHidden()); // sender-only checking shows no alert line
+    fill_complete_form(*window); // every other tab complete: the gate shows tab 1's verdict
+    type_into(widget_named<QLineEdit>(*window, "lineEdit"), QStringLiteral("   "));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("M"));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_27"), QStringLiteral("007"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit")));
+    QVERIFY(widget_named<QFrame>(*window, "line")
+                ->isHidden()); // sender-only checking shows no alert line
 
     leave_tab(0);
-    QCOMPARE(window->count_1, 0);
-    QVERIFY(is_marked(window->lineEdit));
-    QVERIFY(!is_marked(window->lineEdit_27));
-    QVERIFY(!window->line->isHidden());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit")));
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
+    QVERIFY(!widget_named<QFrame>(*window, "line")->isHidden());
 }
 
 void test_form_checks::blankRequiredTextKeepsTheGateClosed_data() {
@@ -289,10 +301,10 @@ void test_form_checks::blankRequiredTextKeepsTheGateClosed() {
     QFETCH(QString, blank);
 
     fill_complete_form(*window);
-    window->tabWidget->setCurrentIndex(tab);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(tab);
     QWidget* widget = nullptr;
     if (field == QLatin1String("lineEditTypeSI")) {
-        auto* page = add_means_tab<TabPage_SI>(window->tabWidget_3, 4);
+        auto* page = add_means_tab<TabPage_SI>(widget_named<QTabWidget>(*window, "tabWidget_3"), 4);
         QVERIFY(page);
         type_into(page->lineEditZavNumber, QStringLiteral("1"));
         widget = page->lineEditTypeSI;
@@ -309,26 +321,30 @@ void test_form_checks::blankRequiredTextKeepsTheGateClosed() {
         else
             static_cast<QTextEdit*>(widget)->setPlainText(text);
     };
-    QFrame* const alert_lines[] = {window->line, window->line_2, window->line_3, window->line_4};
+    QFrame* const alert_lines[] = {
+        widget_named<QFrame>(*window, "line"), widget_named<QFrame>(*window, "line_2"),
+        widget_named<QFrame>(*window, "line_3"), widget_named<QFrame>(*window, "line_4")};
     QFrame* const alert_line = alert_lines[tab];
 
     type(blank);
     QVERIFY(is_marked(widget));
-    QVERIFY(!window->pushButton->isEnabled());
-    QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+             QStringLiteral("Заполните форму"));
 
     leave_tab(tab);
-    window->tabWidget->setCurrentIndex(tab);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(tab);
     QVERIFY(is_marked(widget));
     QVERIFY(!alert_line->isHidden());
-    QVERIFY(!window->pushButton->isEnabled());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     // A text every rule of the registry takes, the cipher's included.
     type(QStringLiteral("Ж"));
     QVERIFY(!is_marked(widget));
     QVERIFY(alert_line->isHidden());
-    QVERIFY(window->pushButton->isEnabled());
-    QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
 }
 
 void test_form_checks::dateConflicts_data() {
@@ -351,115 +367,122 @@ void test_form_checks::dateConflicts() {
     QFETCH(QString, message);
 
     fill_complete_form(*window);
-    window->tabWidget->setCurrentIndex(1); // entering tab 2 does not leave it
-    type_date(window->lineEdit_10, valid_until);
+    widget_named<QTabWidget>(*window, "tabWidget")
+        ->setCurrentIndex(1); // entering tab 2 does not leave it
+    type_date(widget_named<QLineEdit>(*window, "lineEdit_10"), valid_until);
 
-    QCOMPARE(window->count_2, message.isEmpty() ? 1 : 0);
-    QCOMPARE(!window->label_43->isHidden(), !message.isEmpty());
-    QCOMPARE(!window->line_2->isHidden(), !message.isEmpty());
+    QCOMPARE(!widget_named<QLabel>(*window, "label_43")->isHidden(), !message.isEmpty());
+    QCOMPARE(!widget_named<QFrame>(*window, "line_2")->isHidden(), !message.isEmpty());
     if (!message.isEmpty())
-        QCOMPARE(window->label_43->text(), message);
-    QCOMPARE(window->pushButton->isEnabled(), message.isEmpty());
-    QVERIFY(!is_marked(window->lineEdit_10));
+        QCOMPARE(widget_named<QLabel>(*window, "label_43")->text(), message);
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->isEnabled(), message.isEmpty());
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_10")));
 }
 
 void test_form_checks::incompleteTabKeepsDateMessage() {
     fill_complete_form(*window);
-    type_date(window->lineEdit_10, QStringLiteral("01.06.2020"));
-    QVERIFY(!window->label_43->isHidden());
+    type_date(widget_named<QLineEdit>(*window, "lineEdit_10"), QStringLiteral("01.06.2020"));
+    QVERIFY(!widget_named<QLabel>(*window, "label_43")->isHidden());
 
-    window->lineEdit_11->clear();
-    QVERIFY(!window->label_43->isHidden());
-    QCOMPARE(window->count_2, 0);
+    widget_named<QLineEdit>(*window, "lineEdit_11")->clear();
+    QVERIFY(!widget_named<QLabel>(*window, "label_43")->isHidden());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     leave_tab(1);
-    QVERIFY(!window->line_2->isHidden());
-    QVERIFY(!window->label_43->isHidden());
-    QVERIFY(is_marked(window->lineEdit_11));
+    QVERIFY(!widget_named<QFrame>(*window, "line_2")->isHidden());
+    QVERIFY(!widget_named<QLabel>(*window, "label_43")->isHidden());
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_11")));
 }
 
 void test_form_checks::verdictSwitch() {
     fill_complete_form(*window);
-    window->checkBox_2->setChecked(true);
+    widget_named<QCheckBox>(*window, "checkBox_2")->setChecked(true);
     leave_tab(1);
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
-    window->radioButton_9->setChecked(true);
-    QVERIFY(is_marked(window->lineEdit_13));
-    QVERIFY(!window->line_2->isHidden());
-    QVERIFY(!window->pushButton->isEnabled());
-    QVERIFY(window->lineEdit_13->isEnabled() && window->label_10->isEnabled());
-    QVERIFY(!window->checkBox_2->isEnabled() && !window->lineEdit_12->isEnabled());
-    QVERIFY(window->checkBox_2->isChecked());
+    widget_named<QRadioButton>(*window, "radioButton_9")->setChecked(true);
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_13")));
+    QVERIFY(!widget_named<QFrame>(*window, "line_2")->isHidden());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QVERIFY(widget_named<QLineEdit>(*window, "lineEdit_13")->isEnabled() &&
+            widget_named<QLabel>(*window, "label_10")->isEnabled());
+    QVERIFY(!widget_named<QCheckBox>(*window, "checkBox_2")->isEnabled() &&
+            !widget_named<QLineEdit>(*window, "lineEdit_12")->isEnabled());
+    QVERIFY(widget_named<QCheckBox>(*window, "checkBox_2")->isChecked());
 
-    type_into(window->lineEdit_13, QStringLiteral("сломан"));
-    QVERIFY(window->pushButton->isEnabled());
-    window->lineEdit_13->clear();
-    QVERIFY(!window->pushButton->isEnabled());
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_13"), QStringLiteral("сломан"));
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    widget_named<QLineEdit>(*window, "lineEdit_13")->clear();
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
-    window->radioButton_8->setChecked(true);
-    QVERIFY(!is_marked(window->lineEdit_13));
-    QVERIFY(!window->lineEdit_13->isEnabled());
-    QVERIFY(window->line_2->isHidden());
-    QVERIFY(window->pushButton->isEnabled());
+    widget_named<QRadioButton>(*window, "radioButton_8")->setChecked(true);
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_13")));
+    QVERIFY(!widget_named<QLineEdit>(*window, "lineEdit_13")->isEnabled());
+    QVERIFY(widget_named<QFrame>(*window, "line_2")->isHidden());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 void test_form_checks::methodWithoutMeans() {
     fill_complete_form(*window);
-    window->lineEdit_15->clear();
-    QCOMPARE(window->count_3, 0);
-    QVERIFY(!window->label_24->isHidden());
-    QCOMPARE(window->label_24->text(), QStringLiteral("Необходимо заполнить хотя бы одно поле"));
-    QVERIFY(window->comboBox->isEnabled());
+    widget_named<QLineEdit>(*window, "lineEdit_15")->clear();
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QVERIFY(!widget_named<QLabel>(*window, "label_24")->isHidden());
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
+             QStringLiteral("Необходимо заполнить хотя бы одно поле"));
+    QVERIFY(widget_named<QComboBox>(*window, "comboBox")->isEnabled());
 
     for (int item = 1; item <= 4; ++item) {
-        window->comboBox->setCurrentIndex(item);
-        emit window->comboBox->activated(item);
-        QCOMPARE(window->count_3, 1);
-        QVERIFY(!window->toolBox->isEnabled());
-        QVERIFY(window->label_24->isHidden() && window->line_3->isHidden());
-        QVERIFY(window->pushButton->isEnabled());
+        widget_named<QComboBox>(*window, "comboBox")->setCurrentIndex(item);
+        emit widget_named<QComboBox>(*window, "comboBox")->activated(item);
+        QVERIFY(!widget_named<QToolBox>(*window, "toolBox")->isEnabled());
+        QVERIFY(widget_named<QLabel>(*window, "label_24")->isHidden() &&
+                widget_named<QFrame>(*window, "line_3")->isHidden());
+        QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     }
 
-    window->comboBox->setCurrentIndex(0);
-    emit window->comboBox->activated(0);
-    QVERIFY(window->toolBox->isEnabled());
-    QCOMPARE(window->count_3, 0);
-    QVERIFY(!window->line_3->isHidden());
-    QCOMPARE(window->label_24->text(), QStringLiteral("Необходимо заполнить хотя бы одно поле"));
-    QVERIFY(!window->pushButton->isEnabled());
+    widget_named<QComboBox>(*window, "comboBox")->setCurrentIndex(0);
+    emit widget_named<QComboBox>(*window, "comboBox")->activated(0);
+    QVERIFY(widget_named<QToolBox>(*window, "toolBox")->isEnabled());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QVERIFY(!widget_named<QFrame>(*window, "line_3")->isHidden());
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
+             QStringLiteral("Необходимо заполнить хотя бы одно поле"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     // A means entered disables the choice of a method.
-    type_into(window->lineEdit_18, QStringLiteral("ДРГ.1"));
-    QVERIFY(!window->comboBox->isEnabled());
-    QVERIFY(window->pushButton->isEnabled());
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_18"), QStringLiteral("ДРГ.1"));
+    QVERIFY(!widget_named<QComboBox>(*window, "comboBox")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 void test_form_checks::reducedScope() {
     fill_complete_form(*window);
     leave_tab(3);
-    window->tabWidget->setCurrentIndex(3);
-    QVERIFY(window->pushButton->isEnabled());
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(3);
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
-    click_choice(window->checkBox_4);
-    QVERIFY(window->textEdit_3->isEnabled() && window->label_30->isEnabled());
-    QVERIFY(is_marked(window->textEdit_3));
-    QVERIFY(!window->line_4->isHidden());
-    QVERIFY(!window->pushButton->isEnabled());
+    click_choice(widget_named<QCheckBox>(*window, "checkBox_4"));
+    QVERIFY(widget_named<QTextEdit>(*window, "textEdit_3")->isEnabled() &&
+            widget_named<QLabel>(*window, "label_30")->isEnabled());
+    QVERIFY(is_marked(widget_named<QTextEdit>(*window, "textEdit_3")));
+    QVERIFY(!widget_named<QFrame>(*window, "line_4")->isHidden());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
-    window->textEdit_3->setPlainText(QStringLiteral("\n\n"));
-    QVERIFY(is_marked(window->textEdit_3)); // line breaks only are blank
-    QVERIFY(!window->line_4->isHidden());   // and keep the tab incomplete
-    QVERIFY(!window->pushButton->isEnabled());
-    window->textEdit_3->setPlainText(QStringLiteral("только давление"));
-    QVERIFY(!is_marked(window->textEdit_3));
+    widget_named<QTextEdit>(*window, "textEdit_3")->setPlainText(QStringLiteral("\n\n"));
+    QVERIFY(
+        is_marked(widget_named<QTextEdit>(*window, "textEdit_3"))); // line breaks only are blank
+    QVERIFY(!widget_named<QFrame>(*window, "line_4")->isHidden());  // and keep the tab incomplete
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    widget_named<QTextEdit>(*window, "textEdit_3")->setPlainText(QStringLiteral("только давление"));
+    QVERIFY(!is_marked(widget_named<QTextEdit>(*window, "textEdit_3")));
 
-    click_choice(window->checkBox_4);
-    QVERIFY(window->textEdit_3->toPlainText().isEmpty());
-    QVERIFY(!window->textEdit_3->isEnabled() && !window->label_30->isEnabled());
-    QVERIFY(!is_marked(window->textEdit_3));
-    QVERIFY(window->line_4->isHidden());
-    QVERIFY(window->pushButton->isEnabled());
+    click_choice(widget_named<QCheckBox>(*window, "checkBox_4"));
+    QVERIFY(widget_named<QTextEdit>(*window, "textEdit_3")->toPlainText().isEmpty());
+    QVERIFY(!widget_named<QTextEdit>(*window, "textEdit_3")->isEnabled() &&
+            !widget_named<QLabel>(*window, "label_30")->isEnabled());
+    QVERIFY(!is_marked(widget_named<QTextEdit>(*window, "textEdit_3")));
+    QVERIFY(widget_named<QFrame>(*window, "line_4")->isHidden());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 void test_form_checks::switchingToEmptyAlternativeClosesGate_data() {
@@ -477,41 +500,42 @@ void test_form_checks::switchingToEmptyAlternativeClosesGate() {
     QFETCH(QString, button);
     QFETCH(QString, other_field);
     fill_complete_form(*window);
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     auto* choice = window->findChild<QRadioButton*>(button);
     click_choice(choice);
     QVERIFY(choice->isChecked());
     QVERIFY(window->findChild<QLineEdit*>(other_field)->isEnabled());
-    QCOMPARE(window->count_1, 0);
-    QVERIFY(!window->pushButton->isEnabled());
-    QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+             QStringLiteral("Заполните форму"));
 
-    click_choice(button == QLatin1String("radioButton_5") ? window->radioButton_4
-                                                          : window->radioButton);
-    QVERIFY(window->pushButton->isEnabled());
+    click_choice(button == QLatin1String("radioButton_5")
+                     ? widget_named<QRadioButton>(*window, "radioButton_4")
+                     : widget_named<QRadioButton>(*window, "radioButton"));
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     QVERIFY(!window->findChild<QLineEdit*>(other_field)->isEnabled());
 }
 
 void test_form_checks::serialModeSwitchMovesTheMark() {
-    type_into(window->lineEdit_27, QStringLiteral("12a"));
-    window->lineEdit_29->setText(QStringLiteral("x"));
-    QVERIFY(is_marked(window->lineEdit_27));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_27"), QStringLiteral("12a"));
+    widget_named<QLineEdit>(*window, "lineEdit_29")->setText(QStringLiteral("x"));
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
 
-    window->radioButton_5->setChecked(true);
-    QVERIFY(!is_marked(window->lineEdit_27));
-    QVERIFY(!window->lineEdit_27->isEnabled());
-    QVERIFY(is_marked(window->lineEdit_29));
+    widget_named<QRadioButton>(*window, "radioButton_5")->setChecked(true);
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
+    QVERIFY(!widget_named<QLineEdit>(*window, "lineEdit_27")->isEnabled());
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_29")));
 
-    window->radioButton_4->setChecked(true);
-    QVERIFY(!is_marked(window->lineEdit_29));
-    QVERIFY(is_marked(window->lineEdit_27));
+    widget_named<QRadioButton>(*window, "radioButton_4")->setChecked(true);
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_29")));
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
 }
 
 void test_form_checks::referenceMaterialTabs() {
     fill_complete_form(*window);
-    window->lineEdit_15->clear();
-    QTabWidget* strip = window->tabWidget_2;
+    widget_named<QLineEdit>(*window, "lineEdit_15")->clear();
+    QTabWidget* strip = widget_named<QTabWidget>(*window, "tabWidget_2");
     auto* first = add_means_tab<TabPage_SO>(strip, 2);
     QVERIFY(first);
     type_into(first->lineEditType, QStringLiteral("ГСО 1"));
@@ -519,73 +543,78 @@ void test_form_checks::referenceMaterialTabs() {
     QVERIFY(second);
     first->lineEditType->clear();
 
-    auto* add_button = strip->tabBar()->tabButton(2, QTabBar::RightSide);
+    QToolButton* const add_button = means_strip::add_button_of(strip);
     QCOMPARE(strip->tabText(0), QStringLiteral("!Образец!"));
     // Not visited after the first failure, although empty as well.
     QCOMPARE(strip->tabText(1), QStringLiteral("Образец"));
     QVERIFY(is_marked(first->lineEditType) && !is_marked(second->lineEditType));
     QVERIFY(!add_button->isEnabled());
-    QCOMPARE(window->label_24->text(),
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
              QStringLiteral(
                  "Необходимо проверить вкладку Стандартные образцы, применяемые при поверке"));
-    QVERIFY(!window->comboBox->isEnabled());
-    QVERIFY(!window->pushButton->isEnabled());
+    QVERIFY(!widget_named<QComboBox>(*window, "comboBox")->isEnabled());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     type_into(first->lineEditType, QStringLiteral("ГСО 1"));
     QCOMPARE(strip->tabText(0), QStringLiteral("Образец"));
     QCOMPARE(strip->tabText(1), QStringLiteral("!Образец!"));
     type_into(second->lineEditType, QStringLiteral("ГСО 2"));
     QVERIFY(add_button->isEnabled());
-    QVERIFY(window->label_24->isHidden() && window->line_3->isHidden());
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QLabel>(*window, "label_24")->isHidden() &&
+            widget_named<QFrame>(*window, "line_3")->isHidden());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // With both strips failing, the instruments' message is the one shown.
 void test_form_checks::measuringInstrumentTabs() {
     fill_complete_form(*window);
-    auto* page = add_means_tab<TabPage_SI>(window->tabWidget_3, 4);
+    auto* page = add_means_tab<TabPage_SI>(widget_named<QTabWidget>(*window, "tabWidget_3"), 4);
     QVERIFY(page);
     type_into(page->lineEditTypeSI, QStringLiteral("12345-01"));
     type_into(page->lineEditZavNumber, QStringLiteral("1"));
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
-    auto* material = add_means_tab<TabPage_SO>(window->tabWidget_2, 2);
+    auto* material = add_means_tab<TabPage_SO>(widget_named<QTabWidget>(*window, "tabWidget_2"), 2);
     QVERIFY(material);
     page->lineEditTypeSI->clear();
-    QCOMPARE(window->label_24->text(),
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
              QStringLiteral("Необходимо проверить вкладку СИ, применяемые при поверке"));
-    QCOMPARE(window->tabWidget_2->tabText(0), QStringLiteral("!Образец!"));
-    QCOMPARE(window->count_3, 0);
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_2")->tabText(0),
+             QStringLiteral("!Образец!"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // A strip holding only its add tab lists no means: the method without means
 // stays available and the gate stays closed.
 void test_form_checks::addTabAloneIsNoMeans() {
     fill_complete_form(*window);
-    put_bare_add_tab(window->tabWidget_2);
-    put_bare_add_tab(window->tabWidget_3);
-    window->lineEdit_15->clear();
-    QVERIFY(window->comboBox->isEnabled());
-    QCOMPARE(window->count_3, 0);
-    QVERIFY(!window->label_24->isHidden() && !window->line_3->isHidden());
-    QVERIFY(!window->pushButton->isEnabled());
+    put_bare_add_tab(widget_named<QTabWidget>(*window, "tabWidget_2"));
+    put_bare_add_tab(widget_named<QTabWidget>(*window, "tabWidget_3"));
+    widget_named<QLineEdit>(*window, "lineEdit_15")->clear();
+    QVERIFY(widget_named<QComboBox>(*window, "comboBox")->isEnabled());
+    QVERIFY(!widget_named<QLabel>(*window, "label_24")->isHidden() &&
+            !widget_named<QFrame>(*window, "line_3")->isHidden());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // Once the failing tab is gone and nothing is entered, the message is the
 // form's own again, not the closed tab's.
 void test_form_checks::noMeansMessageAfterFailingTabGoes() {
     fill_complete_form(*window);
-    auto* material = add_means_tab<TabPage_SO>(window->tabWidget_2, 2);
+    auto* material = add_means_tab<TabPage_SO>(widget_named<QTabWidget>(*window, "tabWidget_2"), 2);
     QVERIFY(material);
     type_into(material->lineEditType, QStringLiteral(" "));
     material->lineEditType->clear();
-    QVERIFY(window->label_24->text().startsWith(QStringLiteral("Необходимо проверить вкладку")));
+    QVERIFY(widget_named<QLabel>(*window, "label_24")
+                ->text()
+                .startsWith(QStringLiteral("Необходимо проверить вкладку")));
 
     // The strip emptied without its close handler, so only the check speaks.
-    window->tabWidget_2->clear();
-    window->lineEdit_15->clear();
-    QVERIFY(!window->label_24->isHidden());
-    QCOMPARE(window->label_24->text(), QStringLiteral("Необходимо заполнить хотя бы одно поле"));
+    widget_named<QTabWidget>(*window, "tabWidget_2")->clear();
+    widget_named<QLineEdit>(*window, "lineEdit_15")->clear();
+    QVERIFY(!widget_named<QLabel>(*window, "label_24")->isHidden());
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
+             QStringLiteral("Необходимо заполнить хотя бы одно поле"));
 }
 
 void test_form_checks::closingAMeansTabChecksTabThreeOnce_data() {
@@ -607,8 +636,9 @@ void test_form_checks::closingAMeansTabChecksTabThreeOnce() {
     QFETCH(bool, gate_after);
 
     fill_complete_form(*window);
-    window->lineEdit_15->clear();
-    QTabWidget* const strip = instruments ? window->tabWidget_3 : window->tabWidget_2;
+    widget_named<QLineEdit>(*window, "lineEdit_15")->clear();
+    QTabWidget* const strip = instruments ? widget_named<QTabWidget>(*window, "tabWidget_3")
+                                          : widget_named<QTabWidget>(*window, "tabWidget_2");
     for (int page = 0; page < pages; ++page) {
         QWidget* added = instruments ? static_cast<QWidget*>(add_means_tab<TabPage_SI>(strip, 4))
                                      : static_cast<QWidget*>(add_means_tab<TabPage_SO>(strip, 2));
@@ -620,35 +650,38 @@ void test_form_checks::closingAMeansTabChecksTabThreeOnce() {
             type_into(qobject_cast<TabPage_SO*>(added)->lineEditType, QStringLiteral("ГСО 1"));
         }
     }
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     QTabBar* const bar = strip->tabBar();
     QWidget* close = bar->tabButton(0, QTabBar::RightSide);
     if (!close)
         close = bar->tabButton(0, QTabBar::LeftSide);
     QVERIFY(close);
-    QSignalSpy gate_verdicts(&window->generation, &generation_machine::changed);
+    QSignalSpy gate_verdicts(window, &main_window::form_judged);
     QTest::mouseClick(close, Qt::LeftButton);
     QCOMPARE(strip->count(), pages == 1 ? 0 : pages);
     QCOMPARE(gate_verdicts.count(), 1);
-    QCOMPARE(window->pushButton->isEnabled(), gate_after);
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->isEnabled(), gate_after);
 }
 
 void test_form_checks::completeFormOpensGateAndWrites() {
     QTemporaryDir directory;
     fill_complete_form(*window);
     for (int tab : {0, 1, 2, 3})
-        window->tabWidget->setCurrentIndex(tab);
-    window->tabWidget->setCurrentIndex(0);
-    QVERIFY(window->line->isHidden() && window->line_2->isHidden() && window->line_3->isHidden() &&
-            window->line_4->isHidden());
-    QVERIFY(window->pushButton->isEnabled());
-    QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+        widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(tab);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(0);
+    QVERIFY(widget_named<QFrame>(*window, "line")->isHidden() &&
+            widget_named<QFrame>(*window, "line_2")->isHidden() &&
+            widget_named<QFrame>(*window, "line_3")->isHidden() &&
+            widget_named<QFrame>(*window, "line_4")->isHidden());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
 
     window->choose_directory = [&] { return directory.path(); };
-    window->spinBox_3->setValue(5);
-    window->spinBox_4->setValue(5);
-    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    widget_named<QSpinBox>(*window, "spinBox_3")->setValue(5);
+    widget_named<QSpinBox>(*window, "spinBox_4")->setValue(5);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(*window));
     QCOMPARE(QDir(directory.path()).entryList({QStringLiteral("*.xml")}).size(), 1);
 }

@@ -1,3 +1,4 @@
+#include "complete_form.h"
 #include "form_model.h"
 #include "record_text.h"
 
@@ -21,18 +22,14 @@ std::shared_ptr<const number_list> two_numbers() {
 }
 
 form_model complete_model() {
-    form_model model;
-    model.mitypeNumber = QStringLiteral("12345-67");
-    model.modification = QStringLiteral("М-1");
+    form_model model = complete_form();
+    // Only what the tabs require: no prefix, tail, sticker or metrologist, and
+    // the counter with the zeros the operator types.
+    model.serial_prefix.clear();
+    model.serial_tail.clear();
     model.serial_counter = QStringLiteral("0098");
-    model.signCipher = QStringLiteral("абв");
-    model.miOwner = QStringLiteral("ООО \"Ромашка\"");
-    model.vrfDate = QStringLiteral("2020-06-01");
-    model.method = QStringLiteral("МП 1-2020");
-    model.npe_number = QStringLiteral("гэт1-2011");
-    model.temperature = QStringLiteral("20 °C");
-    model.pressure = QStringLiteral("101 кПа");
-    model.hymidity = QStringLiteral("50 %");
+    model.stickerNum.clear();
+    model.metrologist.clear();
     return model;
 }
 

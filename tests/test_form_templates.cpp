@@ -7,8 +7,11 @@
 #include "window_fixture.h"
 
 #include "calendar.h"
+#include "means_strip.h"
 #include "tab_pages.h"
 #include "template_file.h"
+#include "window_widgets.h"
+#include "written_files.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -29,11 +32,6 @@
 
 namespace {
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool write_all(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -44,24 +42,16 @@ QMap<QString, QByteArray> files_in(const QString& directory) {
     QMap<QString, QByteArray> files;
     const QDir dir(directory);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        files.insert(name.mid(12), read_all(dir.filePath(name)));
+        files.insert(name.mid(12), written::contents(dir.filePath(name)));
     return files;
-}
-
-bool well_formed(const QString& path) {
-    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
 
 // Clicks a section's title in the tool box, as the operator opens a strip.
 void open_section(main_window& window, int section) {
     const QList<QAbstractButton*> titles =
-        window.toolBox->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
+        widget_named<QToolBox>(window, "toolBox")
+            ->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
     QTest::mouseClick(titles.at(section), Qt::LeftButton);
-}
-
-QToolButton* add_button(const QTabWidget* strip) {
-    return qobject_cast<QToolButton*>(
-        strip->tabBar()->tabButton(strip->count() - 1, QTabBar::RightSide));
 }
 
 template <typename Page> Page* page_at(const QTabWidget* strip, int index) {
@@ -80,7 +70,8 @@ QStringList what_the_operator_sees(const main_window& window) {
             .arg(widget->isEnabled())
             .arg(is_marked(widget));
     };
-    for (const QWidget* widget : window.centralwidget->findChildren<QWidget*>()) {
+    for (const QWidget* widget :
+         widget_named<QWidget>(window, "centralwidget")->findChildren<QWidget*>()) {
         // A tab bar's scroll arrows follow its past widths, not the form.
         if (widget->objectName().startsWith(QLatin1String("Scroll")))
             continue;
@@ -97,26 +88,34 @@ QStringList what_the_operator_sees(const main_window& window) {
                                         .arg(button->isChecked())
                                         .arg(button->text());
     }
-    for (const QTabWidget* strip : {window.tabWidget_2, window.tabWidget_3})
+    for (const QTabWidget* strip : {widget_named<QTabWidget>(window, "tabWidget_2"),
+                                    widget_named<QTabWidget>(window, "tabWidget_3")})
         for (int index = 0; index < strip->count(); ++index)
             seen << QStringLiteral("%1 tab %2: %3")
                         .arg(strip->objectName())
                         .arg(index)
                         .arg(strip->tabText(index));
-    for (int section = 0; section < window.toolBox->count(); ++section)
-        seen
-            << QStringLiteral("section %1: %2").arg(section).arg(window.toolBox->itemText(section));
+    for (int section = 0; section < widget_named<QToolBox>(window, "toolBox")->count(); ++section)
+        seen << QStringLiteral("section %1: %2")
+                    .arg(section)
+                    .arg(widget_named<QToolBox>(window, "toolBox")->itemText(section));
     for (const QWidget* alert :
-         {static_cast<const QWidget*>(window.line), static_cast<const QWidget*>(window.line_2),
-          static_cast<const QWidget*>(window.line_3), static_cast<const QWidget*>(window.line_4),
-          static_cast<const QWidget*>(window.label_43),
-          static_cast<const QWidget*>(window.label_24)})
+         {static_cast<const QWidget*>(widget_named<QFrame>(window, "line")),
+          static_cast<const QWidget*>(widget_named<QFrame>(window, "line_2")),
+          static_cast<const QWidget*>(widget_named<QFrame>(window, "line_3")),
+          static_cast<const QWidget*>(widget_named<QFrame>(window, "line_4")),
+          static_cast<const QWidget*>(widget_named<QLabel>(window, "label_43")),
+          static_cast<const QWidget*>(widget_named<QLabel>(window, "label_24"))})
         seen << QStringLiteral("%1 hidden=%2").arg(alert->objectName()).arg(alert->isHidden());
-    seen << QStringLiteral("label_24 ") + window.label_24->text()
-         << QStringLiteral("label_43 ") + window.label_43->text();
+    seen << QStringLiteral("label_24 ") + widget_named<QLabel>(window, "label_24")->text()
+         << QStringLiteral("label_43 ") + widget_named<QLabel>(window, "label_43")->text();
     seen << QStringLiteral("calendars %1 %2")
-                .arg(window.calendar_vrf->widget->selectedDate().toString(Qt::ISODate),
-                     window.calendar_valid->widget->selectedDate().toString(Qt::ISODate));
+                .arg(calendar_popup_of(widget_named<QLineEdit>(window, "lineEdit_9"))
+                         .calendar->selectedDate()
+                         .toString(Qt::ISODate),
+                     calendar_popup_of(widget_named<QLineEdit>(window, "lineEdit_10"))
+                         .calendar->selectedDate()
+                         .toString(Qt::ISODate));
     return seen;
 }
 
@@ -125,36 +124,40 @@ QStringList what_the_operator_sees(const main_window& window) {
 // and the reduced scope with its description.
 void fill_rich_form(main_window& window) {
     fill_complete_form(window);
-    window.spinBox_3->setValue(12);
-    window.spinBox_4->setValue(5);
-    type_into(window.lineEdit_5, QStringLiteral("ЗВ-"));
-    type_into(window.lineEdit_25, QStringLiteral("-Б"));
-    window.spinBox->setValue(2019);
-    type_date(window.lineEdit_10, QStringLiteral("31.5.2021"));
-    click_choice(window.radioButton_7);
-    click_choice(window.radioButton_9);
-    type_into(window.lineEdit_13, QStringLiteral("не соответствует  МП"));
-    type_into(window.lineEdit_14, QStringLiteral("Иванов И. И."));
-    window.textEdit_2->setPlainText(QStringLiteral("две\nстроки"));
-    click_choice(window.checkBox_4);
-    window.textEdit_3->setPlainText(QStringLiteral("только диапазон 1–10 В"));
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(12);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(5);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_5"), QStringLiteral("ЗВ-"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_25"), QStringLiteral("-Б"));
+    widget_named<QSpinBox>(window, "spinBox")->setValue(2019);
+    type_date(widget_named<QLineEdit>(window, "lineEdit_10"), QStringLiteral("31.5.2021"));
+    click_choice(widget_named<QRadioButton>(window, "radioButton_7"));
+    click_choice(widget_named<QRadioButton>(window, "radioButton_9"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_13"),
+              QStringLiteral("не соответствует  МП"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_14"), QStringLiteral("Иванов И. И."));
+    widget_named<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("две\nстроки"));
+    click_choice(widget_named<QCheckBox>(window, "checkBox_4"));
+    widget_named<QTextEdit>(window, "textEdit_3")
+        ->setPlainText(QStringLiteral("только диапазон 1–10 В"));
 
     open_section(window, 2);
-    auto* material = page_at<TabPage_SO>(window.tabWidget_2, 0);
+    auto* material = page_at<TabPage_SO>(widget_named<QTabWidget>(window, "tabWidget_2"), 0);
     type_into(material->lineEditType, QStringLiteral("ГСО 1234-80"));
     material->spinBoxManufYear->setValue(2020);
     type_into(material->lineEditSerialNumber, QStringLiteral("п. 7"));
-    QTest::mouseClick(add_button(window.tabWidget_2), Qt::LeftButton);
-    material = page_at<TabPage_SO>(window.tabWidget_2, 1);
+    QTest::mouseClick(means_strip::add_button_of(widget_named<QTabWidget>(window, "tabWidget_2")),
+                      Qt::LeftButton);
+    material = page_at<TabPage_SO>(widget_named<QTabWidget>(window, "tabWidget_2"), 1);
     type_into(material->lineEditType, QStringLiteral("ГСО 99-2001"));
     type_into(material->lineEditSpecifications, QStringLiteral("±0,5 %"));
 
     open_section(window, 4);
-    auto* instrument = page_at<TabPage_SI>(window.tabWidget_3, 0);
+    auto* instrument = page_at<TabPage_SI>(widget_named<QTabWidget>(window, "tabWidget_3"), 0);
     type_into(instrument->lineEditTypeSI, QStringLiteral("Вольтметр В7-78"));
     type_into(instrument->lineEditZavNumber, QStringLiteral("1187"));
-    QTest::mouseClick(add_button(window.tabWidget_3), Qt::LeftButton);
-    instrument = page_at<TabPage_SI>(window.tabWidget_3, 1);
+    QTest::mouseClick(means_strip::add_button_of(widget_named<QTabWidget>(window, "tabWidget_3")),
+                      Qt::LeftButton);
+    instrument = page_at<TabPage_SI>(widget_named<QTabWidget>(window, "tabWidget_3"), 1);
     type_into(instrument->lineEditTypeSI, QStringLiteral("Термометр ТЛ-4"));
     type_into(instrument->lineEditInventory, QStringLiteral("ИНВ-22"));
     open_section(window, 0);
@@ -238,12 +241,12 @@ std::unique_ptr<main_window> test_form_templates::show_window() {
 
 void test_form_templates::save(main_window& window, const QString& path) {
     window.choose_template_to_save = [path] { return path; };
-    window.action_save_template->trigger();
+    widget_named<QAction>(window, "action_save_template")->trigger();
 }
 
 void test_form_templates::open(main_window& window, const QString& path) {
     window.choose_template_to_open = [path] { return path; };
-    window.action_open_template->trigger();
+    widget_named<QAction>(window, "action_open_template")->trigger();
 }
 
 // The two entries stand before the separator, with the standard keys.
@@ -251,12 +254,14 @@ void test_form_templates::menuEntries() {
     const auto window = show_window();
     QVERIFY(window);
     QStringList entries;
-    for (const QAction* action : window->menu->actions())
+    for (const QAction* action : widget_named<QMenu>(*window, "menu")->actions())
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
     QCOMPARE(entries, QStringList({"Инструкция", "О программе", "Открыть шаблон…",
                                    "Последние шаблоны", "Сохранить шаблон…", "---", "Выход"}));
-    QCOMPARE(window->action_open_template->shortcut(), QKeySequence(QKeySequence::Open));
-    QCOMPARE(window->action_save_template->shortcut(), QKeySequence(QKeySequence::Save));
+    QCOMPARE(widget_named<QAction>(*window, "action_open_template")->shortcut(),
+             QKeySequence(QKeySequence::Open));
+    QCOMPARE(widget_named<QAction>(*window, "action_save_template")->shortcut(),
+             QKeySequence(QKeySequence::Save));
 
     // The shortcut reaches the action through the window's own key handling.
     QString asked;
@@ -276,10 +281,10 @@ void test_form_templates::roundTrip() {
     const auto typed = show_window();
     QVERIFY(typed);
     fill_rich_form(*typed);
-    QVERIFY(typed->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*typed, "pushButton")->isEnabled());
     const QString path = directory->filePath(QStringLiteral("весы.json"));
     save(*typed, path);
-    const QByteArray saved = read_all(path);
+    const QByteArray saved = written::contents(path);
     QVERIFY(saved.startsWith("{\n    \"format\": \"veltora-template\""));
 
     const auto opened = show_window();
@@ -287,28 +292,29 @@ void test_form_templates::roundTrip() {
     open(*opened, path);
     QVERIFY(opened->current_form() == typed->current_form());
     QCOMPARE(what_the_operator_sees(*opened), what_the_operator_sees(*typed));
-    QCOMPARE(opened->tabWidget_2->count(), 3);
-    QCOMPARE(opened->tabWidget_3->count(), 3);
-    QCOMPARE(opened->pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(opened->pushButton->isEnabled());
+    QCOMPARE(widget_named<QTabWidget>(*opened, "tabWidget_2")->count(), 3);
+    QCOMPARE(widget_named<QTabWidget>(*opened, "tabWidget_3")->count(), 3);
+    QCOMPARE(widget_named<QPushButton>(*opened, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QPushButton>(*opened, "pushButton")->isEnabled());
 
     const QString again = directory->filePath(QStringLiteral("again"));
     save(*opened, again);
-    QCOMPARE(read_all(again + QStringLiteral(".json")), saved);
+    QCOMPARE(written::contents(again + QStringLiteral(".json")), saved);
 
     QTemporaryDir by_typed;
     QTemporaryDir by_opened;
     typed->choose_directory = [&by_typed] { return by_typed.path(); };
     opened->choose_directory = [&by_opened] { return by_opened.path(); };
-    QTest::mouseClick(typed->pushButton, Qt::LeftButton);
-    QTest::mouseClick(opened->pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*typed, "pushButton"), Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*opened, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(*typed));
     QVERIFY(generation_ended(*opened));
     const auto files = files_in(by_typed.path());
     QCOMPARE(files.size(), 3);
     QCOMPARE(files_in(by_opened.path()), files);
     for (const QString& name : QDir(by_opened.path()).entryList(QDir::Files))
-        QVERIFY2(well_formed(QDir(by_opened.path()).filePath(name)), qPrintable(name));
+        QVERIFY2(written::well_formed(QDir(by_opened.path()).filePath(name)), qPrintable(name));
 }
 
 // An incomplete template over a filled form: the old pages are gone, and every
@@ -355,34 +361,41 @@ void test_form_templates::openingReplacesAFilledForm() {
     const auto filled = show_window();
     QVERIFY(filled);
     fill_rich_form(*filled);
-    QVERIFY(filled->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*filled, "pushButton")->isEnabled());
     // The typed form was never saved: the operator is asked, and agrees.
     modal_answers answers({click_button(QStringLiteral("Открыть без сохранения"))});
     open(*filled, path);
     QVERIFY(answers.all_answered());
 
     QVERIFY(filled->current_form() == incomplete);
-    QCOMPARE(filled->tabWidget_2->count(), 2);
-    QCOMPARE(filled->tabWidget_2->tabText(0), QStringLiteral("!Образец!"));
-    QCOMPARE(filled->tabWidget_3->count(), 0);
-    QCOMPARE(filled->toolBox->itemText(4), QStringLiteral("СИ, применяемые при поверке"));
-    QVERIFY(is_marked(filled->lineEdit_4));
-    QVERIFY(!is_marked(filled->lineEdit));
-    QVERIFY(filled->line->isVisibleTo(filled.get()));
-    QCOMPARE(filled->label_43->text(), QStringLiteral("Даты не могут быть одинаковыми"));
-    QVERIFY(!filled->label_43->isHidden()); // on tab 2, behind the current tab
-    QVERIFY(filled->line_3->isVisibleTo(filled.get()));
-    QCOMPARE(filled->label_24->text(),
+    QCOMPARE(widget_named<QTabWidget>(*filled, "tabWidget_2")->count(), 2);
+    QCOMPARE(widget_named<QTabWidget>(*filled, "tabWidget_2")->tabText(0),
+             QStringLiteral("!Образец!"));
+    QCOMPARE(widget_named<QTabWidget>(*filled, "tabWidget_3")->count(), 0);
+    QCOMPARE(widget_named<QToolBox>(*filled, "toolBox")->itemText(4),
+             QStringLiteral("СИ, применяемые при поверке"));
+    QVERIFY(is_marked(widget_named<QLineEdit>(*filled, "lineEdit_4")));
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*filled, "lineEdit")));
+    QVERIFY(widget_named<QFrame>(*filled, "line")->isVisibleTo(filled.get()));
+    QCOMPARE(widget_named<QLabel>(*filled, "label_43")->text(),
+             QStringLiteral("Даты не могут быть одинаковыми"));
+    QVERIFY(
+        !widget_named<QLabel>(*filled, "label_43")->isHidden()); // on tab 2, behind the current tab
+    QVERIFY(widget_named<QFrame>(*filled, "line_3")->isVisibleTo(filled.get()));
+    QCOMPARE(widget_named<QLabel>(*filled, "label_24")->text(),
              QStringLiteral("Необходимо проверить вкладку Стандартные образцы, применяемые при "
                             "поверке"));
-    QVERIFY(is_marked(filled->lineEdit_20));
-    QVERIFY(is_marked(filled->lineEdit_21));
-    QVERIFY(!is_marked(filled->lineEdit_19));
-    QVERIFY(filled->line_4->isVisibleTo(filled.get()));
-    QCOMPARE(filled->pushButton->text(), QStringLiteral("Заполните форму"));
-    QVERIFY(!filled->pushButton->isEnabled());
-    QCOMPARE(filled->lineEdit_9->text(), QStringLiteral("15.03.2024"));
-    QCOMPARE(filled->calendar_vrf->widget->selectedDate(), QDate(2024, 3, 15));
+    QVERIFY(is_marked(widget_named<QLineEdit>(*filled, "lineEdit_20")));
+    QVERIFY(is_marked(widget_named<QLineEdit>(*filled, "lineEdit_21")));
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*filled, "lineEdit_19")));
+    QVERIFY(widget_named<QFrame>(*filled, "line_4")->isVisibleTo(filled.get()));
+    QCOMPARE(widget_named<QPushButton>(*filled, "pushButton")->text(),
+             QStringLiteral("Заполните форму"));
+    QVERIFY(!widget_named<QPushButton>(*filled, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QLineEdit>(*filled, "lineEdit_9")->text(), QStringLiteral("15.03.2024"));
+    QCOMPARE(
+        calendar_popup_of(widget_named<QLineEdit>(*filled, "lineEdit_9")).calendar->selectedDate(),
+        QDate(2024, 3, 15));
 
     // What a fresh window shows for the same template: nothing of the old form
     // is left over.
@@ -456,7 +469,7 @@ void test_form_templates::badTemplates() {
     fill_rich_form(*window);
     const QString good = directory->filePath(QStringLiteral("good.json"));
     save(*window, good);
-    QJsonObject root = QJsonDocument::fromJson(read_all(good)).object();
+    QJsonObject root = QJsonDocument::fromJson(written::contents(good)).object();
     QVERIFY(!root.isEmpty());
     const auto set = [&root](const char* section, const char* key, const QJsonValue& value) {
         QJsonObject object = root.value(QLatin1String(section)).toObject();
@@ -468,7 +481,7 @@ void test_form_templates::badTemplates() {
     };
     QByteArray bytes;
     if (change == QLatin1String("cut")) {
-        bytes = read_all(good).left(14);
+        bytes = written::contents(good).left(14);
     } else {
         if (change == QLatin1String("format"))
             root.insert(QStringLiteral("format"), QStringLiteral("something-else"));
@@ -503,7 +516,7 @@ void test_form_templates::badTemplates() {
                  .arg(QDir::toNativeSeparators(path), problems.join('\n')));
     QVERIFY(window->current_form() == before);
     QCOMPARE(what_the_operator_sees(*window), seen_before);
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // A save that fails says where and why, and leaves the former template whole.
@@ -532,18 +545,20 @@ void test_form_templates::noTemplateOpensDuringAGeneration() {
     bool open_enabled_while_choosing = true;
     bool save_enabled_while_choosing = false;
     window->choose_directory = [&] {
-        open_enabled_while_choosing = window->action_open_template->isEnabled();
-        save_enabled_while_choosing = window->action_save_template->isEnabled();
+        open_enabled_while_choosing =
+            widget_named<QAction>(*window, "action_open_template")->isEnabled();
+        save_enabled_while_choosing =
+            widget_named<QAction>(*window, "action_save_template")->isEnabled();
         window->activateWindow();
         QTest::keySequence(window.get(), QKeySequence::Open);
         return QString();
     };
-    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(!open_enabled_while_choosing);
     QVERIFY(save_enabled_while_choosing);
     // Cancelling the chooser returns the window to the ready state.
-    QVERIFY(window->action_open_template->isEnabled());
-    QVERIFY(window->tabWidget->isEnabled());
+    QVERIFY(widget_named<QAction>(*window, "action_open_template")->isEnabled());
+    QVERIFY(widget_named<QTabWidget>(*window, "tabWidget")->isEnabled());
 }
 
 // Opening builds the pages without judging the whole tab for each one: the
@@ -564,8 +579,9 @@ void test_form_templates::manyPagesOpenInLinearTime() {
             clock.start();
             open(*window, path);
             const qint64 elapsed = clock.elapsed();
-            if (!(window->current_form() == form) || !window->pushButton->isEnabled() ||
-                window->tabWidget_3->count() != pages + 1)
+            if (!(window->current_form() == form) ||
+                !widget_named<QPushButton>(*window, "pushButton")->isEnabled() ||
+                widget_named<QTabWidget>(*window, "tabWidget_3")->count() != pages + 1)
                 return -1;
             best = best < 0 ? elapsed : std::min(best, elapsed);
         }

@@ -3,6 +3,7 @@
 // change anything; everything else is ignored while a generation runs.
 
 #include "window_fixture.h"
+#include "window_widgets.h"
 
 #include <QProgressBar>
 #include <QStatusBar>
@@ -31,18 +32,22 @@ QStringList screen(const main_window& window) {
     const auto on = [](bool enabled) {
         return enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
     };
-    const QPushButton* button = window.pushButton;
-    return {QStringLiteral("tabs ") + on(window.tabWidget->isEnabled()),
-            QStringLiteral("open template ") + on(window.action_open_template->isEnabled()),
-            QStringLiteral("save template ") + on(window.action_save_template->isEnabled()),
+    const QPushButton* button = widget_named<QPushButton>(window, "pushButton");
+    return {QStringLiteral("tabs ") +
+                on(widget_named<QTabWidget>(window, "tabWidget")->isEnabled()),
+            QStringLiteral("open template ") +
+                on(widget_named<QAction>(window, "action_open_template")->isEnabled()),
+            QStringLiteral("save template ") +
+                on(widget_named<QAction>(window, "action_save_template")->isEnabled()),
             QStringLiteral("button ") +
                 (button->isVisible()
                      ? on(button->isEnabled()) + QStringLiteral(" «") + button->text() + "»"
                      : QStringLiteral("hidden")),
-            QStringLiteral("bar ") + (window.progressBar && window.progressBar->isVisible()
-                                          ? QString::number(window.progressBar->value())
+            QStringLiteral("bar ") + (progress_bar(window) && progress_bar(window)->isVisible()
+                                          ? QString::number(progress_bar(window)->value())
                                           : QStringLiteral("none")),
-            QStringLiteral("status «") + window.statusbar->currentMessage() + "»"};
+            QStringLiteral("status «") +
+                widget_named<QStatusBar>(window, "statusbar")->currentMessage() + "»"};
 }
 
 // The screen of each state, for a batch of 3 files of one record, held in
@@ -168,9 +173,9 @@ void test_generation::eventsInEachState() {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     fill_complete_form(window);
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(1);
-    window.generation.set_completion_interval(60000);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
+    window.set_completion_interval(60000);
     int templates_asked = 0;
     window.choose_template_to_open = [&] {
         ++templates_asked;
@@ -181,7 +186,7 @@ void test_generation::eventsInEachState() {
     // the event opens it.
     int directories_asked = 0;
     bool in_state = false;
-    std::optional<generation_machine::hold> hold_after_first_file;
+    std::unique_ptr<generation_machine::hold> hold_after_first_file;
     std::atomic<bool> flush_held{in == shown_state::flushing};
     window.run_flush = [&flush_held](const std::function<std::optional<QString>()>& flush) {
         while (flush_held)
@@ -194,11 +199,11 @@ void test_generation::eventsInEachState() {
         before = screen(window);
         switch (happens) {
         case operator_event::return_key:
-            QTest::keyClick(window.spinBox_3, Qt::Key_Return);
+            QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Return);
             break;
         case operator_event::escape_refused: {
             modal_answers boxes({click_button(QStringLiteral("&No"))});
-            QTest::keyClick(window.spinBox_3, Qt::Key_Escape);
+            QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Escape);
             QVERIFY2(boxes.all_answered(), "no close confirmation");
             break;
         }
@@ -210,7 +215,7 @@ void test_generation::eventsInEachState() {
         }
         case operator_event::about_box: {
             modal_answers boxes({click_button(QStringLiteral("Закрыть"))});
-            window.action_2->trigger();
+            widget_named<QAction>(window, "action_2")->trigger();
             QVERIFY2(boxes.all_answered(), "no about box");
             break;
         }
@@ -219,7 +224,8 @@ void test_generation::eventsInEachState() {
             QTest::keySequence(&window, QKeySequence::Open);
             break;
         case operator_event::create:
-            window.create();
+            // A click that reaches the handler whatever the button shows.
+            emit widget_named<QPushButton>(window, "pushButton")->clicked();
             break;
         }
         after = screen(window);
@@ -234,7 +240,7 @@ void test_generation::eventsInEachState() {
             act();
             return QString();
         case shown_state::writing:
-            hold_after_first_file.emplace(window.generation);
+            hold_after_first_file = window.hold_generation();
             return directory.path();
         default:
             return directory.path();
@@ -244,11 +250,11 @@ void test_generation::eventsInEachState() {
     if (in == shown_state::ready) {
         act();
     } else {
-        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
         if (in == shown_state::writing)
-            QTRY_VERIFY(window.progressBar && window.progressBar->value() == 33);
+            QTRY_VERIFY(progress_bar(window) && progress_bar(window)->value() == 33);
         if (in == shown_state::flushing)
-            QTRY_COMPARE(window.statusbar->currentMessage(),
+            QTRY_COMPARE(widget_named<QStatusBar>(window, "statusbar")->currentMessage(),
                          QStringLiteral("Сохранение файлов на диск..."));
         if (in == shown_state::done)
             QVERIFY(generation_ended(window));
@@ -283,8 +289,8 @@ void test_generation::closeConfirmedDuringAFlushWaitsForIt() {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     fill_complete_form(window);
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(1);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
     window.choose_directory = [&] { return directory.path(); };
     std::atomic<bool> flush_held{true};
     std::atomic<bool> flushed{false};
@@ -301,16 +307,18 @@ void test_generation::closeConfirmedDuringAFlushWaitsForIt() {
     bool hidden_while_flushing = false;
     QTimer operator_actions;
     connect(&operator_actions, &QTimer::timeout, this, [&] {
-        if (asked ||
-            window.statusbar->currentMessage() != QStringLiteral("Сохранение файлов на диск..."))
+        if (asked || widget_named<QStatusBar>(window, "statusbar")->currentMessage() !=
+                         QStringLiteral("Сохранение файлов на диск..."))
             return;
         asked = true;
-        QTest::keyClick(window.spinBox_3, Qt::Key_Escape);
-        hidden_while_flushing = window.isHidden() && window.generation.running();
+        QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Escape);
+        hidden_while_flushing = window.isHidden() && window.generating();
         QTimer::singleShot(300, this, [&] { flush_held = false; });
     });
     operator_actions.start(5);
-    QTimer::singleShot(0, &window, [&] { QTest::mouseClick(window.pushButton, Qt::LeftButton); });
+    QTimer::singleShot(0, &window, [&] {
+        QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    });
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, [] { QApplication::exit(99); });

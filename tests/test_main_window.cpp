@@ -3,7 +3,11 @@
 
 #include "window_fixture.h"
 
+#include "form_model.h"
 #include "template_file.h"
+#include "verification_record.h"
+#include "window_widgets.h"
+#include "written_files.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -51,42 +55,45 @@ void test_main_window::startState() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(window.windowTitle(), QStringLiteral("Велтора"));
-    QCOMPARE(window.tabWidget->currentIndex(), 0);
-    QCOMPARE(window.tabWidget->count(), 4);
-    QCOMPARE(window.spinBox_3->value(), 1);
-    QCOMPARE(window.spinBox_4->value(), 1);
-    QVERIFY(!window.pushButton->isEnabled());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    for (QWidget* hidden :
-         std::initializer_list<QWidget*>{window.line, window.line_2, window.line_3, window.line_4,
-                                         window.label_43, window.label_24})
+    QCOMPARE(widget_named<QTabWidget>(window, "tabWidget")->currentIndex(), 0);
+    QCOMPARE(widget_named<QTabWidget>(window, "tabWidget")->count(), 4);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 1);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_4")->value(), 1);
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             widget_named<QFrame>(window, "line"), widget_named<QFrame>(window, "line_2"),
+             widget_named<QFrame>(window, "line_3"), widget_named<QFrame>(window, "line_4"),
+             widget_named<QLabel>(window, "label_43"), widget_named<QLabel>(window, "label_24")})
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
     for (QLineEdit* field : window.findChildren<QLineEdit*>())
         QVERIFY2(!is_marked(field), qPrintable(field->objectName()));
-    QCOMPARE(window.tabWidget_2->count(), 0);
-    QCOMPARE(window.tabWidget_3->count(), 0);
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QCOMPARE(widget_named<QTabWidget>(window, "tabWidget_2")->count(), 0);
+    QCOMPARE(widget_named<QTabWidget>(window, "tabWidget_3")->count(), 0);
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
     QVERIFY(!window.windowIcon().isNull());
-    QCOMPARE(window.spinBox->text(), QStringLiteral("-"));
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox")->text(), QStringLiteral("-"));
 
     // Pressing the disabled button does nothing.
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.tabWidget->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
 }
 
 void test_main_window::headerLimits() {
     main_window window;
-    window.spinBox_3->setValue(600000);
-    QCOMPARE(window.spinBox_3->value(), 500000);
-    window.spinBox_3->setValue(0);
-    QCOMPARE(window.spinBox_3->value(), 1);
-    window.spinBox_4->setValue(5001);
-    QCOMPARE(window.spinBox_4->value(), 5000);
-    window.spinBox_4->setValue(0);
-    QCOMPARE(window.spinBox_4->value(), 1);
-    window.spinBox->setValue(2300);
-    QCOMPARE(window.spinBox->value(), 2200);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(600000);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 500000);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(0);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 1);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(5001);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_4")->value(), 5000);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(0);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_4")->value(), 1);
+    widget_named<QSpinBox>(window, "spinBox")->setValue(2300);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox")->value(), 2200);
 }
 
 void test_main_window::counterCapture_data() {
@@ -122,78 +129,72 @@ void test_main_window::counterCapture() {
     QFETCH(int, width);
 
     main_window window;
-    window.lineEdit_27->setText(typed);
-    unmark(window.lineEdit_27);
-    window.update_data();
+    // The edit runs tab 1's check, which marks a counter that does not convert.
+    widget_named<QLineEdit>(window, "lineEdit_27")->setText(typed);
 
-    QCOMPARE(window.record.zav_len, width);
-    QCOMPARE(window.record.counter_zav_number.has_value(), !number.isEmpty());
+    const veltora::verification_record record = veltora::capture(window.current_form());
+    QCOMPARE(record.zav_len, width);
+    QCOMPARE(record.counter_zav_number.has_value(), !number.isEmpty());
     if (!number.isEmpty())
-        QCOMPARE(window.record.counter_zav_number->decimal(), number);
-    QCOMPARE(is_marked(window.lineEdit_27), number.isEmpty());
-    QVERIFY(!is_marked(window.lineEdit_29));
+        QCOMPARE(record.counter_zav_number->decimal(), number);
+    QCOMPARE(is_marked(widget_named<QLineEdit>(window, "lineEdit_27")), number.isEmpty());
+    QVERIFY(!is_marked(widget_named<QLineEdit>(window, "lineEdit_29")));
 }
 
 void test_main_window::captureFollowsChoicesNotEnabledState() {
     main_window window;
-    window.lineEdit->setText(QStringLiteral("registry"));
-    window.lineEdit_2->setText(QStringLiteral("title"));
-    window.lineEdit_27->setText(QStringLiteral("12a"));
-    window.lineEdit_5->setText(QStringLiteral("A-"));
-    window.lineEdit_6->setText(QStringLiteral("B-"));
-    window.lineEdit_29->setText(QStringLiteral("7"));
-    window.radioButton_2->setChecked(true);
-    window.radioButton_5->setChecked(true);
+    widget_named<QLineEdit>(window, "lineEdit")->setText(QStringLiteral("registry"));
+    widget_named<QLineEdit>(window, "lineEdit_2")->setText(QStringLiteral("title"));
+    widget_named<QLineEdit>(window, "lineEdit_27")->setText(QStringLiteral("12a"));
+    widget_named<QLineEdit>(window, "lineEdit_5")->setText(QStringLiteral("A-"));
+    widget_named<QLineEdit>(window, "lineEdit_6")->setText(QStringLiteral("B-"));
+    widget_named<QLineEdit>(window, "lineEdit_29")->setText(QStringLiteral("7"));
+    widget_named<QRadioButton>(window, "radioButton_2")->setChecked(true);
+    widget_named<QRadioButton>(window, "radioButton_5")->setChecked(true);
     // The capture must follow the buttons even where enabled states disagree.
-    window.lineEdit_2->setEnabled(false);
-    window.lineEdit_29->setEnabled(false);
-    unmark(window.lineEdit_27);
+    widget_named<QLineEdit>(window, "lineEdit_2")->setEnabled(false);
+    widget_named<QLineEdit>(window, "lineEdit_29")->setEnabled(false);
+    unmark(widget_named<QLineEdit>(window, "lineEdit_27"));
+    // Any edit of tab 1 runs its check, which reads the form again.
+    widget_named<QSpinBox>(window, "spinBox")->stepUp();
 
-    window.update_data();
-    QCOMPARE(window.record.mitypeNumber, QStringLiteral("title"));
-    QCOMPARE(window.record.prefix_zav_number, QStringLiteral("B-"));
-    QVERIFY(window.record.counter_zav_number.has_value());
-    QCOMPARE(window.record.counter_zav_number->decimal(), QStringLiteral("7"));
-    QVERIFY(!is_marked(window.lineEdit_27)); // the unchosen counter is not read
+    const veltora::verification_record record = veltora::capture(window.current_form());
+    QCOMPARE(record.mitypeNumber, QStringLiteral("title"));
+    QCOMPARE(record.prefix_zav_number, QStringLiteral("B-"));
+    QVERIFY(record.counter_zav_number.has_value());
+    QCOMPARE(record.counter_zav_number->decimal(), QStringLiteral("7"));
+    QVERIFY(!is_marked(
+        widget_named<QLineEdit>(window, "lineEdit_27"))); // the unchosen counter is not read
 }
 
 void test_main_window::captureValues() {
     main_window window;
-    window.spinBox->setValue(1901);
-    window.lineEdit_7->setText(QStringLiteral("ab12 шфр"));
-    window.checkBox_2->setChecked(true);
-    window.radioButton_9->setChecked(true); // disables checkBox_2, which is still read
-    window.comboBox->setCurrentIndex(3);
-    window.textEdit_2->setPlainText(QStringLiteral("первая\nвторая"));
-    window.lineEdit_9->setText(QStringLiteral("01.01.2020"));
+    widget_named<QSpinBox>(window, "spinBox")->setValue(1901);
+    widget_named<QLineEdit>(window, "lineEdit_7")->setText(QStringLiteral("ab12 шфр"));
+    widget_named<QCheckBox>(window, "checkBox_2")->setChecked(true);
+    widget_named<QRadioButton>(window, "radioButton_9")
+        ->setChecked(true); // disables checkBox_2, which is still read
+    widget_named<QComboBox>(window, "comboBox")->setCurrentIndex(3);
+    widget_named<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("первая\nвторая"));
+    widget_named<QLineEdit>(window, "lineEdit_9")->setText(QStringLiteral("01.01.2020"));
 
-    window.update_data();
-    QCOMPARE(window.record.manufactureYear, std::optional<int>(1901));
-    QCOMPARE(window.record.signCipher, QStringLiteral("AB12 ШФР"));
-    QVERIFY(!window.checkBox_2->isEnabled());
-    QVERIFY(window.record.signPass);
-    QCOMPARE(window.record.oMethod, 3);
-    QCOMPARE(window.record.structure, QStringLiteral("первая\nвторая"));
-    QVERIFY(window.record.vrfDate.isEmpty()); // dates are stored only by their own handlers
+    const veltora::verification_record record = veltora::capture(window.current_form());
+    QCOMPARE(record.manufactureYear, std::optional<int>(1901));
+    QCOMPARE(record.signCipher, QStringLiteral("AB12 ШФР"));
+    QVERIFY(!widget_named<QCheckBox>(window, "checkBox_2")->isEnabled());
+    QVERIFY(record.signPass);
+    QCOMPARE(record.oMethod, 3);
+    QCOMPARE(record.structure, QStringLiteral("первая\nвторая"));
+    QVERIFY(record.vrfDate.isEmpty()); // dates are stored only by their own handlers
 
-    window.spinBox->setValue(1900);
-    window.update_data();
-    QVERIFY(!window.record.manufactureYear.has_value());
+    widget_named<QSpinBox>(window, "spinBox")->setValue(1900);
+    QVERIFY(!veltora::capture(window.current_form()).manufactureYear.has_value());
 }
 
 namespace {
 
 QStringList application_files(const QString& directory) {
     return QDir(directory).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
-}
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool well_formed(const QString& path) {
-    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
 
 } // namespace
@@ -204,21 +205,22 @@ void test_main_window::generationWritesTypedValues() {
     main_window window;
     window.show();
     fill_complete_form(window);
-    type_into(window.lineEdit_5, QStringLiteral(" A "));
-    type_into(window.lineEdit_25, QStringLiteral(" z "));
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(2);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_5"), QStringLiteral(" A "));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_25"), QStringLiteral(" z "));
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     window.choose_directory = [&] { return directory.path(); };
 
-    window.create();
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 2);
     QVERIFY(files[0].endsWith(QStringLiteral("_12345-67_part_1_notes_2_cifer_АБВ.xml")));
     QVERIFY(files[1].endsWith(QStringLiteral("_12345-67_part_2_notes_1_cifer_АБВ.xml")));
-    const QByteArray first = read_all(directory.filePath(files[0]));
-    const QByteArray second = read_all(directory.filePath(files[1]));
+    const QByteArray first = written::contents(directory.filePath(files[0]));
+    const QByteArray second = written::contents(directory.filePath(files[1]));
     QVERIFY(first.contains("<kvel:manufactureNum>A 0098 z</kvel:manufactureNum>\r\n"));
     QVERIFY(first.contains("<kvel:manufactureNum>A 0099 z</kvel:manufactureNum>\r\n"));
     QVERIFY(second.contains("<kvel:manufactureNum>A 0100 z</kvel:manufactureNum>\r\n"));
@@ -226,10 +228,10 @@ void test_main_window::generationWritesTypedValues() {
     QVERIFY(first.contains("<kvel:vrfDate>2020-06-01</kvel:vrfDate>\r\n"));
     QVERIFY(first.contains("<kvel:signCipher>АБВ</kvel:signCipher>\r\n"));
     for (const QString& file : files)
-        QVERIFY2(well_formed(directory.filePath(file)), qPrintable(file));
+        QVERIFY2(written::well_formed(directory.filePath(file)), qPrintable(file));
 
     // The counter field keeps its typed value for the next generation.
-    QCOMPARE(window.lineEdit_27->text(), QStringLiteral("0098"));
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_27")->text(), QStringLiteral("0098"));
 }
 
 // Each finished file reaches the bar once, with the value of the files written
@@ -239,18 +241,19 @@ void test_main_window::progressShowsEachFinishedFile() {
     main_window window;
     window.show();
     fill_complete_form(window);
-    window.spinBox_3->setValue(10);
-    window.spinBox_4->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(10);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(3);
     window.choose_directory = [&] { return directory.path(); };
 
     QList<int> shown;
     int start_value = -1;
     QPointer<QProgressBar> bar;
-    window.create();
-    bar = window.progressBar;
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    bar = progress_bar(window);
     QVERIFY(bar);
     QVERIFY(bar->isVisible());
-    QVERIFY(!window.pushButton->isVisible());
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isVisible());
     start_value = bar->value();
     connect(bar, &QProgressBar::valueChanged, this, [&](int value) { shown << value; });
     QVERIFY(generation_ended(window));
@@ -269,21 +272,22 @@ void test_main_window::cancelWritesNothing() {
     QString text_while_choosing;
     bool tabs_enabled_while_choosing = true;
     window.choose_directory = [&] {
-        text_while_choosing = window.pushButton->text();
-        tabs_enabled_while_choosing = window.tabWidget->isEnabled();
+        text_while_choosing = widget_named<QPushButton>(window, "pushButton")->text();
+        tabs_enabled_while_choosing = widget_named<QTabWidget>(window, "tabWidget")->isEnabled();
         return QString();
     };
 
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
 
     QCOMPARE(text_while_choosing, QStringLiteral("Подготовка данных"));
     QVERIFY(!tabs_enabled_while_choosing);
     QVERIFY(application_files(directory.path()).isEmpty());
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isEnabled());
-    QVERIFY(window.pushButton->isVisible());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
 }
 
 void test_main_window::doneReturnsToReadyAfterTimer() {
@@ -293,20 +297,23 @@ void test_main_window::doneReturnsToReadyAfterTimer() {
     fill_complete_form(window);
     window.choose_directory = [&] { return directory.path(); };
 
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
-    QCOMPARE(window.statusbar->currentMessage(), QStringLiteral("Формирование файлов завершено!"));
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Файл создан"));
-    QVERIFY(!window.pushButton->isEnabled());
-    QVERIFY(window.pushButton->isVisible());
-    QVERIFY(!window.tabWidget->isEnabled());
-    QTRY_VERIFY(!window.progressBar);
+    QCOMPARE(widget_named<QStatusBar>(window, "statusbar")->currentMessage(),
+             QStringLiteral("Формирование файлов завершено!"));
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Файл создан"));
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
+    QVERIFY(!widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QTRY_VERIFY(!progress_bar(window));
 
-    QTRY_VERIFY_WITH_TIMEOUT(window.tabWidget->isEnabled(), 5000);
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
-    QVERIFY(window.pushButton->isEnabled());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QTRY_VERIFY_WITH_TIMEOUT(widget_named<QTabWidget>(window, "tabWidget")->isEnabled(), 5000);
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
 }
 
 void test_main_window::failingDirectoryReportsAndStaysUsable() {
@@ -321,7 +328,7 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
     window.choose_directory = [&] { return blocker.fileName() + QStringLiteral("/inside"); };
 
     modal_answers boxes({close_box()});
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
 
     QVERIFY(boxes.all_answered());
     const QString& text = boxes.seen.front().text;
@@ -331,12 +338,13 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("part_1")));
     QVERIFY(!text.contains(QStringLiteral("сохранены")));
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isEnabled());
-    QVERIFY(window.pushButton->isVisible());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QTRY_VERIFY(!window.progressBar);
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QTRY_VERIFY(!progress_bar(window));
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
 }
 
 void test_main_window::separatorInTypeWritesNothing() {
@@ -344,11 +352,11 @@ void test_main_window::separatorInTypeWritesNothing() {
     main_window window;
     window.show();
     fill_complete_form(window);
-    type_into(window.lineEdit, QStringLiteral("../up"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit"), QStringLiteral("../up"));
     window.choose_directory = [&] { return directory.path(); };
 
     modal_answers boxes({close_box()});
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
 
     QVERIFY(boxes.all_answered());
     QCOMPARE(boxes.seen.front().text,
@@ -356,8 +364,9 @@ void test_main_window::separatorInTypeWritesNothing() {
     QVERIFY(QDir(directory.path())
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                 .isEmpty());
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+            widget_named<QPushButton>(window, "pushButton")->isEnabled());
 }
 
 namespace {
@@ -367,11 +376,11 @@ namespace {
 void generate(main_window& window, const QString& directory, const QString& prefix) {
     window.show();
     fill_complete_form(window);
-    type_into(window.lineEdit_5, prefix);
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(2);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_5"), prefix);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     window.choose_directory = [directory] { return directory; };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 }
 
@@ -399,7 +408,7 @@ void test_main_window::existingFilesAskOnce() {
     generate(earlier, directory.path(), QStringLiteral("A"));
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 2);
-    const QByteArray first_before = read_all(directory.filePath(files[0]));
+    const QByteArray first_before = written::contents(directory.filePath(files[0]));
 
     main_window later;
     QList<QPair<int, QString>> asked;
@@ -414,20 +423,23 @@ void test_main_window::existingFilesAskOnce() {
     QCOMPARE(asked, (QList<QPair<int, QString>>{{2, files[0]}}));
     QCOMPARE(files_while_asking, files);
     QCOMPARE(application_files(directory.path()), files);
-    const QByteArray first_after = read_all(directory.filePath(files[0]));
+    const QByteArray first_after = written::contents(directory.filePath(files[0]));
     if (!replace) {
         QCOMPARE(first_after, first_before);
-        QVERIFY(later.tabWidget->isEnabled());
-        QVERIFY(later.pushButton->isVisible() && later.pushButton->isEnabled());
-        QCOMPARE(later.pushButton->text(), QStringLiteral("Создать xml-файл"));
-        QVERIFY(!later.progressBar);
-        QVERIFY(later.statusbar->currentMessage().isEmpty());
+        QVERIFY(widget_named<QTabWidget>(later, "tabWidget")->isEnabled());
+        QVERIFY(widget_named<QPushButton>(later, "pushButton")->isVisible() &&
+                widget_named<QPushButton>(later, "pushButton")->isEnabled());
+        QCOMPARE(widget_named<QPushButton>(later, "pushButton")->text(),
+                 QStringLiteral("Создать xml-файл"));
+        QVERIFY(!progress_bar(later));
+        QVERIFY(widget_named<QStatusBar>(later, "statusbar")->currentMessage().isEmpty());
         return;
     }
     QVERIFY(first_after.contains("<kvel:manufactureNum>B0098</kvel:manufactureNum>\r\n"));
     QVERIFY(!first_after.contains("A0098"));
-    QVERIFY(well_formed(directory.filePath(files[0])));
-    QCOMPARE(later.statusbar->currentMessage(), QStringLiteral("Формирование файлов завершено!"));
+    QVERIFY(written::well_formed(directory.filePath(files[0])));
+    QCOMPARE(widget_named<QStatusBar>(later, "statusbar")->currentMessage(),
+             QStringLiteral("Формирование файлов завершено!"));
 }
 
 // The real question box: the count, the first name and the two answers; its
@@ -440,7 +452,7 @@ void test_main_window::replacementBoxCancels() {
     generate(earlier, directory.path(), QStringLiteral("A"));
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 2);
-    const QByteArray first_before = read_all(directory.filePath(files[0]));
+    const QByteArray first_before = written::contents(directory.filePath(files[0]));
 
     QString text;
     QStringList buttons;
@@ -475,9 +487,10 @@ void test_main_window::replacementBoxCancels() {
     QVERIFY2(text.contains(files[0]), qPrintable(text));
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("Заменить"), QStringLiteral("Отмена")}));
-    QCOMPARE(read_all(directory.filePath(files[0])), first_before);
-    QVERIFY(later.tabWidget->isEnabled());
-    QCOMPARE(later.pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QCOMPARE(written::contents(directory.filePath(files[0])), first_before);
+    QVERIFY(widget_named<QTabWidget>(later, "tabWidget")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(later, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
 }
 
 // Another run takes part 2's name while part 1 is written, after the window
@@ -502,13 +515,13 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     };
     window.show();
     fill_complete_form(window);
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(2);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     // The batch is held after part 1 until part 2's name is taken, once the
     // window has looked and found nothing to ask about.
-    std::optional<generation_machine::hold> held;
+    std::unique_ptr<generation_machine::hold> held;
     window.choose_directory = [&] {
-        held.emplace(window.generation);
+        held = window.hold_generation();
         QTimer::singleShot(0, this, [&] {
             take_part_2();
             held.reset();
@@ -516,7 +529,7 @@ void test_main_window::nameTakenWhileWritingIsKept() {
         return directory.path();
     };
     modal_answers boxes({close_box()});
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
     QVERIFY(!asked);
@@ -530,10 +543,11 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 3);
     for (const QString& name : taken)
-        QCOMPARE(read_all(directory.filePath(name)), QByteArray("another run's file"));
+        QCOMPARE(written::contents(directory.filePath(name)), QByteArray("another run's file"));
     QCOMPARE(files.filter(QStringLiteral("_part_1_notes_2_")).size(), 1);
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+            widget_named<QPushButton>(window, "pushButton")->isEnabled());
 }
 
 // A template whose type holds a lone surrogate gives file names with whatever
@@ -547,8 +561,8 @@ void test_main_window::sameNamesAsStoredAsk() {
         main_window typed;
         typed.show();
         fill_complete_form(typed);
-        typed.spinBox_3->setValue(3);
-        typed.spinBox_4->setValue(2);
+        widget_named<QSpinBox>(typed, "spinBox_3")->setValue(3);
+        widget_named<QSpinBox>(typed, "spinBox_4")->setValue(2);
         veltora::form_model model = typed.current_form();
         model.mitypeNumber = QStringLiteral("12345") + QChar(0xD800) + QStringLiteral("-67");
         QVERIFY(!veltora::save_template(template_path, model));
@@ -559,16 +573,16 @@ void test_main_window::sameNamesAsStoredAsk() {
         window.show();
         window.choose_template_to_open = [&] { return template_path; };
         window.open_form_template();
-        QVERIFY(window.pushButton->isEnabled());
+        QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
         window.choose_directory = [&] { return output; };
-        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
         QVERIFY(generation_ended(window));
     };
     main_window earlier;
     run(earlier);
     const QStringList files = application_files(output);
     QCOMPARE(files.size(), 2);
-    const QByteArray first_before = read_all(QDir(output).filePath(files[0]));
+    const QByteArray first_before = written::contents(QDir(output).filePath(files[0]));
 
     main_window later;
     QList<int> asked;
@@ -579,7 +593,7 @@ void test_main_window::sameNamesAsStoredAsk() {
     run(later);
     QCOMPARE(asked, QList<int>{2});
     QCOMPARE(application_files(output), files);
-    QCOMPARE(read_all(QDir(output).filePath(files[0])), first_before);
+    QCOMPARE(written::contents(QDir(output).filePath(files[0])), first_before);
 }
 
 // The operator sees what the wait at the end is for; completion follows the flush.
@@ -588,7 +602,7 @@ void test_main_window::flushIsShownBeforeCompletion() {
     QVERIFY(directory.isValid());
     main_window window;
     QStringList messages;
-    connect(window.statusbar, &QStatusBar::messageChanged, this,
+    connect(widget_named<QStatusBar>(window, "statusbar"), &QStatusBar::messageChanged, this,
             [&](const QString& message) { messages.append(message); });
     generate(window, directory.path(), QStringLiteral("A"));
 
@@ -613,11 +627,13 @@ void test_main_window::failingFlushReportsAndStaysUsable() {
     QVERIFY2(message.contains(QDir::toNativeSeparators(directory.path())), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Input/output error")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("не сохранены на диск")), qPrintable(message));
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
-    QTRY_VERIFY(!window.progressBar);
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+            widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
+    QTRY_VERIFY(!progress_bar(window));
 }
 
 namespace {
@@ -649,8 +665,8 @@ void test_main_window::noSecondGenerationDuringAFlush() {
     main_window window;
     window.show();
     fill_complete_form(window);
-    window.spinBox_3->setValue(3);
-    window.spinBox_4->setValue(2);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     int directory_asks = 0;
     window.choose_directory = [&] {
         ++directory_asks;
@@ -664,19 +680,21 @@ void test_main_window::noSecondGenerationDuringAFlush() {
         return flush();
     };
 
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QTRY_COMPARE(window.pushButton->text(), QStringLiteral("2 файла созданы"));
-    QTest::mouseClick(window.spinBox_3, Qt::LeftButton);
-    QTest::keyClick(window.spinBox_3, Qt::Key_Return);
-    QVERIFY(window.pushButton->isEnabled() && window.pushButton->isVisible());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QTRY_COMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+                 QStringLiteral("2 файла созданы"));
+    QTest::mouseClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::LeftButton);
+    QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Return);
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled() &&
+            widget_named<QPushButton>(window, "pushButton")->isVisible());
 
-    const enable_counter ready(window.tabWidget);
+    const enable_counter ready(widget_named<QTabWidget>(window, "tabWidget"));
     flush_held = true;
     bool second_done = false;
     bool clicked_during_flush = false;
     bool locked_during_flush = false;
     QTimer::singleShot(0, &window, [&] {
-        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
         second_done = true;
     });
     // Past the first batch's 2500 ms, with the second still flushing: Return, then
@@ -685,30 +703,36 @@ void test_main_window::noSecondGenerationDuringAFlush() {
     // generation started here could not wait for it for ever; it still ends
     // only after this.
     QTimer::singleShot(3000, &window, [&] {
-        locked_during_flush =
-            !window.tabWidget->isEnabled() && !window.action_open_template->isEnabled() &&
-            !window.pushButton->isVisible() && window.progressBar &&
-            window.statusbar->currentMessage() == QStringLiteral("Сохранение файлов на диск...");
+        locked_during_flush = !widget_named<QTabWidget>(window, "tabWidget")->isEnabled() &&
+                              !widget_named<QAction>(window, "action_open_template")->isEnabled() &&
+                              !widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+                              progress_bar(window) &&
+                              widget_named<QStatusBar>(window, "statusbar")->currentMessage() ==
+                                  QStringLiteral("Сохранение файлов на диск...");
         flush_held = false;
-        QTest::keyClick(window.spinBox_3, Qt::Key_Return);
-        window.pushButton->click();
-        window.create();
+        QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Return);
+        widget_named<QPushButton>(window, "pushButton")->click();
+        emit widget_named<QPushButton>(window, "pushButton")->clicked();
         clicked_during_flush = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(clicked_during_flush, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(second_done, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(window.pushButton->text(), QStringLiteral("2 файла созданы"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.tabWidget->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(widget_named<QPushButton>(window, "pushButton")->text(),
+                              QStringLiteral("2 файла созданы"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(widget_named<QTabWidget>(window, "tabWidget")->isEnabled(), 10000);
     QTest::qWait(3000);
 
     QVERIFY(locked_during_flush);
     QCOMPARE(directory_asks, 2);
     QCOMPARE(ready.enabled, 1);
-    QVERIFY(window.widget_header->findChildren<QProgressBar*>().isEmpty());
-    QVERIFY(window.tabWidget->isEnabled());
-    QVERIFY(window.pushButton->isVisible() && window.pushButton->isEnabled());
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.statusbar->currentMessage().isEmpty());
+    QVERIFY(
+        widget_named<QWidget>(window, "widget_header")->findChildren<QProgressBar*>().isEmpty());
+    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
+            widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
 }
 
 // A line edit keeps a pasted CR LF; the file still holds one CR LF for it.
@@ -719,17 +743,17 @@ void test_main_window::pastedLineBreakEndsInCrLf() {
     window.show();
     fill_complete_form(window);
     QApplication::clipboard()->setText(QStringLiteral("М-1\r\nисп. 2\rисп. 3"));
-    window.lineEdit_4->clear();
-    window.lineEdit_4->paste();
-    QVERIFY(window.lineEdit_4->text().contains(QLatin1Char('\r')));
-    window.spinBox_3->setValue(1);
+    widget_named<QLineEdit>(window, "lineEdit_4")->clear();
+    widget_named<QLineEdit>(window, "lineEdit_4")->paste();
+    QVERIFY(widget_named<QLineEdit>(window, "lineEdit_4")->text().contains(QLatin1Char('\r')));
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(1);
     window.choose_directory = [&] { return directory.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
 
     const QStringList files = application_files(directory.path());
     QCOMPARE(files.size(), 1);
-    const QByteArray bytes = read_all(directory.filePath(files[0]));
+    const QByteArray bytes = written::contents(directory.filePath(files[0]));
     QVERIFY(bytes.contains("<kvel:modification>М-1\r\nисп. 2\r\nисп. 3</kvel:modification>\r\n"));
     QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
@@ -739,16 +763,20 @@ void test_main_window::alertLinesStandOverTheirTabs() {
     main_window window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QTabBar* bar = window.tabWidget->tabBar();
-    const QFrame* lines[] = {window.line, window.line_2, window.line_3, window.line_4};
+    const QTabBar* bar = widget_named<QTabWidget>(window, "tabWidget")->tabBar();
+    const QFrame* lines[] = {
+        widget_named<QFrame>(window, "line"), widget_named<QFrame>(window, "line_2"),
+        widget_named<QFrame>(window, "line_3"), widget_named<QFrame>(window, "line_4")};
     for (int tab = 0; tab < 4; ++tab) {
         const QRect title = bar->tabRect(tab);
-        const QPoint left = bar->mapTo(window.centralwidget, title.topLeft());
+        const QPoint left =
+            bar->mapTo(widget_named<QWidget>(window, "centralwidget"), title.topLeft());
         const QRect alert = lines[tab]->geometry();
         QVERIFY2(alert.left() >= left.x() && alert.right() <= left.x() + title.width(),
                  qPrintable(lines[tab]->objectName()));
         QVERIFY(alert.bottom() <= left.y() + 8);
-        QVERIFY(alert.top() >= window.widget_header->geometry().bottom() - 8);
+        QVERIFY(alert.top() >=
+                widget_named<QWidget>(window, "widget_header")->geometry().bottom() - 8);
     }
 }
 

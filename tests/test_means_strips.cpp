@@ -4,7 +4,10 @@
 
 #include "window_fixture.h"
 
+#include "means_strip.h"
 #include "tab_pages.h"
+#include "window_widgets.h"
+#include "written_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +24,7 @@ namespace {
 // What tells the two strips apart in these tests.
 struct strip_case {
     int section;
-    QTabWidget* main_window::*strip;
+    const char* strip; // the strip's object name
     QString title;
     QString add_text;
     QString add_name;
@@ -29,13 +32,13 @@ struct strip_case {
 };
 
 const strip_case reference_materials{2,
-                                     &main_window::tabWidget_2,
+                                     "tabWidget_2",
                                      QStringLiteral("Стандартные образцы, применяемые при поверке"),
                                      QStringLiteral("Добавить СО"),
                                      QStringLiteral("nb_SO"),
                                      QStringLiteral("Образец")};
 const strip_case measuring_instruments{4,
-                                       &main_window::tabWidget_3,
+                                       "tabWidget_3",
                                        QStringLiteral("СИ, применяемые при поверке"),
                                        QStringLiteral("Добавить СИ"),
                                        QStringLiteral("nb_SI"),
@@ -52,11 +55,6 @@ void fill_tab(QWidget* page, const QString& type) {
     type_into(type_field(page), type);
     if (auto* instrument = qobject_cast<TabPage_SI*>(page))
         type_into(instrument->lineEditZavNumber, QStringLiteral("N-") + type);
-}
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -86,7 +84,9 @@ private slots:
 private:
     main_window* window = nullptr;
 
-    QTabWidget* strip(const strip_case& which) const { return window->*which.strip; }
+    QTabWidget* strip(const strip_case& which) const {
+        return widget_named<QTabWidget>(*window, which.strip);
+    }
     void open_section(int section);
     QToolButton* add_button(const strip_case& which) const;
     void click_add(const strip_case& which);
@@ -98,7 +98,7 @@ void test_means_strips::init() {
     window = new main_window;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    window->tabWidget->setCurrentIndex(2);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(2);
 }
 
 void test_means_strips::cleanup() {
@@ -115,18 +115,15 @@ void test_means_strips::add_strip_columns() {
 // Clicks the section's title in the tool box.
 void test_means_strips::open_section(int section) {
     const auto titles =
-        window->toolBox->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
+        widget_named<QToolBox>(*window, "toolBox")
+            ->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
     QVERIFY(section < titles.size());
     QTest::mouseClick(titles[section], Qt::LeftButton);
-    QCOMPARE(window->toolBox->currentIndex(), section);
+    QCOMPARE(widget_named<QToolBox>(*window, "toolBox")->currentIndex(), section);
 }
 
 QToolButton* test_means_strips::add_button(const strip_case& which) const {
-    QTabWidget* const tabs = strip(which);
-    if (tabs->count() == 0)
-        return nullptr;
-    return qobject_cast<QToolButton*>(
-        tabs->tabBar()->tabButton(tabs->count() - 1, QTabBar::RightSide));
+    return means_strip::add_button_of(strip(which));
 }
 
 void test_means_strips::click_add(const strip_case& which) {
@@ -151,7 +148,7 @@ void test_means_strips::firstOpening_data() {
 void test_means_strips::firstOpening() {
     QFETCH(const strip_case*, which);
     QCOMPARE(strip(*which)->count(), 0);
-    QVERIFY(window->comboBox->isEnabled());
+    QVERIFY(widget_named<QComboBox>(*window, "comboBox")->isEnabled());
 
     open_section(which->section);
     QTabWidget* const tabs = strip(*which);
@@ -169,10 +166,12 @@ void test_means_strips::firstOpening() {
     QVERIFY(!button->isEnabled());
     // The add tab carries only its add button: it cannot be closed.
     QVERIFY(!tabs->tabBar()->tabButton(1, QTabBar::LeftSide));
-    QCOMPARE(window->toolBox->itemText(which->section), QStringLiteral("> ") + which->title);
-    QVERIFY(!window->comboBox->isEnabled());
-    QVERIFY(!window->pushButton->isEnabled());
-    QCOMPARE(window->pushButton->text(), QStringLiteral("Заполните форму"));
+    QCOMPARE(widget_named<QToolBox>(*window, "toolBox")->itemText(which->section),
+             QStringLiteral("> ") + which->title);
+    QVERIFY(!widget_named<QComboBox>(*window, "comboBox")->isEnabled());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+             QStringLiteral("Заполните форму"));
 
     // The add tab shows an empty page.
     tabs->tabBar()->setCurrentIndex(1);
@@ -198,15 +197,14 @@ void test_means_strips::addingWaitsForFilledTabs() {
     // The new tab's fields run the check through the window's own wiring.
     fill_tab(tabs->widget(0), QStringLiteral("11111-11"));
     QVERIFY(add_button(*which)->isEnabled());
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     click_add(*which);
     QCOMPARE(tabs->count(), 3);
     QCOMPARE(tabs->currentIndex(), 1);
     QCOMPARE(tabs->tabText(1), which->data_title); // marked only by the next check
     QVERIFY(!add_button(*which)->isEnabled());
-    QCOMPARE(window->count_3, 0);
-    QVERIFY(!window->pushButton->isEnabled());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     QWidget* const second = tabs->widget(1);
     type_into(type_field(second), QStringLiteral(" "));
@@ -218,7 +216,7 @@ void test_means_strips::addingWaitsForFilledTabs() {
     fill_tab(second, QStringLiteral("22222-22"));
     QCOMPARE(tabs->tabText(1), which->data_title);
     QVERIFY(add_button(*which)->isEnabled());
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 void test_means_strips::closingMakesLastDataTabCurrent_data() {
@@ -270,10 +268,10 @@ void test_means_strips::closingMakesLastDataTabCurrent() {
         types << type_field(tabs->widget(index))->text();
     QCOMPARE(types, left);
     QCOMPARE(type_field(tabs->currentWidget())->text(), current);
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     // The window still works on what is left.
     type_field(tabs->widget(0))->clear();
-    QVERIFY(!window->pushButton->isEnabled());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 void test_means_strips::closingTheOnlyTab_data() {
@@ -293,65 +291,70 @@ void test_means_strips::closingTheOnlyTab() {
 
     fill_complete_form(*window);
     if (!other_means)
-        window->lineEdit_15->clear();
+        widget_named<QLineEdit>(*window, "lineEdit_15")->clear();
     open_section(which->section);
     QTabWidget* const tabs = strip(*which);
     // An edit fails the empty tab: its message replaces the form's one.
     type_into(type_field(tabs->widget(0)), QStringLiteral(" "));
     type_field(tabs->widget(0))->clear();
-    QVERIFY(window->label_24->isVisible());
-    QVERIFY(window->label_24->text().startsWith(QStringLiteral("Необходимо проверить вкладку")));
+    QVERIFY(widget_named<QLabel>(*window, "label_24")->isVisible());
+    QVERIFY(widget_named<QLabel>(*window, "label_24")
+                ->text()
+                .startsWith(QStringLiteral("Необходимо проверить вкладку")));
 
     click_close(*which, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(tabs->count(), 0);
-    QCOMPARE(window->toolBox->itemText(which->section), which->title);
-    QCOMPARE(window->toolBox->currentIndex(), 0);
-    QCOMPARE(window->label_24->text(), QStringLiteral("Необходимо заполнить хотя бы одно поле"));
-    QCOMPARE(window->label_24->isVisible(), !other_means);
-    QCOMPARE(window->line_3->isVisible(), !other_means);
-    QCOMPARE(window->comboBox->isEnabled(), !other_means);
-    QCOMPARE(window->pushButton->isEnabled(), other_means);
+    QCOMPARE(widget_named<QToolBox>(*window, "toolBox")->itemText(which->section), which->title);
+    QCOMPARE(widget_named<QToolBox>(*window, "toolBox")->currentIndex(), 0);
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
+             QStringLiteral("Необходимо заполнить хотя бы одно поле"));
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->isVisible(), !other_means);
+    QCOMPARE(widget_named<QFrame>(*window, "line_3")->isVisible(), !other_means);
+    QCOMPARE(widget_named<QComboBox>(*window, "comboBox")->isEnabled(), !other_means);
+    QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->isEnabled(), other_means);
 
     // Opening the section again starts afresh.
     open_section(which->section);
     QCOMPARE(tabs->count(), 2);
     QVERIFY(type_field(tabs->widget(0))->text().isEmpty());
     QCOMPARE(tabs->tabText(0), which->data_title);
-    QCOMPARE(window->toolBox->itemText(which->section), QStringLiteral("> ") + which->title);
-    QVERIFY(!window->comboBox->isEnabled());
+    QCOMPARE(widget_named<QToolBox>(*window, "toolBox")->itemText(which->section),
+             QStringLiteral("> ") + which->title);
+    QVERIFY(!widget_named<QComboBox>(*window, "comboBox")->isEnabled());
     QVERIFY(!add_button(*which)->isEnabled());
 }
 
 void test_means_strips::serialNumberOrDesignation() {
     fill_complete_form(*window);
     open_section(measuring_instruments.section);
-    auto* const page = qobject_cast<TabPage_SI*>(window->tabWidget_3->widget(0));
+    auto* const page =
+        qobject_cast<TabPage_SI*>(widget_named<QTabWidget>(*window, "tabWidget_3")->widget(0));
     QVERIFY(page);
 
     type_into(page->lineEditTypeSI, QStringLiteral("12345-01"));
     QVERIFY(!is_marked(page->lineEditTypeSI));
     QVERIFY(is_marked(page->lineEditZavNumber) && is_marked(page->lineEditInventory));
-    QCOMPARE(window->tabWidget_3->tabText(0), QStringLiteral("!СИ!"));
-    QCOMPARE(window->label_24->text(),
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_3")->tabText(0), QStringLiteral("!СИ!"));
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
              QStringLiteral(
                  "Необходимо заполнить либо буквенно-цифровое обозначение, либо заводской номер"));
     QVERIFY(!add_button(measuring_instruments)->isEnabled());
-    QVERIFY(!window->pushButton->isEnabled());
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     // A serial number of only spaces is none: the registry refuses it empty.
     type_into(page->lineEditZavNumber, QStringLiteral("  "));
     QVERIFY(page->lineEditInventory->isEnabled());
     QVERIFY(is_marked(page->lineEditZavNumber) && is_marked(page->lineEditInventory));
-    QCOMPARE(window->tabWidget_3->tabText(0), QStringLiteral("!СИ!"));
-    QVERIFY(!window->pushButton->isEnabled());
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_3")->tabText(0), QStringLiteral("!СИ!"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     type_into(page->lineEditZavNumber, QStringLiteral(" 7 "));
     QVERIFY(!page->lineEditInventory->isEnabled());
     QVERIFY(!is_marked(page->lineEditZavNumber));
-    QCOMPARE(window->tabWidget_3->tabText(0), QStringLiteral("СИ"));
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_3")->tabText(0), QStringLiteral("СИ"));
     QVERIFY(add_button(measuring_instruments)->isEnabled());
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     page->lineEditZavNumber->clear();
     QVERIFY(page->lineEditInventory->isEnabled());
@@ -359,14 +362,16 @@ void test_means_strips::serialNumberOrDesignation() {
 
     type_into(page->lineEditInventory, QStringLiteral("ИНВ-1"));
     QVERIFY(!page->lineEditZavNumber->isEnabled());
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 void test_means_strips::pageWidgetsAreNamed() {
     open_section(reference_materials.section);
     open_section(measuring_instruments.section);
-    auto* const material = qobject_cast<TabPage_SO*>(window->tabWidget_2->widget(0));
-    auto* const instrument = qobject_cast<TabPage_SI*>(window->tabWidget_3->widget(0));
+    auto* const material =
+        qobject_cast<TabPage_SO*>(widget_named<QTabWidget>(*window, "tabWidget_2")->widget(0));
+    auto* const instrument =
+        qobject_cast<TabPage_SI*>(widget_named<QTabWidget>(*window, "tabWidget_3")->widget(0));
     QVERIFY(material && instrument);
     const std::pair<QWidget*, const char*> named[] = {
         {material->labelType, "labelType"},
@@ -411,8 +416,8 @@ void test_means_strips::addingAndClosingDoesNotGrow() {
             click_close(*which, 0);
         }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(window->tabWidget_2->count(), 0);
-    QCOMPARE(window->tabWidget_3->count(), 0);
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_2")->count(), 0);
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_3")->count(), 0);
     QCOMPARE(window->findChildren<QObject*>().size(), children_before);
 }
 
@@ -435,7 +440,8 @@ void test_means_strips::generationWritesMeansInTabOrder() {
     for (const auto& material : materials) {
         if (&material != materials)
             click_add(reference_materials);
-        auto* const page = qobject_cast<TabPage_SO*>(window->tabWidget_2->currentWidget());
+        auto* const page = qobject_cast<TabPage_SO*>(
+            widget_named<QTabWidget>(*window, "tabWidget_2")->currentWidget());
         QVERIFY(page);
         type_into(page->lineEditType, material.type);
         page->spinBoxManufYear->setValue(material.year);
@@ -454,23 +460,24 @@ void test_means_strips::generationWritesMeansInTabOrder() {
     for (const auto& instrument : instruments) {
         if (&instrument != instruments)
             click_add(measuring_instruments);
-        auto* const page = qobject_cast<TabPage_SI*>(window->tabWidget_3->currentWidget());
+        auto* const page = qobject_cast<TabPage_SI*>(
+            widget_named<QTabWidget>(*window, "tabWidget_3")->currentWidget());
         QVERIFY(page);
         type_into(page->lineEditTypeSI, instrument.type);
         type_into(page->lineEditZavNumber, instrument.serial);
         type_into(page->lineEditInventory, instrument.designation);
     }
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     window->choose_directory = [&] { return directory.path(); };
-    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(*window));
     const QStringList files =
         QDir(directory.path()).entryList({QStringLiteral("*.xml")}, QDir::Files);
     QCOMPARE(files.size(), 1);
     const QString path = directory.filePath(files[0]);
-    const QByteArray actual = read_all(path);
-    const QByteArray expected = read_all(QStringLiteral(GOLDEN_DIR "/window_means.xml"));
+    const QByteArray actual = written::contents(path);
+    const QByteArray expected = written::contents(QStringLiteral(GOLDEN_DIR "/window_means.xml"));
     QVERIFY2(!expected.isEmpty(), "cannot read the golden file window_means.xml");
     // Lines first, so a mismatch names the line; then the bytes, CR LF included.
     QCOMPARE(QString::fromUtf8(actual).split(QStringLiteral("\r\n")),

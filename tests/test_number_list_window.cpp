@@ -9,6 +9,8 @@
 #include "batch_job.h"
 #include "number_list_dialog.h"
 #include "template_file.h"
+#include "window_widgets.h"
+#include "written_files.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -58,21 +60,12 @@ QStringList problems_of(QWidget* dialog) {
     return lines;
 }
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QMap<QString, QByteArray> files_in(const QString& directory) {
     QMap<QString, QByteArray> files;
     const QDir dir(directory);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        files.insert(name.mid(12), read_all(dir.filePath(name)));
+        files.insert(name.mid(12), written::contents(dir.filePath(name)));
     return files;
-}
-
-bool well_formed(const QString& path) {
-    return QProcess::execute(QStringLiteral(XMLLINT_PATH), {QStringLiteral("--noout"), path}) == 0;
 }
 
 // Three serial numbers with their stickers, copied from a spreadsheet with its header.
@@ -89,7 +82,7 @@ bool through_dialog(main_window& window, const std::function<void(QWidget*)>& dr
         drive(dialog);
         QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
     }});
-    QTest::mouseClick(window.pushButton_number_list, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton_number_list"), Qt::LeftButton);
     return answers.all_answered();
 }
 
@@ -242,61 +235,68 @@ void test_number_list_window::listInUseLocksTheBatchSize() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fill_complete_form(window);
-    type_into(window.lineEdit_27, QStringLiteral("12a")); // a counter that does not convert
-    window.spinBox_3->setValue(40);
-    QVERIFY(!window.pushButton->isEnabled());
-    QVERIFY(!window.label_number_list->isVisible());
-    QVERIFY(!window.pushButton_clear_list->isVisible());
+    type_into(widget_named<QLineEdit>(window, "lineEdit_27"),
+              QStringLiteral("12a")); // a counter that does not convert
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(40);
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(!widget_named<QLabel>(window, "label_number_list")->isVisible());
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton_clear_list")->isVisible());
 
     QVERIFY(through_dialog(window, take_pasted_table));
 
-    QCOMPARE(window.label_number_list->text(), QStringLiteral("Из списка: 3 номера (ЗВ-1 … ЗВ-3)"));
-    QVERIFY(window.label_number_list->isVisible());
-    QVERIFY(window.pushButton_clear_list->isVisible());
-    QCOMPARE(window.spinBox_3->value(), 3);
-    QVERIFY(!window.spinBox_3->isEnabled());
+    QCOMPARE(widget_named<QLabel>(window, "label_number_list")->text(),
+             QStringLiteral("Из списка: 3 номера (ЗВ-1 … ЗВ-3)"));
+    QVERIFY(widget_named<QLabel>(window, "label_number_list")->isVisible());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton_clear_list")->isVisible());
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 3);
+    QVERIFY(!widget_named<QSpinBox>(window, "spinBox_3")->isEnabled());
     // The list stands for the number: the unconverted counter waits, unmarked.
-    for (QLineEdit* field : {window.lineEdit_5, window.lineEdit_27, window.lineEdit_25})
+    for (QLineEdit* field : {widget_named<QLineEdit>(window, "lineEdit_5"),
+                             widget_named<QLineEdit>(window, "lineEdit_27"),
+                             widget_named<QLineEdit>(window, "lineEdit_25")})
         QVERIFY(!field->isEnabled());
-    QVERIFY(!is_marked(window.lineEdit_27));
-    QVERIFY(window.pushButton->isEnabled());
+    QVERIFY(!is_marked(widget_named<QLineEdit>(window, "lineEdit_27")));
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     // The list's stickers are used: the sticker field and its run are out of use.
-    QVERIFY(!window.lineEdit_12->isEnabled());
-    QCOMPARE(window.lineEdit_12->placeholderText(), QStringLiteral("Номера наклеек из списка"));
-    QVERIFY(!window.checkBox_sticker_run->isEnabled());
+    QVERIFY(!widget_named<QLineEdit>(window, "lineEdit_12")->isEnabled());
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_12")->placeholderText(),
+             QStringLiteral("Номера наклеек из списка"));
+    QVERIFY(!widget_named<QCheckBox>(window, "checkBox_sticker_run")->isEnabled());
     // Switching the kind of number moves the list to designations.
-    click_choice(window.radioButton_5);
-    QVERIFY(!window.lineEdit_29->isEnabled());
-    QVERIFY(window.pushButton->isEnabled());
+    click_choice(widget_named<QRadioButton>(window, "radioButton_5"));
+    QVERIFY(!widget_named<QLineEdit>(window, "lineEdit_29")->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     QVERIFY(!window.current_form().serial_numbers);
     QCOMPARE(window.current_form().numbers.list->size(), 3);
-    click_choice(window.radioButton_4);
+    click_choice(widget_named<QRadioButton>(window, "radioButton_4"));
 
     // Back to the counter: everything as before the list, the bad counter marked again.
-    QTest::mouseClick(window.pushButton_clear_list, Qt::LeftButton);
-    QVERIFY(!window.label_number_list->isVisible());
-    QVERIFY(!window.pushButton_clear_list->isVisible());
-    QVERIFY(window.spinBox_3->isEnabled());
-    QCOMPARE(window.spinBox_3->value(), 3);
-    QVERIFY(window.lineEdit_27->isEnabled() && window.lineEdit_5->isEnabled());
-    QVERIFY(is_marked(window.lineEdit_27));
-    QVERIFY(!window.pushButton->isEnabled());
-    QVERIFY(window.lineEdit_12->isEnabled() && window.checkBox_sticker_run->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton_clear_list"), Qt::LeftButton);
+    QVERIFY(!widget_named<QLabel>(window, "label_number_list")->isVisible());
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton_clear_list")->isVisible());
+    QVERIFY(widget_named<QSpinBox>(window, "spinBox_3")->isEnabled());
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 3);
+    QVERIFY(widget_named<QLineEdit>(window, "lineEdit_27")->isEnabled() &&
+            widget_named<QLineEdit>(window, "lineEdit_5")->isEnabled());
+    QVERIFY(is_marked(widget_named<QLineEdit>(window, "lineEdit_27")));
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(widget_named<QLineEdit>(window, "lineEdit_12")->isEnabled() &&
+            widget_named<QCheckBox>(window, "checkBox_sticker_run")->isEnabled());
     QVERIFY(!window.current_form().numbers.list);
     QCOMPARE(window.current_form().numbers.stickers, veltora::sticker_mode::single);
-    window.spinBox_3->setValue(7);
-    QCOMPARE(window.spinBox_3->value(), 7);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(7);
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 7);
 }
 
 void test_number_list_window::cancelledDialogChangesNothing() {
     main_window window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.spinBox_3->setValue(9);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(9);
     QVERIFY(through_dialog(window, take_pasted_table, "cancel"));
-    QVERIFY(!window.label_number_list->isVisible());
-    QCOMPARE(window.spinBox_3->value(), 9);
-    QVERIFY(window.spinBox_3->isEnabled());
+    QVERIFY(!widget_named<QLabel>(window, "label_number_list")->isVisible());
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 9);
+    QVERIFY(widget_named<QSpinBox>(window, "spinBox_3")->isEnabled());
     QVERIFY(!window.current_form().numbers.list);
 }
 
@@ -309,12 +309,12 @@ void test_number_list_window::windowWritesTheListBatch() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fill_complete_form(window);
-    window.spinBox_4->setValue(2);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     QVERIFY(through_dialog(window, take_pasted_table));
-    QVERIFY(window.pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     window.choose_directory = [&by_window] { return by_window.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QTRY_COMPARE(window.statusbar->currentMessage(),
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QTRY_COMPARE(widget_named<QStatusBar>(window, "statusbar")->currentMessage(),
                  QStringLiteral("Формирование файлов завершено!"));
 
     veltora::form_model model = window.current_form();
@@ -335,7 +335,7 @@ void test_number_list_window::windowWritesTheListBatch() {
     QVERIFY(written.last().contains("<kvel:manufactureNum>ЗВ-3</kvel:manufactureNum>"));
     QVERIFY(!written.first().contains("0098"));
     for (const QString& name : QDir(by_window.path()).entryList(QDir::Files))
-        QVERIFY(well_formed(QDir(by_window.path()).filePath(name)));
+        QVERIFY(written::well_formed(QDir(by_window.path()).filePath(name)));
 }
 
 // "по порядку" makes the sticker field the first of a run; a run past
@@ -346,44 +346,44 @@ void test_number_list_window::stickerRunBeyondTheLastIsRefused() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fill_complete_form(window);
-    QTabBar* const tabs = window.tabWidget->tabBar();
+    QTabBar* const tabs = widget_named<QTabWidget>(window, "tabWidget")->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-    window.spinBox_3->setValue(3);
-    type_into(window.lineEdit_12, QStringLiteral("99999999998"));
-    QVERIFY(window.pushButton->isEnabled());
-    QVERIFY(!window.label_sticker_problem->isVisible());
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_12"), QStringLiteral("99999999998"));
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(!widget_named<QLabel>(window, "label_sticker_problem")->isVisible());
 
-    click_choice(window.checkBox_sticker_run);
-    QVERIFY(window.label_sticker_problem->isVisible());
-    QCOMPARE(window.label_sticker_problem->text(),
+    click_choice(widget_named<QCheckBox>(window, "checkBox_sticker_run"));
+    QVERIFY(widget_named<QLabel>(window, "label_sticker_problem")->isVisible());
+    QCOMPARE(widget_named<QLabel>(window, "label_sticker_problem")->text(),
              QStringLiteral("Номера наклеек с 99999999998 на 3 СИ выходят за 99999999999"));
-    QVERIFY(is_marked(window.lineEdit_12));
-    QVERIFY(window.line_2->isVisible());
-    QVERIFY(!window.pushButton->isEnabled());
+    QVERIFY(is_marked(widget_named<QLineEdit>(window, "lineEdit_12")));
+    QVERIFY(widget_named<QFrame>(window, "line_2")->isVisible());
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
 
     // Two instruments reach the last sticker exactly.
-    window.spinBox_3->setValue(2);
-    QVERIFY(!window.label_sticker_problem->isVisible());
-    QVERIFY(!is_marked(window.lineEdit_12));
-    QVERIFY(window.pushButton->isEnabled());
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(2);
+    QVERIFY(!widget_named<QLabel>(window, "label_sticker_problem")->isVisible());
+    QVERIFY(!is_marked(widget_named<QLineEdit>(window, "lineEdit_12")));
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     // A first sticker that is not 11 digits.
-    type_into(window.lineEdit_12, QStringLiteral("123"));
-    QCOMPARE(window.label_sticker_problem->text(),
+    type_into(widget_named<QLineEdit>(window, "lineEdit_12"), QStringLiteral("123"));
+    QCOMPARE(widget_named<QLabel>(window, "label_sticker_problem")->text(),
              QStringLiteral("Номер первой наклейки должен состоять из 11 цифр"));
-    QVERIFY(!window.pushButton->isEnabled());
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
     // An unfit verdict carries no sticker: nothing to refuse.
-    click_choice(window.radioButton_9);
-    type_into(window.lineEdit_13, QStringLiteral("брак"));
-    QVERIFY(!window.label_sticker_problem->isVisible());
-    QVERIFY(!window.checkBox_sticker_run->isEnabled());
-    click_choice(window.radioButton_8);
-    QVERIFY(window.label_sticker_problem->isVisible());
+    click_choice(widget_named<QRadioButton>(window, "radioButton_9"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_13"), QStringLiteral("брак"));
+    QVERIFY(!widget_named<QLabel>(window, "label_sticker_problem")->isVisible());
+    QVERIFY(!widget_named<QCheckBox>(window, "checkBox_sticker_run")->isEnabled());
+    click_choice(widget_named<QRadioButton>(window, "radioButton_8"));
+    QVERIFY(widget_named<QLabel>(window, "label_sticker_problem")->isVisible());
 
-    type_into(window.lineEdit_12, QStringLiteral("09999999999"));
-    QVERIFY(window.pushButton->isEnabled());
+    type_into(widget_named<QLineEdit>(window, "lineEdit_12"), QStringLiteral("09999999999"));
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     window.choose_directory = [&directory] { return directory.path(); };
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
-    QTRY_COMPARE(window.statusbar->currentMessage(),
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QTRY_COMPARE(widget_named<QStatusBar>(window, "statusbar")->currentMessage(),
                  QStringLiteral("Формирование файлов завершено!"));
     // One record per file: the run goes on across the files.
     const auto written = files_in(directory.path());
@@ -401,11 +401,11 @@ void test_number_list_window::templateKeepsTheList() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fill_complete_form(window);
     QVERIFY(through_dialog(window, [](QWidget* dialog) { paste_into(dialog, "A-7\nA-8\n"); }));
-    click_choice(window.checkBox_sticker_run);
-    type_into(window.lineEdit_12, QStringLiteral("00000000005"));
+    click_choice(widget_named<QCheckBox>(window, "checkBox_sticker_run"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_12"), QStringLiteral("00000000005"));
     window.choose_template_to_save = [&path] { return path; };
-    window.action_save_template->trigger();
-    const QByteArray saved = read_all(path);
+    widget_named<QAction>(window, "action_save_template")->trigger();
+    const QByteArray saved = written::contents(path);
     QVERIFY(saved.contains("\"sticker_numbers\": \"run\""));
     QVERIFY(saved.contains("\"A-8\""));
 
@@ -413,25 +413,26 @@ void test_number_list_window::templateKeepsTheList() {
     opened.show();
     QVERIFY(QTest::qWaitForWindowExposed(&opened));
     opened.choose_template_to_open = [&path] { return path; };
-    opened.action_open_template->trigger();
-    QVERIFY(opened.label_number_list->isVisible());
-    QCOMPARE(opened.label_number_list->text(), QStringLiteral("Из списка: 2 номера (A-7 … A-8)"));
-    QVERIFY(!opened.spinBox_3->isEnabled());
-    QCOMPARE(opened.spinBox_3->value(), 2);
-    QVERIFY(opened.checkBox_sticker_run->isChecked());
+    widget_named<QAction>(opened, "action_open_template")->trigger();
+    QVERIFY(widget_named<QLabel>(opened, "label_number_list")->isVisible());
+    QCOMPARE(widget_named<QLabel>(opened, "label_number_list")->text(),
+             QStringLiteral("Из списка: 2 номера (A-7 … A-8)"));
+    QVERIFY(!widget_named<QSpinBox>(opened, "spinBox_3")->isEnabled());
+    QCOMPARE(widget_named<QSpinBox>(opened, "spinBox_3")->value(), 2);
+    QVERIFY(widget_named<QCheckBox>(opened, "checkBox_sticker_run")->isChecked());
     QVERIFY(opened.current_form() == window.current_form());
-    QVERIFY(opened.pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(opened, "pushButton")->isEnabled());
 
     // A template without a list, opened over a list in use, brings the counter back.
     veltora::form_model plain = window.current_form();
     plain.numbers = {};
     plain.serial_counter = QStringLiteral("0098");
     QVERIFY(!veltora::save_template(path, plain));
-    opened.action_open_template->trigger();
-    QVERIFY(!opened.label_number_list->isVisible());
-    QVERIFY(opened.spinBox_3->isEnabled());
-    QVERIFY(opened.lineEdit_27->isEnabled());
-    QVERIFY(!opened.checkBox_sticker_run->isChecked());
+    widget_named<QAction>(opened, "action_open_template")->trigger();
+    QVERIFY(!widget_named<QLabel>(opened, "label_number_list")->isVisible());
+    QVERIFY(widget_named<QSpinBox>(opened, "spinBox_3")->isEnabled());
+    QVERIFY(widget_named<QLineEdit>(opened, "lineEdit_27")->isEnabled());
+    QVERIFY(!widget_named<QCheckBox>(opened, "checkBox_sticker_run")->isChecked());
     QVERIFY(opened.current_form() == plain);
 }
 

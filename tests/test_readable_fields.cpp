@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include "registry_rules.h"
+#include "window_widgets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,9 +17,10 @@ namespace {
 // Opens both means sections as the operator does, each giving its first page.
 void open_means_sections(main_window& window) {
     window.show();
-    window.tabWidget->setCurrentIndex(2);
+    widget_named<QTabWidget>(window, "tabWidget")->setCurrentIndex(2);
     const auto titles =
-        window.toolBox->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
+        widget_named<QToolBox>(window, "toolBox")
+            ->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton"));
     for (QAbstractButton* title : titles)
         QTest::mouseClick(title, Qt::LeftButton);
 }
@@ -51,7 +53,8 @@ void test_readable_fields::everyFieldHasATooltip() {
         if (field->toolTip().isEmpty())
             missing << field->objectName();
     };
-    for (QWidget* root : {static_cast<QWidget*>(window.tabWidget), window.widget_header}) {
+    for (QWidget* root : {static_cast<QWidget*>(widget_named<QTabWidget>(window, "tabWidget")),
+                          widget_named<QWidget>(window, "widget_header")}) {
         for (QLineEdit* field : root->findChildren<QLineEdit*>())
             check(field);
         for (QTextEdit* field : root->findChildren<QTextEdit*>())
@@ -132,8 +135,8 @@ void test_readable_fields::tooltipComesBackAfterAnAlert() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fill_complete_form(window);
-    window.tabWidget->setCurrentIndex(1);
-    QLineEdit* const cipher = window.lineEdit_7;
+    widget_named<QTabWidget>(window, "tabWidget")->setCurrentIndex(1);
+    QLineEdit* const cipher = widget_named<QLineEdit>(window, "lineEdit_7");
     const QString readable = cipher->toolTip();
     QVERIFY2(readable.startsWith(QStringLiteral("Условный шифр знака поверки\n")),
              qPrintable(readable));
@@ -156,7 +159,9 @@ void test_readable_fields::captionsOverTheNumberColumns() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QStringList expected{"Начало номера", "Изменяемая часть *", "Конец номера"};
-    QLineEdit* const columns[] = {window.lineEdit_5, window.lineEdit_27, window.lineEdit_25};
+    QLineEdit* const columns[] = {widget_named<QLineEdit>(window, "lineEdit_5"),
+                                  widget_named<QLineEdit>(window, "lineEdit_27"),
+                                  widget_named<QLineEdit>(window, "lineEdit_25")};
     for (int index = 0; index < 3; ++index) {
         const auto* caption =
             window.findChild<QLabel*>(QStringLiteral("number_caption_%1").arg(index + 1));
@@ -168,13 +173,16 @@ void test_readable_fields::captionsOverTheNumberColumns() {
         // Over its own column, between the row above and the number's row.
         QCOMPARE(caption->x(), columns[index]->x());
         QVERIFY(caption->geometry().bottom() < columns[index]->y());
-        QVERIFY(caption->y() > window.lineEdit_4->geometry().bottom());
+        QVERIFY(caption->y() > widget_named<QLineEdit>(window, "lineEdit_4")->geometry().bottom());
     }
     // The designation's row keeps its fields under the same columns.
-    QCOMPARE(window.lineEdit_29->x(), window.lineEdit_27->x());
-    QVERIFY(window.lineEdit_29->y() > window.lineEdit_27->geometry().bottom());
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_29")->x(),
+             widget_named<QLineEdit>(window, "lineEdit_27")->x());
+    QVERIFY(widget_named<QLineEdit>(window, "lineEdit_29")->y() >
+            widget_named<QLineEdit>(window, "lineEdit_27")->geometry().bottom());
     // The page still holds all of its rows at the designed size.
-    QVERIFY(window.tab->minimumSizeHint().height() <= window.tab->height());
+    QVERIFY(widget_named<QWidget>(window, "tab")->minimumSizeHint().height() <=
+            widget_named<QWidget>(window, "tab")->height());
 }
 
 QTEST_MAIN(test_readable_fields)

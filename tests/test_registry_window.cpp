@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "style.h"
 #include "window_fixture.h"
+#include "window_widgets.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,10 +32,11 @@ private:
         return QDir(directory).entryList({QStringLiteral("*.xml")}, QDir::Files);
     }
     void expect_ready() const {
-        QVERIFY(window->tabWidget->isEnabled());
-        QVERIFY(window->pushButton->isEnabled());
-        QVERIFY(window->pushButton->isVisible());
-        QCOMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+        QVERIFY(widget_named<QTabWidget>(*window, "tabWidget")->isEnabled());
+        QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+        QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isVisible());
+        QCOMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+                 QStringLiteral("Создать xml-файл"));
     }
 
     std::unique_ptr<main_window> window;
@@ -45,7 +47,7 @@ private:
 void test_registry_window::init() {
     window = std::make_unique<main_window>();
     // Long enough to read the end of a batch once the worker is done.
-    window->generation.set_completion_interval(200);
+    window->set_completion_interval(200);
     chooser_calls = 0;
     window->choose_directory = [this] {
         ++chooser_calls;
@@ -111,10 +113,12 @@ void test_registry_window::brokenRuleIsAmberAndAsked() {
     QFETCH(QString, line);
 
     fill_complete_form(*window);
-    window->tabWidget->setCurrentIndex(tab);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(tab);
     QWidget* const widget = window->findChild<QWidget*>(field);
     QVERIFY(widget);
-    QFrame* const alert_lines[] = {window->line, window->line_2, window->line_3, window->line_4};
+    QFrame* const alert_lines[] = {
+        widget_named<QFrame>(*window, "line"), widget_named<QFrame>(*window, "line_2"),
+        widget_named<QFrame>(*window, "line_3"), widget_named<QFrame>(*window, "line_4")};
     QFrame* const alert_line = alert_lines[tab];
     QVERIFY(alert_line->isHidden());
 
@@ -133,10 +137,10 @@ void test_registry_window::brokenRuleIsAmberAndAsked() {
     QVERIFY(!alert_line->isHidden());
     QCOMPARE(alert_line->styleSheet(), veltora::alert_line_amber);
     QCOMPARE(alert_line->toolTip(), alert);
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     modal_answers boxes({click_button(QStringLiteral("Отмена"))});
-    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(boxes.all_answered());
     QCOMPARE(int(boxes.seen.size()), 1);
     const seen_box& box = boxes.seen.front();
@@ -159,61 +163,66 @@ void test_registry_window::brokenRuleIsAmberAndAsked() {
 // line turns amber.
 void test_registry_window::redStaysRedOverAmber() {
     fill_complete_form(*window);
-    window->tabWidget->setCurrentIndex(1);
-    type_into(window->lineEdit_12, QStringLiteral("1"));
-    window->tabWidget->setCurrentIndex(0); // full-tab checking of tab 2 from now on
-    window->tabWidget->setCurrentIndex(1);
-    type_into(window->lineEdit_8, QString());
-    QVERIFY(is_marked(window->lineEdit_8));
-    QVERIFY(is_registry_marked(window->lineEdit_12));
-    QVERIFY(!window->line_2->isHidden());
-    QCOMPARE(window->line_2->styleSheet(), veltora::alert_line_red);
-    QVERIFY(!window->pushButton->isEnabled());
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_12"), QStringLiteral("1"));
+    widget_named<QTabWidget>(*window, "tabWidget")
+        ->setCurrentIndex(0); // full-tab checking of tab 2 from now on
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_8"), QString());
+    QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_8")));
+    QVERIFY(is_registry_marked(widget_named<QLineEdit>(*window, "lineEdit_12")));
+    QVERIFY(!widget_named<QFrame>(*window, "line_2")->isHidden());
+    QCOMPARE(widget_named<QFrame>(*window, "line_2")->styleSheet(), veltora::alert_line_red);
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
-    type_into(window->lineEdit_8, QStringLiteral("ООО"));
-    QVERIFY(!is_marked(window->lineEdit_8));
-    QCOMPARE(window->line_2->styleSheet(), veltora::alert_line_amber);
-    QVERIFY(!window->line_2->isHidden());
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_8"), QStringLiteral("ООО"));
+    QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_8")));
+    QCOMPARE(widget_named<QFrame>(*window, "line_2")->styleSheet(), veltora::alert_line_amber);
+    QVERIFY(!widget_named<QFrame>(*window, "line_2")->isHidden());
 }
 
 // The number rule judges the run's last number too, so the batch size in the
 // header alone can break it.
 void test_registry_window::batchSizeLengthensTheNumbers() {
     fill_complete_form(*window);
-    type_into(window->lineEdit_5, QString(64, QChar(u'П')));
-    type_into(window->lineEdit_25, QString(60, QChar(u'Х'))); // 64 + 4 + 60 = 128
-    QVERIFY(!is_registry_marked(window->lineEdit_27));
-    QVERIFY(window->line->isHidden());
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_5"), QString(64, QChar(u'П')));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_25"),
+              QString(60, QChar(u'Х'))); // 64 + 4 + 60 = 128
+    QVERIFY(!is_registry_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
+    QVERIFY(widget_named<QFrame>(*window, "line")->isHidden());
 
-    window->spinBox_3->setValue(10000); // up to 10097: five digits
-    for (QWidget* const piece : {window->lineEdit_5, window->lineEdit_27, window->lineEdit_25})
+    widget_named<QSpinBox>(*window, "spinBox_3")->setValue(10000); // up to 10097: five digits
+    for (QWidget* const piece : {widget_named<QLineEdit>(*window, "lineEdit_5"),
+                                 widget_named<QLineEdit>(*window, "lineEdit_27"),
+                                 widget_named<QLineEdit>(*window, "lineEdit_25")})
         QVERIFY(is_registry_marked(piece));
-    QVERIFY(!window->line->isHidden());
+    QVERIFY(!widget_named<QFrame>(*window, "line")->isHidden());
 
-    window->spinBox_3->setValue(1902); // up to 1999
-    QVERIFY(!is_registry_marked(window->lineEdit_27));
-    QVERIFY(window->line->isHidden());
+    widget_named<QSpinBox>(*window, "spinBox_3")->setValue(1902); // up to 1999
+    QVERIFY(!is_registry_marked(widget_named<QLineEdit>(*window, "lineEdit_27")));
+    QVERIFY(widget_named<QFrame>(*window, "line")->isHidden());
 }
 
 void test_registry_window::createWritesAnyway() {
     fill_complete_form(*window);
-    type_into(window->lineEdit_12, QString());
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_12"), QString());
     modal_answers boxes({click_button(QStringLiteral("Создать"))});
-    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(boxes.all_answered());
     QVERIFY(generation_ended(*window));
     QCOMPARE(chooser_calls, 1);
     QCOMPARE(files_in(directory.path()).size(), 1);
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("Формирование файлов завершено!"));
-    QTRY_COMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QTRY_COMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+                 QStringLiteral("Создать xml-файл"));
 }
 
 void test_registry_window::escapeCancels() {
     fill_complete_form(*window);
-    type_into(window->lineEdit_7, QStringLiteral("abc"));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_7"), QStringLiteral("abc"));
     modal_answers boxes({press_key(Qt::Key_Escape)});
-    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(boxes.all_answered());
     QCOMPARE(chooser_calls, 0);
     QVERIFY(files_in(directory.path()).isEmpty());
@@ -224,7 +233,7 @@ void test_registry_window::escapeCancels() {
 void test_registry_window::noBoxWhenEveryRuleHolds() {
     fill_complete_form(*window);
     modal_answers boxes({click_button(QStringLiteral("Отмена"))}, 500);
-    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(!boxes.all_answered());
     QVERIFY(boxes.seen.empty());
     QVERIFY(generation_ended(*window));

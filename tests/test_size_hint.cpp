@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include "size_hint.h"
+#include "window_widgets.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,8 +64,8 @@ private slots:
     void warningFitsOneLineAndFixesInOneClick();
 
 private:
-    QLabel* size_label() const { return window->hint->size_label; }
-    QLabel* warning_label() const { return window->hint->warning_label; }
+    QLabel* size_label() const { return widget_named<QLabel>(*window, "size_label"); }
+    QLabel* warning_label() const { return widget_named<QLabel>(*window, "warning_label"); }
     // Writes the batch as configured through the create button.
     qint64 write_batch();
 
@@ -75,7 +76,7 @@ void test_size_hint::init() {
     window = std::make_unique<main_window>();
     // "Файл создан" stands only briefly, so that a batch can follow a batch, yet
     // long enough to be read once the batch has ended.
-    window->generation.set_completion_interval(200);
+    window->set_completion_interval(200);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -87,7 +88,7 @@ void test_size_hint::cleanup() {
 qint64 test_size_hint::write_batch() {
     QTemporaryDir directory;
     window->choose_directory = [&directory] { return directory.path(); };
-    QTest::mouseClick(window->pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     if (!generation_ended(*window))
         QTest::qFail("the batch did not end", __FILE__, __LINE__);
     window->choose_directory = [] {
@@ -106,12 +107,12 @@ void test_size_hint::hiddenWhileIncomplete() {
     QTRY_VERIFY(size_label()->isVisibleTo(window.get()));
 
     // A required field emptied, then only spaces: the form is incomplete.
-    type_into(window->lineEdit_21, QString());
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_21"), QString());
     let_edits_settle();
     QVERIFY(!size_label()->isVisibleTo(window.get()));
-    type_into(window->lineEdit_21, QStringLiteral("50 %"));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_21"), QStringLiteral("50 %"));
     QTRY_VERIFY(size_label()->isVisibleTo(window.get()));
-    type_into(window->lineEdit_4, QStringLiteral("   "));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("   "));
     let_edits_settle();
     QVERIFY(!size_label()->isVisibleTo(window.get()));
     QVERIFY(!warning_label()->isVisibleTo(window.get()));
@@ -121,8 +122,8 @@ void test_size_hint::hiddenWhileIncomplete() {
 // shows changes.
 void test_size_hint::withinTheLimit() {
     fill_complete_form(*window);
-    window->spinBox_3->setValue(12);
-    window->spinBox_4->setValue(5);
+    widget_named<QSpinBox>(*window, "spinBox_3")->setValue(12);
+    widget_named<QSpinBox>(*window, "spinBox_4")->setValue(5);
     let_edits_settle();
     QVERIFY(size_label()->isVisibleTo(window.get()));
     const QString shown = size_label()->text();
@@ -132,18 +133,22 @@ void test_size_hint::withinTheLimit() {
     QVERIFY(!warning_label()->isVisibleTo(window.get()));
 
     // Longer texts, a counter that gains a digit inside a file, a different cut.
-    QTRY_VERIFY(window->pushButton->isEnabled());
-    type_into(window->lineEdit_27, QStringLiteral("998"));
-    type_into(window->lineEdit_8, QStringLiteral("ООО \"Ромашка и партнёры\""));
-    window->spinBox_4->setValue(7);
+    QTRY_VERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_27"), QStringLiteral("998"));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_8"),
+              QStringLiteral("ООО \"Ромашка и партнёры\""));
+    widget_named<QSpinBox>(*window, "spinBox_4")->setValue(7);
     let_edits_settle();
     const QString changed = size_label()->text();
     QVERIFY(changed != shown);
     QCOMPARE(changed, largest_text(write_batch()));
 
-    QCOMPARE(window->label_41->text(), QStringLiteral("Максимально 500000 записей"));
-    QCOMPARE(window->label_42->text(), QStringLiteral("Максимально 5000 записей"));
-    QTRY_COMPARE(window->pushButton->text(), QStringLiteral("Создать xml-файл"));
+    QCOMPARE(widget_named<QLabel>(*window, "label_41")->text(),
+             QStringLiteral("Максимально 500000 записей"));
+    QCOMPARE(widget_named<QLabel>(*window, "label_42")->text(),
+             QStringLiteral("Максимально 5000 записей"));
+    QTRY_COMPARE(widget_named<QPushButton>(*window, "pushButton")->text(),
+                 QStringLiteral("Создать xml-файл"));
     QVERIFY(!warning_label()->isVisibleTo(window.get()));
 }
 
@@ -152,10 +157,10 @@ void test_size_hint::withinTheLimit() {
 void test_size_hint::overTheLimit() {
     fill_complete_form(*window);
     // The longest texts the registry takes make a record of about 5 kB.
-    window->textEdit_2->setPlainText(QString(1024, QChar(u'ж')));
-    window->textEdit_4->setPlainText(QString(1024, QChar(u'ж')));
-    window->spinBox_3->setValue(1500);
-    window->spinBox_4->setValue(1500);
+    widget_named<QTextEdit>(*window, "textEdit_2")->setPlainText(QString(1024, QChar(u'ж')));
+    widget_named<QTextEdit>(*window, "textEdit_4")->setPlainText(QString(1024, QChar(u'ж')));
+    widget_named<QSpinBox>(*window, "spinBox_3")->setValue(1500);
+    widget_named<QSpinBox>(*window, "spinBox_4")->setValue(1500);
     let_edits_settle();
     QVERIFY(warning_label()->isVisibleTo(window.get()));
     QVERIFY(warning_label()->styleSheet().contains(QStringLiteral("color")));
@@ -173,23 +178,23 @@ void test_size_hint::overTheLimit() {
     QVERIFY(fitting > 500 && fitting < 1500);
 
     // The warning holds nothing back: the files are written as configured.
-    QVERIFY(window->pushButton->isEnabled());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     const qint64 written = write_batch();
     QVERIFY(written > 5000000);
     QCOMPARE(size_text, largest_text(written));
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("Формирование файлов завершено!"));
 
-    window->spinBox_4->setValue(fitting);
+    widget_named<QSpinBox>(*window, "spinBox_4")->setValue(fitting);
     let_edits_settle();
     QVERIFY(size_label()->isVisibleTo(window.get()));
     QVERIFY(!warning_label()->isVisibleTo(window.get()));
-    QTRY_VERIFY(window->pushButton->isEnabled());
+    QTRY_VERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     const qint64 fits = write_batch();
     QVERIFY(fits <= 5000000);
     QCOMPARE(size_label()->text(), largest_text(fits));
 
-    window->spinBox_4->setValue(fitting + 1);
+    widget_named<QSpinBox>(*window, "spinBox_4")->setValue(fitting + 1);
     let_edits_settle();
     QVERIFY(warning_label()->isVisibleTo(window.get()));
     QCOMPARE(warning_label()->toolTip(), warning);
@@ -201,20 +206,20 @@ void test_size_hint::warningFitsOneLineAndFixesInOneClick() {
     fill_complete_form(*window);
     let_edits_settle();
     QVERIFY(size_label()->isVisibleTo(window.get()));
-    const QRect tabs = window->tabWidget->geometry();
-    const int caption_height = window->label_41->height();
-    window->textEdit_2->setPlainText(QString(1024, QChar(u'ж')));
-    window->textEdit_4->setPlainText(QString(1024, QChar(u'ж')));
-    window->spinBox_3->setValue(1500);
-    window->spinBox_4->setValue(1500);
+    const QRect tabs = widget_named<QTabWidget>(*window, "tabWidget")->geometry();
+    const int caption_height = widget_named<QLabel>(*window, "label_41")->height();
+    widget_named<QTextEdit>(*window, "textEdit_2")->setPlainText(QString(1024, QChar(u'ж')));
+    widget_named<QTextEdit>(*window, "textEdit_4")->setPlainText(QString(1024, QChar(u'ж')));
+    widget_named<QSpinBox>(*window, "spinBox_3")->setValue(1500);
+    widget_named<QSpinBox>(*window, "spinBox_4")->setValue(1500);
     let_edits_settle();
     QVERIFY(warning_label()->isVisibleTo(window.get()));
-    QVERIFY(!window->label_41->isVisibleTo(window.get()));
-    QVERIFY(!window->label_42->isVisibleTo(window.get()));
-    QTRY_COMPARE(window->tabWidget->geometry(), tabs);
+    QVERIFY(!widget_named<QLabel>(*window, "label_41")->isVisibleTo(window.get()));
+    QVERIFY(!widget_named<QLabel>(*window, "label_42")->isVisibleTo(window.get()));
+    QTRY_COMPARE(widget_named<QTabWidget>(*window, "tabWidget")->geometry(), tabs);
     QVERIFY2(warning_label()->height() <= caption_height + 2,
              qPrintable(QString::number(warning_label()->height())));
-    QToolButton* const fix = window->hint->fix_button;
+    QToolButton* const fix = widget_named<QToolButton>(*window, "fix_button");
     QVERIFY(fix->isVisibleTo(window.get()));
     QVERIFY(fix->height() <= caption_height + 2);
     QVERIFY(fix->text().startsWith(QStringLiteral("Установить ")));
@@ -223,11 +228,11 @@ void test_size_hint::warningFitsOneLineAndFixesInOneClick() {
     QVERIFY(warning_label()->toolTip().endsWith(QStringLiteral(" %1.").arg(fitting)));
 
     QTest::mouseClick(fix, Qt::LeftButton);
-    QCOMPARE(window->spinBox_4->value(), fitting);
+    QCOMPARE(widget_named<QSpinBox>(*window, "spinBox_4")->value(), fitting);
     let_edits_settle();
     QVERIFY(!warning_label()->isVisibleTo(window.get()));
-    QVERIFY(window->label_41->isVisibleTo(window.get()));
-    QCOMPARE(window->tabWidget->geometry(), tabs);
+    QVERIFY(widget_named<QLabel>(*window, "label_41")->isVisibleTo(window.get()));
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget")->geometry(), tabs);
     QVERIFY(write_batch() <= 5000000);
 }
 

@@ -1,6 +1,7 @@
 #include "form_fields.h"
 #include "problem_list.h"
 #include "template_file.h"
+#include "written_files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -22,13 +23,8 @@ using namespace veltora;
 
 namespace {
 
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray sample_bytes() {
-    return read_all(QStringLiteral(EXAMPLES_DIR "/verification_batch.json"));
+    return written::contents(QStringLiteral(EXAMPLES_DIR "/verification_batch.json"));
 }
 
 // A form that uses every kind of value, including the awkward ones.
@@ -202,12 +198,12 @@ void test_template_file::roundTrip() {
     for (const form_model& model :
          {form_model(), awkward_model(), listed_model(false), listed_model(true)}) {
         QVERIFY(!save_template(path, model));
-        const QByteArray first = read_all(path);
+        const QByteArray first = written::contents(path);
         const auto opened = open_template(path);
         QVERIFY2(std::holds_alternative<form_model>(opened), qPrintable(problems_in(opened)));
         QVERIFY(std::get<form_model>(opened) == model);
         QVERIFY(!save_template(path, std::get<form_model>(opened)));
-        QCOMPARE(read_all(path), first);
+        QCOMPARE(written::contents(path), first);
         // The list comes back whole, as a list the batch can use.
         const numbering& numbers = std::get<form_model>(opened).numbers;
         QCOMPARE(bool(numbers.list), bool(model.numbers.list));
@@ -634,14 +630,14 @@ void test_template_file::saveReplacesWholeOrNothing() {
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("t.json"));
     QVERIFY(!save_template(path, awkward_model()));
-    const QByteArray before = read_all(path);
+    const QByteArray before = written::contents(path);
 
     const QString missing_dir = directory.filePath(QStringLiteral("no/such/t.json"));
     const auto failure = save_template(missing_dir, form_model());
     QVERIFY(failure);
     QCOMPARE(failure->file, missing_dir);
     QVERIFY(!failure->reason.isEmpty());
-    QCOMPARE(read_all(path), before);
+    QCOMPARE(written::contents(path), before);
     QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("t.json")});
 

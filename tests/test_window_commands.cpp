@@ -4,6 +4,7 @@
 
 #include "modal_boxes.h"
 #include "window_fixture.h"
+#include "window_widgets.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -44,7 +45,7 @@ enum close_route { exit_command, escape_key, close_button, window_system };
 void request_close(main_window& window, int route) {
     switch (route) {
     case exit_command:
-        window.action_4->trigger();
+        widget_named<QAction>(window, "action_4")->trigger();
         break;
     case escape_key: {
         QWidget* focused = QApplication::focusWidget();
@@ -69,18 +70,25 @@ QStringList state_of(const main_window& window) {
         state << field->objectName() + QLatin1Char('=') + field->text();
     for (const QTextEdit* field : window.findChildren<QTextEdit*>())
         state << field->objectName() + QLatin1Char('=') + field->toPlainText();
-    state << QStringLiteral("tab=%1").arg(window.tabWidget->currentIndex())
-          << QStringLiteral("counts=%1%2%3%4")
-                 .arg(window.count_1)
-                 .arg(window.count_2)
-                 .arg(window.count_3)
-                 .arg(window.count_4)
-          << QStringLiteral("button=%1 %2")
-                 .arg(window.pushButton->text())
-                 .arg(window.pushButton->isEnabled())
-          << QStringLiteral("overlay=%1").arg(window.instruction->isVisible())
-          << QStringLiteral("menubar=%1").arg(window.menubar->isVisible())
-          << QStringLiteral("window=%1").arg(window.isVisible());
+    QStringList marked;
+    for (const QWidget* widget : window.findChildren<QWidget*>())
+        if (is_marked(widget) || is_registry_marked(widget))
+            marked << widget->objectName();
+    QStringList alerts;
+    for (const char* line : {"line", "line_2", "line_3", "line_4"})
+        if (!widget_named<QFrame>(window, line)->isHidden())
+            alerts << QString::fromLatin1(line);
+    state
+        << QStringLiteral("tab=%1").arg(
+               widget_named<QTabWidget>(window, "tabWidget")->currentIndex())
+        << QStringLiteral("marked=") + marked.join(QLatin1Char(','))
+        << QStringLiteral("alert lines=") + alerts.join(QLatin1Char(','))
+        << QStringLiteral("button=%1 %2")
+               .arg(widget_named<QPushButton>(window, "pushButton")->text())
+               .arg(widget_named<QPushButton>(window, "pushButton")->isEnabled())
+        << QStringLiteral("overlay=%1").arg(instruction_overlay(window)->isVisible())
+        << QStringLiteral("menubar=%1").arg(widget_named<QMenuBar>(window, "menubar")->isVisible())
+        << QStringLiteral("window=%1").arg(window.isVisible());
     return state;
 }
 
@@ -131,15 +139,16 @@ void test_window_commands::refusedCloseChangesNothing() {
     main_window window;
     show_active(window);
     fill_complete_form(window);
-    type_into(window.lineEdit_4, QString()); // tab 1 incomplete, so the counters differ
-    window.tabWidget->setCurrentIndex(1);
-    QTest::mouseClick(window.lineEdit_12, Qt::LeftButton);
-    type_text(window.lineEdit_12, QStringLiteral("наклейка 7"));
-    QCOMPARE(QApplication::focusWidget(), window.lineEdit_12);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_4"),
+              QString()); // tab 1 incomplete, so the counters differ
+    widget_named<QTabWidget>(window, "tabWidget")->setCurrentIndex(1);
+    QTest::mouseClick(widget_named<QLineEdit>(window, "lineEdit_12"), Qt::LeftButton);
+    type_text(widget_named<QLineEdit>(window, "lineEdit_12"), QStringLiteral("наклейка 7"));
+    QCOMPARE(QApplication::focusWidget(), widget_named<QLineEdit>(window, "lineEdit_12"));
     if (overlay)
-        window.action->trigger();
+        widget_named<QAction>(window, "action")->trigger();
     const QStringList before = state_of(window);
-    QCOMPARE(window.instruction->isVisible(), overlay);
+    QCOMPARE(instruction_overlay(window)->isVisible(), overlay);
 
     const modal_answers::answer answers[] = {click_button(QStringLiteral("&No")),
                                              press_key(Qt::Key_Escape), close_box()};
@@ -179,7 +188,7 @@ void test_window_commands::confirmedCloseEndsTheProgram() {
 
     main_window window;
     show_active(window);
-    QTest::mouseClick(window.lineEdit, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QLineEdit>(window, "lineEdit"), Qt::LeftButton);
 
     modal_answers boxes(
         {by_default ? press_key(Qt::Key_Return) : click_button(QStringLiteral("&Yes"))});
@@ -214,25 +223,29 @@ void test_window_commands::enterOnlyReevaluatesTheGate() {
     };
 
     // Incomplete: the gate has not been evaluated yet, the key evaluates it.
-    QTest::mouseClick(window.lineEdit, Qt::LeftButton);
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QTest::keyClick(window.lineEdit, Qt::Key(key));
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Заполните форму"));
-    QVERIFY(!window.pushButton->isEnabled());
+    QTest::mouseClick(widget_named<QLineEdit>(window, "lineEdit"), Qt::LeftButton);
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QTest::keyClick(widget_named<QLineEdit>(window, "lineEdit"), Qt::Key(key));
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Заполните форму"));
+    QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
 
     // Complete, just after a generation: the key opens the gate again but the
     // tabs stay disabled until the completion timer, and nothing is written.
     fill_complete_form(window);
-    QTest::mouseClick(window.pushButton, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
     QCOMPARE(directory_asks, 1);
     QCOMPARE(application_files(directory.path()).size(), 1);
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Файл создан"));
-    QTest::mouseClick(window.spinBox_3, Qt::LeftButton);
-    QTest::keyClick(window.spinBox_3, Qt::Key(key));
-    QCOMPARE(window.pushButton->text(), QStringLiteral("Создать xml-файл"));
-    QVERIFY(window.pushButton->isEnabled());
-    QVERIFY(!window.tabWidget->isEnabled());
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Файл создан"));
+    QTest::mouseClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::LeftButton);
+    QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key(key));
+    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+             QStringLiteral("Создать xml-файл"));
+    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QVERIFY(!widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
     QTest::qWait(50);
     QCOMPARE(directory_asks, 1);
     QCOMPARE(application_files(directory.path()).size(), 1);
@@ -241,46 +254,47 @@ void test_window_commands::enterOnlyReevaluatesTheGate() {
 void test_window_commands::overlayCoversTheWindowAndKeepsItsPlace() {
     main_window window;
     show_active(window);
-    QTest::mouseClick(window.lineEdit, Qt::LeftButton);
+    QTest::mouseClick(widget_named<QLineEdit>(window, "lineEdit"), Qt::LeftButton);
     QWidget* const focused = QApplication::focusWidget();
-    QCOMPARE(focused, window.lineEdit);
-    QVERIFY(window.instruction->isHidden());
+    QCOMPARE(focused, widget_named<QLineEdit>(window, "lineEdit"));
+    QVERIFY(instruction_overlay(window)->isHidden());
 
     // Resized while hidden, then opened: it covers exactly the whole window.
     window.resize(780, 700);
     QTRY_COMPARE(window.size(), QSize(780, 700));
-    window.action->trigger();
-    QVERIFY(window.instruction->isVisible());
-    QVERIFY(window.menubar->isHidden());
-    QCOMPARE(window.instruction->geometry(), window.rect());
+    widget_named<QAction>(window, "action")->trigger();
+    QVERIFY(instruction_overlay(window)->isVisible());
+    QVERIFY(widget_named<QMenuBar>(window, "menubar")->isHidden());
+    QCOMPARE(instruction_overlay(window)->geometry(), window.rect());
     QCOMPARE(QApplication::focusWidget(), focused);
     for (const QPoint corner : {QPoint(2, 2), QPoint(778, 698), QPoint(390, 350)}) {
         const QWidget* top = window.childAt(corner);
-        QVERIFY(top == window.instruction || window.instruction->isAncestorOf(top));
+        QVERIFY(top == instruction_overlay(window) ||
+                instruction_overlay(window)->isAncestorOf(top));
     }
 
     // Resized while shown: it follows at once.
     window.resize(1500, 1150);
     QTRY_COMPARE(window.size(), QSize(1500, 1150));
-    QCOMPARE(window.instruction->geometry(), window.rect());
+    QCOMPARE(instruction_overlay(window)->geometry(), window.rect());
 
     // Scrolled, closed with its button, opened again: the same place.
-    QScrollBar* scroll = window.instruction->listWidget->verticalScrollBar();
+    QScrollBar* scroll = instruction_overlay(window)->listWidget->verticalScrollBar();
     window.resize(780, 700);
     QTRY_COMPARE(window.size(), QSize(780, 700));
     QTRY_VERIFY(scroll->maximum() > 100);
     scroll->setValue(scroll->maximum() / 2);
     const int place = scroll->value();
     QVERIFY(place > 0);
-    QTest::mouseClick(window.instruction->pushButton, Qt::LeftButton);
-    QVERIFY(window.instruction->isHidden());
-    QVERIFY(window.menubar->isVisible());
-    window.action->trigger();
-    QVERIFY(window.instruction->isVisible());
+    QTest::mouseClick(instruction_overlay(window)->pushButton, Qt::LeftButton);
+    QVERIFY(instruction_overlay(window)->isHidden());
+    QVERIFY(widget_named<QMenuBar>(window, "menubar")->isVisible());
+    widget_named<QAction>(window, "action")->trigger();
+    QVERIFY(instruction_overlay(window)->isVisible());
     QCOMPARE(scroll->value(), place);
-    QTest::mouseClick(window.instruction->pushButton, Qt::LeftButton);
-    QVERIFY(window.instruction->isHidden());
-    QVERIFY(window.menubar->isVisible());
+    QTest::mouseClick(instruction_overlay(window)->pushButton, Qt::LeftButton);
+    QVERIFY(instruction_overlay(window)->isHidden());
+    QVERIFY(widget_named<QMenuBar>(window, "menubar")->isVisible());
 }
 
 void test_window_commands::aboutBox_data() {
@@ -302,7 +316,7 @@ void test_window_commands::aboutBox() {
                                              close_box()};
     // A second box would be a close confirmation reached by the key: refuse it.
     modal_answers boxes({answers[answer], click_button(QStringLiteral("&No"))}, 2000);
-    window.action_2->trigger();
+    widget_named<QAction>(window, "action_2")->trigger();
     QTest::qWait(100);
 
     QCOMPARE(boxes.seen.size(), size_t(1));
@@ -330,14 +344,14 @@ void test_window_commands::closeDuringBatchEndsAfterItsLastFile() {
     main_window window;
     show_active(window);
     fill_complete_form(window);
-    window.spinBox_3->setValue(files);
-    window.spinBox_4->setValue(1);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(files);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
     int directory_asks = 0;
     window.choose_directory = [&] {
         ++directory_asks;
         return directory.path();
     };
-    auto progress = [&] { return window.progressBar ? window.progressBar->value() : -1; };
+    auto progress = [&] { return progress_bar(window) ? progress_bar(window)->value() : -1; };
 
     // Each held answer notes the bar when the box appears and 150 ms later.
     QList<int> held_at_open, held_at_answer;
@@ -366,22 +380,25 @@ void test_window_commands::closeDuringBatchEndsAfterItsLastFile() {
         const int value = progress();
         if (step == 0 && value >= 20) {
             step = 1;
-            QTest::keyClick(window.spinBox_3, Qt::Key_Escape); // refused
+            QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"), Qt::Key_Escape); // refused
         } else if (step == 1 && value >= 35) {
             step = 2;
-            window.action_2->trigger(); // the about box
+            widget_named<QAction>(window, "action_2")->trigger(); // the about box
         } else if (step == 2 && value >= 50) {
             step = 3;
-            QTest::keyClick(window.spinBox_3, Qt::Key_Escape); // confirmed
+            QTest::keyClick(widget_named<QSpinBox>(window, "spinBox_3"),
+                            Qt::Key_Escape); // confirmed
         } else if (step == 3 && value >= 0 && value < 100 && window.isHidden()) {
             ++hidden_while_writing;
             // Neither a key nor the menu starts a second generation.
             QTest::keyClick(&window, Qt::Key_Return);
-            window.action->trigger();
+            widget_named<QAction>(window, "action")->trigger();
         }
     });
     operator_actions.start(0);
-    QTimer::singleShot(0, &window, [&] { QTest::mouseClick(window.pushButton, Qt::LeftButton); });
+    QTimer::singleShot(0, &window, [&] {
+        QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    });
     QTimer guard;
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, [] { QApplication::exit(99); });

@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include "start_up.h"
+#include "window_widgets.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -57,10 +58,10 @@ void test_window_memory::init() {
 QString test_window_memory::make_template(const QString& name, const QString& owner) {
     main_window window;
     fill_complete_form(window);
-    type_into(window.lineEdit_8, owner);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_8"), owner);
     const QString path = files.filePath(name);
     window.choose_template_to_save = [path] { return path; };
-    window.action_save_template->trigger();
+    widget_named<QAction>(window, "action_save_template")->trigger();
     return path;
 }
 
@@ -94,7 +95,7 @@ void test_window_memory::recentTemplatesNewestFirstAndPruned() {
              (QStringList{"t7.json", "t6.json", "t5.json", "t4.json", "t3.json"}));
     // Opening an entry moves it first, once.
     window.open_template_file(files.filePath(QStringLiteral("t4.json")));
-    QCOMPARE(window.lineEdit_8->text(), QStringLiteral("ООО 4"));
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_8")->text(), QStringLiteral("ООО 4"));
     QCOMPARE(recent_entries(window),
              (QStringList{"t4.json", "t7.json", "t6.json", "t5.json", "t3.json"}));
     // A file gone is dropped, here and in the stored list.
@@ -106,7 +107,7 @@ void test_window_memory::recentTemplatesNewestFirstAndPruned() {
     QMenu* const recent = later.findChild<QMenu*>(QStringLiteral("recent_menu"));
     QVERIFY(recent->isEnabled());
     recent->actions().at(1)->trigger();
-    QCOMPARE(later.lineEdit_8->text(), QStringLiteral("ООО 7"));
+    QCOMPARE(widget_named<QLineEdit>(later, "lineEdit_8")->text(), QStringLiteral("ООО 7"));
 }
 
 void test_window_memory::foldersRememberedAcrossWindows() {
@@ -116,8 +117,8 @@ void test_window_memory::foldersRememberedAcrossWindows() {
         window.show();
         fill_complete_form(window);
         window.choose_directory = [&] { return output.path(); };
-        QTRY_VERIFY(window.pushButton->isEnabled());
-        QTest::mouseClick(window.pushButton, Qt::LeftButton);
+        QTRY_VERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+        QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
         QVERIFY(generation_ended(window));
     }
     const QString saved = make_template(QStringLiteral("folder.json"), QStringLiteral("ООО"));
@@ -149,7 +150,7 @@ void test_window_memory::foldersRememberedAcrossWindows() {
 void test_window_memory::openedByArgument() {
     const QString path = make_template(QStringLiteral("argument.json"), QStringLiteral("ООО А"));
     const auto window = start_up(path);
-    QCOMPARE(window->lineEdit_8->text(), QStringLiteral("ООО А"));
+    QCOMPARE(widget_named<QLineEdit>(*window, "lineEdit_8")->text(), QStringLiteral("ООО А"));
     QCOMPARE(window->windowTitle(), QStringLiteral("argument.json[*] — Велтора"));
     QVERIFY(!window->isWindowModified());
 }
@@ -177,11 +178,12 @@ void test_window_memory::openedByDrop() {
     QDropEvent drop(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
     if (opened) {
-        QTRY_COMPARE(window.lineEdit_8->text(), QStringLiteral("ООО Б"));
+        QTRY_COMPARE(widget_named<QLineEdit>(window, "lineEdit_8")->text(),
+                     QStringLiteral("ООО Б"));
         QCOMPARE(window.windowTitle(), QStringLiteral("dropped.json[*] — Велтора"));
     } else {
         QTest::qWait(20);
-        QCOMPARE(window.lineEdit_8->text(), QString());
+        QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_8")->text(), QString());
         QCOMPARE(window.windowTitle(), QStringLiteral("Велтора"));
     }
 }
@@ -195,17 +197,18 @@ void test_window_memory::titleFollowsChanges() {
     QCOMPARE(window.windowTitle(), QStringLiteral("title.json[*] — Велтора"));
     QTest::qWait(10);
     QVERIFY(!window.isWindowModified());
-    type_into(window.lineEdit_4, QStringLiteral("М-2"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_4"), QStringLiteral("М-2"));
     QTRY_VERIFY(window.isWindowModified());
     // Typed back as it was, the form is the template again.
-    type_into(window.lineEdit_4, QStringLiteral("М-1"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_4"), QStringLiteral("М-1"));
     QTRY_VERIFY(!window.isWindowModified());
-    window.spinBox_4->setValue(window.spinBox_4->value() + 1);
+    widget_named<QSpinBox>(window, "spinBox_4")
+        ->setValue(widget_named<QSpinBox>(window, "spinBox_4")->value() + 1);
     QTRY_VERIFY(window.isWindowModified());
     // Saving makes the saved file the template.
     const QString saved = files.filePath(QStringLiteral("title2.json"));
     window.choose_template_to_save = [saved] { return saved; };
-    window.action_save_template->trigger();
+    widget_named<QAction>(window, "action_save_template")->trigger();
     QCOMPARE(window.windowTitle(), QStringLiteral("title2.json[*] — Велтора"));
     QVERIFY(!window.isWindowModified());
 }
@@ -227,17 +230,17 @@ void test_window_memory::discardQuestion() {
     // Unchanged, another template opens without a question.
     window.open_template_file(second);
     window.open_template_file(first);
-    QCOMPARE(window.lineEdit_8->text(), QStringLiteral("ООО 1"));
-    type_into(window.lineEdit_4, QStringLiteral("М-изменено"));
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_8")->text(), QStringLiteral("ООО 1"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_4"), QStringLiteral("М-изменено"));
     modal_answers answers({click_button(answer)});
     window.open_template_file(second);
     QVERIFY(answers.all_answered());
     QCOMPARE(answers.seen.front().title, QStringLiteral("Несохранённые изменения"));
     QVERIFY(answers.seen.front().text.contains(QStringLiteral("«first.json»")));
     QCOMPARE(answers.seen.front().default_button, QStringLiteral("Отмена"));
-    QCOMPARE(window.lineEdit_8->text(),
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_8")->text(),
              replaced ? QStringLiteral("ООО 2") : QStringLiteral("ООО 1"));
-    QCOMPARE(window.lineEdit_4->text(),
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_4")->text(),
              replaced ? QStringLiteral("М-1") : QStringLiteral("М-изменено"));
     QCOMPARE(window.windowTitle(), replaced ? QStringLiteral("second.json[*] — Велтора")
                                             : QStringLiteral("first.json[*] — Велтора"));
@@ -274,7 +277,7 @@ void test_window_memory::discardQuestionForTypedForm() {
     window.show();
     QTest::qWait(10);
     if (typed)
-        type_into(window.lineEdit_8, QStringLiteral("ООО набрано"));
+        type_into(widget_named<QLineEdit>(window, "lineEdit_8"), QStringLiteral("ООО набрано"));
     // A question that is not expected is closed, which refuses the template.
     modal_answers answers({answer.isEmpty() ? close_box() : click_button(answer)},
                           answer.isEmpty() ? 500 : 5000);
@@ -282,10 +285,11 @@ void test_window_memory::discardQuestionForTypedForm() {
         drop_file(window, path);
     } else {
         window.choose_template_to_open = [path] { return path; };
-        window.action_open_template->trigger();
+        widget_named<QAction>(window, "action_open_template")->trigger();
     }
     if (answer.isEmpty()) {
-        QTRY_COMPARE(window.lineEdit_8->text(), QStringLiteral("ООО Ш"));
+        QTRY_COMPARE(widget_named<QLineEdit>(window, "lineEdit_8")->text(),
+                     QStringLiteral("ООО Ш"));
         QVERIFY(answers.seen.empty());
     } else {
         QVERIFY(answers.all_answered());
@@ -296,7 +300,7 @@ void test_window_memory::discardQuestionForTypedForm() {
         QCOMPARE(answers.seen.front().default_button, QStringLiteral("Отмена"));
     }
     QTest::qWait(10);
-    QCOMPARE(window.lineEdit_8->text(),
+    QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_8")->text(),
              replaced ? QStringLiteral("ООО Ш") : QStringLiteral("ООО набрано"));
     QCOMPARE(window.windowTitle(),
              replaced ? QStringLiteral("taken.json[*] — Велтора") : QStringLiteral("Велтора"));

@@ -5,6 +5,7 @@
 
 #include "main_window.h"
 #include "modal_boxes.h"
+#include "window_widgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,9 +48,9 @@ inline void finish_editing(QLineEdit* field) {
 inline bool generation_ended(const main_window& window, int bound_ms = 60000) {
     QElapsedTimer waited;
     waited.start();
-    while (window.generation.running() && waited.elapsed() < bound_ms)
+    while (window.generating() && waited.elapsed() < bound_ms)
         QTest::qWait(5);
-    return !window.generation.running();
+    return !window.generating();
 }
 
 inline void type_date(QLineEdit* field, const QString& text) {
@@ -60,16 +61,16 @@ inline void type_date(QLineEdit* field, const QString& text) {
 
 // Every required value of the four tabs, typed into the real widgets.
 inline void fill_complete_form(main_window& window) {
-    type_into(window.lineEdit, QStringLiteral("12345-67"));
-    type_into(window.lineEdit_4, QStringLiteral("М-1"));
-    type_into(window.lineEdit_27, QStringLiteral("0098"));
-    type_into(window.lineEdit_7, QStringLiteral("абв"));
-    type_into(window.lineEdit_8, QStringLiteral("ООО \"Ромашка\""));
-    type_date(window.lineEdit_9, QStringLiteral("1.6.2020"));
-    type_into(window.lineEdit_11, QStringLiteral("МП 1-2020"));
-    type_into(window.lineEdit_12, QStringLiteral("12345678901"));
-    type_into(window.lineEdit_15, QStringLiteral("гэт1-2011"));
-    type_into(window.lineEdit_19, QStringLiteral("20 °C"));
-    type_into(window.lineEdit_20, QStringLiteral("101 кПа"));
-    type_into(window.lineEdit_21, QStringLiteral("50 %"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit"), QStringLiteral("12345-67"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_4"), QStringLiteral("М-1"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_27"), QStringLiteral("0098"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_7"), QStringLiteral("абв"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_8"), QStringLiteral("ООО \"Ромашка\""));
+    type_date(widget_named<QLineEdit>(window, "lineEdit_9"), QStringLiteral("1.6.2020"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_11"), QStringLiteral("МП 1-2020"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_12"), QStringLiteral("12345678901"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_15"), QStringLiteral("гэт1-2011"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_19"), QStringLiteral("20 °C"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_20"), QStringLiteral("101 кПа"));
+    type_into(widget_named<QLineEdit>(window, "lineEdit_21"), QStringLiteral("50 %"));
 }

@@ -35,4 +35,8 @@ inline QString xmllint_complaint(const QString& path) {
     return QString();
 }
 
+inline bool well_formed(const QString& path) {
+    return xmllint_complaint(path).isEmpty();
+}
+
 } // namespace written
