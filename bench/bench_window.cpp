@@ -10,6 +10,7 @@
 // hide the difference. Target: the window within 1.1 times the writer.
 
 #include "batch_job.h"
+#include "registry_rules.h"
 #include "main_window.h"
 #include "window_widgets.h"
 
@@ -49,7 +50,7 @@ form_model rich_form() {
     form.method = QStringLiteral("МП 2301-0123-2019 «Весы неавтоматического действия. "
                                  "Методика поверки»");
     form.calibration = true;
-    form.stickerNum = QStringLiteral("А-1234567");
+    form.stickerNum = QStringLiteral("12345678901");
     form.signPass = true;
     form.signMi = true;
     form.metrologist = QStringLiteral("Иванов Иван Иванович");
@@ -140,6 +141,11 @@ int main(int argc, char** argv) {
     }
 
     const form_model form = rich_form();
+    // A form the registry would refuse stops at the warning box and times nothing.
+    for (const registry_problem& problem : registry_problems(form))
+        std::fprintf(stderr, "%s\n", qPrintable(registry_problem_line(problem)));
+    if (!registry_problems(form).empty())
+        return 2;
     main_window window;
     window.show();
     window.show_form(form);
