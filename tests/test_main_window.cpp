@@ -282,12 +282,7 @@ void test_main_window::cancelWritesNothing() {
     QCOMPARE(text_while_choosing, QStringLiteral("Подготовка данных"));
     QVERIFY(!tabs_enabled_while_choosing);
     QVERIFY(application_files(directory.path()).isEmpty());
-    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
-    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
-    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
-    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
-             QStringLiteral("Создать xml-файл"));
-    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
+    QCOMPARE(not_ready(window), QString());
 }
 
 void test_main_window::doneReturnsToReadyAfterTimer() {
@@ -338,13 +333,7 @@ void test_main_window::failingDirectoryReportsAndStaysUsable() {
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("part_1")));
     QVERIFY(!text.contains(QStringLiteral("сохранены")));
-    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
-    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
-    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible());
-    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
-             QStringLiteral("Создать xml-файл"));
-    QTRY_VERIFY(!progress_bar(window));
-    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
+    QTRY_COMPARE(not_ready(window), QString());
 }
 
 void test_main_window::separatorInTypeWritesNothing() {
@@ -426,13 +415,7 @@ void test_main_window::existingFilesAskOnce() {
     const QByteArray first_after = written::contents(directory.filePath(files[0]));
     if (!replace) {
         QCOMPARE(first_after, first_before);
-        QVERIFY(widget_named<QTabWidget>(later, "tabWidget")->isEnabled());
-        QVERIFY(widget_named<QPushButton>(later, "pushButton")->isVisible() &&
-                widget_named<QPushButton>(later, "pushButton")->isEnabled());
-        QCOMPARE(widget_named<QPushButton>(later, "pushButton")->text(),
-                 QStringLiteral("Создать xml-файл"));
-        QVERIFY(!progress_bar(later));
-        QVERIFY(widget_named<QStatusBar>(later, "statusbar")->currentMessage().isEmpty());
+        QCOMPARE(not_ready(later), QString());
         return;
     }
     QVERIFY(first_after.contains("<kvel:manufactureNum>B0098</kvel:manufactureNum>\r\n"));
@@ -627,13 +610,7 @@ void test_main_window::failingFlushReportsAndStaysUsable() {
     QVERIFY2(message.contains(QDir::toNativeSeparators(directory.path())), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("Input/output error")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("не сохранены на диск")), qPrintable(message));
-    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
-    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
-            widget_named<QPushButton>(window, "pushButton")->isEnabled());
-    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
-             QStringLiteral("Создать xml-файл"));
-    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
-    QTRY_VERIFY(!progress_bar(window));
+    QTRY_COMPARE(not_ready(window), QString());
 }
 
 namespace {
@@ -727,12 +704,7 @@ void test_main_window::noSecondGenerationDuringAFlush() {
     QCOMPARE(ready.enabled, 1);
     QVERIFY(
         widget_named<QWidget>(window, "widget_header")->findChildren<QProgressBar*>().isEmpty());
-    QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
-    QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
-            widget_named<QPushButton>(window, "pushButton")->isEnabled());
-    QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
-             QStringLiteral("Создать xml-файл"));
-    QVERIFY(widget_named<QStatusBar>(window, "statusbar")->currentMessage().isEmpty());
+    QCOMPARE(not_ready(window), QString());
 }
 
 // A line edit keeps a pasted CR LF; the file still holds one CR LF for it.

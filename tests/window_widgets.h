@@ -15,6 +15,9 @@
 #include <QObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTabWidget>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -76,4 +79,24 @@ inline calendar_popup calendar_popup_of(const QLineEdit* date_field) {
         qFatal("the date field \"%s\" has no calendar pop-up",
                qPrintable(date_field->objectName()));
     return popup;
+}
+
+// What keeps the window from its ready state as the operator sees it (tabs
+// enabled, the create button shown, enabled and titled, no progress bar, no
+// status message); empty when it is ready.
+inline QString not_ready(const main_window& window) {
+    QStringList differences;
+    if (!widget_named<QTabWidget>(window, "tabWidget")->isEnabled())
+        differences << QStringLiteral("tabs disabled");
+    const QPushButton* const button = widget_named<QPushButton>(window, "pushButton");
+    if (!button->isVisible() || !button->isEnabled())
+        differences << QStringLiteral("button hidden or disabled");
+    if (button->text() != QStringLiteral("Создать xml-файл"))
+        differences << QStringLiteral("button reads «%1»").arg(button->text());
+    if (progress_bar(window) != nullptr)
+        differences << QStringLiteral("progress bar shown");
+    const QString message = widget_named<QStatusBar>(window, "statusbar")->currentMessage();
+    if (!message.isEmpty())
+        differences << QStringLiteral("status «%1»").arg(message);
+    return differences.join(QStringLiteral(", "));
 }
