@@ -63,6 +63,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,16 +149,13 @@ private:
     QString stored_vrf_date;
     QString stored_valid_date;
 
-    // Whole-tab checking starts for a tab once the operator has left it.
+    // The operator's history: the tab now shown, and the tabs left at least once.
+    // Whole-tab checking starts for a tab once the operator has left it (tab 3 is
+    // always checked whole); until then only the field that changed shows its mark.
+    // Whether a tab is complete is never kept: each check reads it from the verdict.
     int tabCurrIndex = 0;
-    bool indicator_1 = false;
-    bool indicator_2 = false;
-    bool indicator_4 = false;
-    // Tab 2 complete, date conflict and stickers included; the tab-3 strips each
-    // complete as far as visited.
-    int count_2 = 0;
-    bool count_3_1 = false;
-    bool count_3_2 = false;
+    std::array<bool, 4> tab_left{};
+    bool was_left(veltora::form_tab tab) const;
 
     // Numbers from a list: the dialog, a list taken into use (null: the counter again).
     void open_number_list();
@@ -306,7 +304,7 @@ private:
     void make_number_list_controls();
     void show_number_source();
     veltora::sticker_mode chosen_sticker_mode() const;
-    bool show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
+    void show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
     bool ask_to_replace(int count, const QString& first_name);
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);

@@ -192,7 +192,7 @@ void main_window::show_form(const veltora::form_model& form) {
 
     // Every tab is judged in full, as after the operator has visited it, so that
     // marks, alert lines, titles and the gate tell the truth at once.
-    indicator_1 = indicator_2 = indicator_4 = true;
+    tab_left.fill(true);
     check_tab_1();
     check_tab_2();
     check_tab_3();
