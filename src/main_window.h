@@ -57,6 +57,7 @@
 #include "batch_job.h"
 #include "form_model.h"
 #include "generation_machine.h"
+#include "page_fields.h"
 #include "registry_rules.h"
 
 #include <QMainWindow>
@@ -231,6 +232,8 @@ private:
     // numbers its pages.
     std::vector<TabPage_SO*> reference_material_pages() const;
     std::vector<TabPage_SI*> measuring_instrument_pages() const;
+    // The fields of data tab `page` of a strip, with their rows; none past its last tab.
+    std::vector<means_page_field> page_fields_of(veltora::means_page kind, int page) const;
 
     // Full-tab checking marks every judged field of the verdict; sender-only
     // checking only the widget whose signal started the check.
@@ -332,7 +335,7 @@ private:
     // Readable fields: tooltips from the rules, captions over the number fields.
     void make_number_captions();
     void give_tooltips();
-    void give_page_tooltips(QWidget* page);
+    void give_page_tooltips(const std::vector<means_page_field>& fields);
     std::vector<QLabel*> number_captions;
 };
 
