@@ -101,8 +101,8 @@ main_window::main_window(QWidget* parent)
     give_tooltips();
     watch_registry_rules();
 
-    indicator_1 = indicator_2 = indicator_4 = false;
-    count_2 = 0;
+    // Setting up the form may switch tabs; the operator has left none yet.
+    tab_left = {};
 }
 
 void main_window::connect_fields() {

@@ -57,12 +57,14 @@
 #include "batch_job.h"
 #include "form_model.h"
 #include "generation_machine.h"
+#include "page_fields.h"
 #include "registry_rules.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,16 +150,13 @@ private:
     QString stored_vrf_date;
     QString stored_valid_date;
 
-    // Whole-tab checking starts for a tab once the operator has left it.
+    // The operator's history: the tab now shown, and the tabs left at least once.
+    // Whole-tab checking starts for a tab once the operator has left it (tab 3 is
+    // always checked whole); until then only the field that changed shows its mark.
+    // Whether a tab is complete is never kept: each check reads it from the verdict.
     int tabCurrIndex = 0;
-    bool indicator_1 = false;
-    bool indicator_2 = false;
-    bool indicator_4 = false;
-    // Tab 2 complete, date conflict and stickers included; the tab-3 strips each
-    // complete as far as visited.
-    int count_2 = 0;
-    bool count_3_1 = false;
-    bool count_3_2 = false;
+    std::array<bool, 4> tab_left{};
+    bool was_left(veltora::form_tab tab) const;
 
     // Numbers from a list: the dialog, a list taken into use (null: the counter again).
     void open_number_list();
@@ -233,6 +232,8 @@ private:
     // numbers its pages.
     std::vector<TabPage_SO*> reference_material_pages() const;
     std::vector<TabPage_SI*> measuring_instrument_pages() const;
+    // The fields of data tab `page` of a strip, with their rows; none past its last tab.
+    std::vector<means_page_field> page_fields_of(veltora::means_page kind, int page) const;
 
     // Full-tab checking marks every judged field of the verdict; sender-only
     // checking only the widget whose signal started the check.
@@ -306,7 +307,7 @@ private:
     void make_number_list_controls();
     void show_number_source();
     veltora::sticker_mode chosen_sticker_mode() const;
-    bool show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
+    void show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
     bool ask_to_replace(int count, const QString& first_name);
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);
@@ -334,7 +335,7 @@ private:
     // Readable fields: tooltips from the rules, captions over the number fields.
     void make_number_captions();
     void give_tooltips();
-    void give_page_tooltips(QWidget* page);
+    void give_page_tooltips(const std::vector<means_page_field>& fields);
     std::vector<QLabel*> number_captions;
 };
 

@@ -1,7 +1,8 @@
 // The live checks: each tab check captures the form, takes the core's verdict
-// for its tab, marks fields, sets the tab's counter and alert line and ends with
-// the generation gate. What counts as missing or malformed is the core's; here
-// is only how each verdict shows.
+// for its tab, marks fields, sets the tab's alert line and ends with the
+// generation gate. What counts as missing or malformed is the core's, read from
+// the verdict where it is shown; the window keeps only the operator's history
+// (which tabs have been left). Here is only how each verdict shows.
 
 #include "main_window.h"
 
@@ -78,7 +79,8 @@ void main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFram
 void main_window::check_tab_1() {
     clear_registry_line(veltora::form_tab::instrument);
     const veltora::form_model form = capture_form();
-    show_verdict(veltora::judge(form, veltora::form_tab::instrument), indicator_1, ui.line);
+    show_verdict(veltora::judge(form, veltora::form_tab::instrument),
+                 was_left(veltora::form_tab::instrument), ui.line);
     show_registry_rules(form, veltora::form_tab::instrument);
     start_to_create_application();
 }
@@ -91,14 +93,14 @@ void main_window::show_date_conflict(const veltora::form_model& form) {
         ui.label_43->setText(form_text::tr(veltora::date_conflict_text(*conflict)));
     ui.label_43->setVisible(conflict.has_value());
     ui.line_2->setVisible(conflict.has_value());
-    count_2 = conflict ? 0 : 1;
 }
 
 void main_window::check_tab_2() {
     clear_registry_line(veltora::form_tab::verification);
     const veltora::form_model form = capture_form();
     const tab_verdict verdict = veltora::judge(form, veltora::form_tab::verification);
-    mark_fields(verdict, indicator_2);
+    const bool whole_tab = was_left(veltora::form_tab::verification);
+    mark_fields(verdict, whole_tab);
 
     // The date conflict and the sticker numbers have lines of their own; the
     // conflict waits only for the fields above it.
@@ -107,15 +109,11 @@ void main_window::check_tab_2() {
         return state.field == form_field::validDate || state.field == form_field::stickerNum ||
                state.field == form_field::sticker_numbers;
     });
-    if (filled) {
+    if (filled)
         show_date_conflict(form);
-    } else {
-        if (indicator_2)
-            ui.line_2->show();
-        count_2 = 0;
-    }
-    if (!show_sticker_numbers(form, verdict))
-        count_2 = 0;
+    else if (whole_tab)
+        ui.line_2->show();
+    show_sticker_numbers(form, verdict);
     show_registry_rules(form, veltora::form_tab::verification);
     start_to_create_application();
 }
@@ -123,7 +121,8 @@ void main_window::check_tab_2() {
 void main_window::check_tab_4() {
     clear_registry_line(veltora::form_tab::conditions);
     const veltora::form_model form = capture_form();
-    show_verdict(veltora::judge(form, veltora::form_tab::conditions), indicator_4, ui.line_4);
+    show_verdict(veltora::judge(form, veltora::form_tab::conditions),
+                 was_left(veltora::form_tab::conditions), ui.line_4);
     show_registry_rules(form, veltora::form_tab::conditions);
     start_to_create_application();
 }
@@ -154,12 +153,13 @@ void main_window::check_tab_3() {
     // A message left by a tab that is gone must not stand for "nothing entered".
     if (!entered)
         ui.label_24->setText(form_text::tr(form_text::fill_at_least_one));
-    count_3_1 = count_3_2 = entered;
 
     check_reference_materials(verdict);
     check_measuring_instruments(form, verdict);
 
-    if (!count_3_1 || !count_3_2) {
+    // A strip whose tab was accepted after another strip's failing one hid the
+    // line; the first failing tab's message stands while any tab fails.
+    if (!verdict.complete()) {
         ui.line_3->show();
         ui.label_24->show();
     }
@@ -204,11 +204,9 @@ void main_window::check_reference_materials(const tab_verdict& verdict) {
         if (type.problem) {
             report_means_tab(ui.tabWidget_2, index, form_text::reference_material_tab_incomplete,
                              form_text::check_reference_materials);
-            count_3_1 = false;
             return;
         }
         accept_means_tab(ui.tabWidget_2, index, form_text::reference_material_tab);
-        count_3_1 = true;
     }
 }
 
@@ -226,7 +224,6 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
             show_mark(type);
             report_means_tab(ui.tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
                              form_text::check_measuring_instruments);
-            count_3_2 = false;
             return;
         }
         // A tab with its type is accepted before its number is looked at, so
@@ -237,7 +234,6 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
             unmark(field);
         show_mark(type);
         accept_means_tab(ui.tabWidget_3, index, form_text::measuring_instrument_tab);
-        count_3_2 = true;
 
         if (number.problem) {
             for (QWidget* const field : widgets_of(number))
@@ -245,7 +241,6 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
             show_mark(number);
             report_means_tab(ui.tabWidget_3, index, form_text::measuring_instrument_tab_incomplete,
                              form_text::serial_or_designation);
-            count_3_2 = false;
             return;
         }
         const bool serial =
@@ -255,21 +250,25 @@ void main_window::check_measuring_instruments(const veltora::form_model& form,
     }
 }
 
+bool main_window::was_left(veltora::form_tab tab) const {
+    return tab_left[std::size_t(tab)];
+}
+
+// The tab the operator leaves is checked in full from now on; tab 3 always is.
 void main_window::test_filled_tabs() {
+    if (tabCurrIndex >= 0 && tabCurrIndex < int(tab_left.size()))
+        tab_left[std::size_t(tabCurrIndex)] = true;
     switch (tabCurrIndex) {
     case 0:
-        indicator_1 = true;
         check_tab_1();
         break;
     case 1:
-        indicator_2 = true;
         check_tab_2();
         break;
     case 2:
         check_tab_3();
         break;
     case 3:
-        indicator_4 = true;
         check_tab_4();
         break;
     }

@@ -7,6 +7,7 @@
 #include "form_texts.h"
 #include "tab_pages.h"
 
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -68,17 +69,23 @@ void main_window::add_means_page(means_strip& strip, const typename Page::value_
     if (value)
         page->set_value(*value);
     add_means_tab(strip, page);
-    connect_page_fields(page->fields());
+    const std::vector<means_page_field> fields = page->fields();
+    give_page_tooltips(fields);
+    connect_page_fields(fields);
 }
 
-// A judged field runs the tab-3 check; an optional one only the registry's
-// rules, which still limit it.
+// A judged text runs the tab-3 check; an optional one only the registry's
+// rules, which still limit it. The year box is read at generation and judged by
+// nothing, so it runs no check.
 void main_window::connect_page_fields(const std::vector<means_page_field>& fields) {
     for (const means_page_field& field : fields) {
-        if (field.judged)
-            connect(field.edit, &QLineEdit::textChanged, this, &main_window::check_tab_3);
+        auto* const edit = qobject_cast<QLineEdit*>(field.widget);
+        if (!edit)
+            continue;
+        if (field.row->judged)
+            connect(edit, &QLineEdit::textChanged, this, &main_window::check_tab_3);
         else
-            connect(field.edit, &QLineEdit::textChanged, this,
+            connect(edit, &QLineEdit::textChanged, this,
                     [this] { refresh_registry_rules(veltora::form_tab::means); });
     }
 }
@@ -90,7 +97,6 @@ void main_window::add_means_tab(means_strip& strip, QWidget* page) {
     strip.insert(page);
     start_to_create_application();
     watch_for_size(page);
-    give_page_tooltips(page);
 }
 
 void main_window::closeTab_SO(int index) {

@@ -48,6 +48,24 @@ std::vector<TabPage_SI*> main_window::measuring_instrument_pages() const {
     return data_tabs<TabPage_SI>(ui.tabWidget_3);
 }
 
+namespace {
+
+template <typename Page>
+std::vector<means_page_field> fields_of_page(const std::vector<Page*>& pages, int page) {
+    if (page < 0 || std::size_t(page) >= pages.size())
+        return {};
+    return pages[std::size_t(page)]->fields();
+}
+
+} // namespace
+
+std::vector<means_page_field> main_window::page_fields_of(veltora::means_page kind,
+                                                          int page) const {
+    if (kind == veltora::means_page::reference_material)
+        return fields_of_page(reference_material_pages(), page);
+    return fields_of_page(measuring_instrument_pages(), page);
+}
+
 // The widgets of every row of the form's table, found once by their object names.
 void main_window::bind_field_widgets() {
     for (const veltora::field_row& row : veltora::form_fields()) {
@@ -192,7 +210,7 @@ void main_window::show_form(const veltora::form_model& form) {
 
     // Every tab is judged in full, as after the operator has visited it, so that
     // marks, alert lines, titles and the gate tell the truth at once.
-    indicator_1 = indicator_2 = indicator_4 = true;
+    tab_left.fill(true);
     check_tab_1();
     check_tab_2();
     check_tab_3();
@@ -225,27 +243,14 @@ QWidget* main_window::widget_of(veltora::form_field field) const {
     return widgets.empty() ? nullptr : widgets.front();
 }
 
+// A field of a means page shows on the page's fields whose rows name it.
 std::vector<QWidget*> main_window::widgets_of(const veltora::field_state& state) const {
-    using veltora::form_field;
-    const auto page = std::size_t(state.page);
-    switch (state.field) {
-    case form_field::reference_material_type: {
-        const auto pages = reference_material_pages();
-        if (page < pages.size())
-            return {pages[page]->lineEditType};
-        return {};
-    }
-    case form_field::measuring_instrument_type:
-    case form_field::measuring_instrument_number: {
-        const auto pages = measuring_instrument_pages();
-        if (page >= pages.size())
-            return {};
-        if (state.field == form_field::measuring_instrument_type)
-            return {pages[page]->lineEditTypeSI};
-        return {pages[page]->lineEditZavNumber, pages[page]->lineEditInventory};
-    }
-    default:
-        break;
+    if (const auto kind = veltora::page_of(state.field)) {
+        std::vector<QWidget*> widgets;
+        for (const means_page_field& field : page_fields_of(*kind, state.page))
+            if (field.row->judged == state.field)
+                widgets.push_back(field.widget);
+        return widgets;
     }
     if (QWidget* const widget = widget_of(state.field))
         return {widget};

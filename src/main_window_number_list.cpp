@@ -75,7 +75,7 @@ veltora::sticker_mode main_window::chosen_sticker_mode() const {
 // Part of tab 2's check: stickers from the list leave the sticker field out of
 // use; a run the core refuses (not from 11 digits, or past 99999999999) marks
 // the field at once, its reason under it, and keeps the tab incomplete.
-bool main_window::show_sticker_numbers(const veltora::form_model& form,
+void main_window::show_sticker_numbers(const veltora::form_model& form,
                                        const veltora::tab_verdict& verdict) {
     const bool from_list = form.numbers.stickers == veltora::sticker_mode::from_list;
     ui.checkBox_sticker_run->setEnabled(form.fit && !from_list);
@@ -97,7 +97,6 @@ bool main_window::show_sticker_numbers(const veltora::form_model& form,
     // A complete tab shows no alert line in either mode of checking.
     if (refused)
         ui.line_2->show();
-    else if (count_2 == 1)
+    else if (verdict.complete())
         ui.line_2->hide();
-    return !refused;
 }

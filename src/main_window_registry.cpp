@@ -27,37 +27,16 @@ bool is_registry_marked(const QWidget* field) {
 
 // The fields of the form's table under the rule that the form's choices make
 // count (for a run's number, any of its three pieces may be the one to shorten),
-// or the field of the means page the rule names.
+// or the fields of the means page whose rows carry the rule.
 std::vector<QWidget*> main_window::widgets_of(const veltora::registry_problem& problem,
                                               const veltora::form_model& form) const {
-    using veltora::registry_rule;
-    const auto page = std::size_t(problem.page);
-    switch (problem.rule) {
-    case registry_rule::material_type:
-    case registry_rule::material_number:
-    case registry_rule::material_characteristics: {
-        const std::vector<TabPage_SO*> pages = reference_material_pages();
-        if (page >= pages.size())
-            return {};
-        if (problem.rule == registry_rule::material_type)
-            return {pages[page]->lineEditType};
-        if (problem.rule == registry_rule::material_number)
-            return {pages[page]->lineEditSerialNumber};
-        return {pages[page]->lineEditSpecifications};
-    }
-    case registry_rule::means_instrument_type:
-    case registry_rule::means_instrument_number: {
-        const std::vector<TabPage_SI*> pages = measuring_instrument_pages();
-        if (page >= pages.size())
-            return {};
-        if (problem.rule == registry_rule::means_instrument_type)
-            return {pages[page]->lineEditTypeSI};
-        return {pages[page]->lineEditZavNumber, pages[page]->lineEditInventory};
-    }
-    default:
-        break;
-    }
     std::vector<QWidget*> widgets;
+    if (const auto kind = veltora::page_of(problem.rule)) {
+        for (const means_page_field& field : page_fields_of(*kind, problem.page))
+            if (field.row->rule == problem.rule)
+                widgets.push_back(field.widget);
+        return widgets;
+    }
     const std::vector<veltora::field_row>& rows = veltora::form_fields();
     for (std::size_t index = 0; index < rows.size(); ++index)
         if (rows[index].rule == problem.rule && veltora::is_active(form, rows[index]))

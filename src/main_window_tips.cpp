@@ -29,12 +29,6 @@ QString rule_text(veltora::registry_rule rule) {
     return form_text::tr(veltora::registry_rule_of(rule).text);
 }
 
-// A field of a means page: its words from the core's table of the template's
-// keys, as the page's own label says them.
-QString page_tip(const char* pages, const char* key, const QStringList& lines) {
-    return tip(form_text::tr(veltora::page_field_label(pages, key)), lines);
-}
-
 } // namespace
 
 void give_readable_tip(QWidget* field, const QString& tip) {
@@ -83,33 +77,16 @@ void main_window::give_tooltips() {
     }
 }
 
-// Only the new page: a template of hundreds of pages adds them one by one.
-void main_window::give_page_tooltips(QWidget* page) {
-    using veltora::registry_rule;
-    constexpr char materials[] = "reference_materials";
-    constexpr char instruments[] = "instruments";
-    if (auto* const material = qobject_cast<TabPage_SO*>(page)) {
-        give_readable_tip(material->lineEditType,
-                          page_tip(materials, "type", {rule_text(registry_rule::material_type)}));
-        give_readable_tip(material->spinBoxManufYear,
-                          page_tip(materials, "year",
-                                   {form_text::tr(form_text::tip_issue_year)
-                                        .arg(material->spinBoxManufYear->minimum())
-                                        .arg(material->spinBoxManufYear->maximum())}));
-        give_readable_tip(
-            material->lineEditSerialNumber,
-            page_tip(materials, "serial_number", {rule_text(registry_rule::material_number)}));
-        give_readable_tip(material->lineEditSpecifications,
-                          page_tip(materials, "characteristics",
-                                   {rule_text(registry_rule::material_characteristics)}));
-    } else if (auto* const instrument = qobject_cast<TabPage_SI*>(page)) {
-        give_readable_tip(
-            instrument->lineEditTypeSI,
-            page_tip(instruments, "type", {rule_text(registry_rule::means_instrument_type)}));
-        const QString number = rule_text(registry_rule::means_instrument_number);
-        give_readable_tip(instrument->lineEditZavNumber,
-                          page_tip(instruments, "serial_number", {number}));
-        give_readable_tip(instrument->lineEditInventory,
-                          page_tip(instruments, "designation", {number}));
+// Only the new page: a template of hundreds of pages adds them one by one. Each
+// field says its row's words and rule; a year box says its range.
+void main_window::give_page_tooltips(const std::vector<means_page_field>& fields) {
+    for (const means_page_field& field : fields) {
+        QStringList lines;
+        if (field.row->rule)
+            lines.append(rule_text(*field.row->rule));
+        if (const auto* const year = qobject_cast<const QSpinBox*>(field.widget))
+            lines.append(
+                form_text::tr(form_text::tip_issue_year).arg(year->minimum()).arg(year->maximum()));
+        give_readable_tip(field.widget, tip(form_text::tr(field.row->label), lines));
     }
 }

@@ -15,10 +15,21 @@ QFont page_font() {
     return font;
 }
 
+const veltora::page_field_row& row_of(veltora::means_page page, const char* key) {
+    const veltora::page_field_row* const row = veltora::page_field(page, key);
+    Q_ASSERT(row);
+    return *row;
+}
+
 // Each widget is named after its member, as the form's widgets are, so that
-// style sheets and accessibility tools can address it.
-QLabel* page_label(const char* name, const char* text, QWidget* parent) {
-    auto* label = new QLabel(QCoreApplication::translate("MainWindow", text), parent);
+// style sheets and accessibility tools can address it. A caption is its row's
+// words, starred where the page always gives a value.
+QLabel* page_label(const char* name, veltora::means_page page, const char* key, QWidget* parent) {
+    const veltora::page_field_row& row = row_of(page, key);
+    QByteArray text(row.label);
+    if (row.starred)
+        text += " *";
+    auto* label = new QLabel(QCoreApplication::translate("MainWindow", text.constData()), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(page_font());
     return label;
@@ -33,25 +44,22 @@ template <typename Input> Input* page_input(const char* name, QWidget* parent) {
     return input;
 }
 
-// The year of a new reference material starts at this year, within the box's range.
-constexpr int earliest_issue_year = 1917;
-constexpr int latest_issue_year = 2060;
-
 } // namespace
 
 TabPage_SO::TabPage_SO(QWidget* parent)
     : QWidget(parent)
-    , labelType(page_label("labelType", "№ типа СО по реестру *", this))
-    , labelYearOfIssue(page_label("labelYearOfIssue", "Год выпуска *", this))
-    , labelSerialNumber(page_label("labelSerialNumber", "Заводской №/№ партии", this))
-    , labelSpecifications(
-          page_label("labelSpecifications", "Метрологические характеристики СО", this))
+    , labelType(page_label("labelType", kind, "type", this))
+    , labelYearOfIssue(page_label("labelYearOfIssue", kind, "year", this))
+    , labelSerialNumber(page_label("labelSerialNumber", kind, "serial_number", this))
+    , labelSpecifications(page_label("labelSpecifications", kind, "characteristics", this))
     , lineEditType(page_input<QLineEdit>("lineEditType", this))
     , spinBoxManufYear(page_input<QSpinBox>("spinBoxManufYear", this))
     , lineEditSerialNumber(page_input<QLineEdit>("lineEditSerialNumber", this))
     , lineEditSpecifications(page_input<QLineEdit>("lineEditSpecifications", this)) {
-    spinBoxManufYear->setRange(earliest_issue_year, latest_issue_year);
-    spinBoxManufYear->setValue(qMin(QDate::currentDate().year(), latest_issue_year));
+    // A new reference material's year starts at this year, within the box's range.
+    const veltora::page_field_row& year = row_of(kind, "year");
+    spinBoxManufYear->setRange(year.minimum, year.maximum);
+    spinBoxManufYear->setValue(qMin(QDate::currentDate().year(), year.maximum));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(labelType, 0, 0);
@@ -77,14 +85,17 @@ void TabPage_SO::set_value(const veltora::reference_material& material) {
 }
 
 std::vector<means_page_field> TabPage_SO::fields() const {
-    return {{lineEditType, true}, {lineEditSerialNumber, false}, {lineEditSpecifications, false}};
+    return {{lineEditType, &row_of(kind, "type")},
+            {spinBoxManufYear, &row_of(kind, "year")},
+            {lineEditSerialNumber, &row_of(kind, "serial_number")},
+            {lineEditSpecifications, &row_of(kind, "characteristics")}};
 }
 
 TabPage_SI::TabPage_SI(QWidget* parent)
     : QWidget(parent)
-    , labelTypeSI(page_label("labelTypeSI", "Регистрационный № типа СИ *", this))
-    , labelZavNumber(page_label("labelZavNumber", "Заводской номер *", this))
-    , labelInventory(page_label("labelInventory", "Буквенно-цифровое обозначение *", this))
+    , labelTypeSI(page_label("labelTypeSI", kind, "type", this))
+    , labelZavNumber(page_label("labelZavNumber", kind, "serial_number", this))
+    , labelInventory(page_label("labelInventory", kind, "designation", this))
     , lineEditTypeSI(page_input<QLineEdit>("lineEditTypeSI", this))
     , lineEditZavNumber(page_input<QLineEdit>("lineEditZavNumber", this))
     , lineEditInventory(page_input<QLineEdit>("lineEditInventory", this)) {
@@ -108,5 +119,7 @@ void TabPage_SI::set_value(const veltora::measuring_instrument& instrument) {
 }
 
 std::vector<means_page_field> TabPage_SI::fields() const {
-    return {{lineEditTypeSI, true}, {lineEditZavNumber, true}, {lineEditInventory, true}};
+    return {{lineEditTypeSI, &row_of(kind, "type")},
+            {lineEditZavNumber, &row_of(kind, "serial_number")},
+            {lineEditInventory, &row_of(kind, "designation")}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page_fields.h"
 #include "verification_record.h"
 
 #include <QWidget>
@@ -12,14 +13,16 @@ class QSpinBox;
 
 // Each means page binds to its part of the form model in one place: `value()`
 // reads the page as the core's struct, `set_value()` types one in, and
-// `fields()` lists its text fields in tab order, so that the window wires,
-// reads and fills both kinds of page along one path.
+// `fields()` pairs each of its fields with its row of the core's page table, so
+// that the window wires, reads, fills, marks and explains both kinds of page
+// along one path. The captions are the rows' words.
 
-// A text field of a means page, and whether the tab-3 check judges it; a field
-// it does not judge is held only to the registry's rules.
+// A field of a means page and its facts: the tab-3 check judges it when the row
+// names a verdict field; a text it does not judge is held only to the
+// registry's rules.
 struct means_page_field {
-    QLineEdit* edit;
-    bool judged;
+    QWidget* widget;
+    const veltora::page_field_row* row;
 };
 
 // A reference-material tab of the means section: type, year of issue, serial
@@ -33,7 +36,8 @@ public:
 
     value_type value() const;
     void set_value(const value_type& material);
-    // The type is judged; the serial number and the characteristics are optional.
+    static constexpr veltora::means_page kind = veltora::means_page::reference_material;
+    // In the table's order: type, year, serial number, characteristics.
     std::vector<means_page_field> fields() const;
 
     QLabel* labelType;
@@ -57,7 +61,8 @@ public:
 
     value_type value() const;
     void set_value(const value_type& instrument);
-    // All three are judged: the type, and the number written of the two.
+    static constexpr veltora::means_page kind = veltora::means_page::measuring_instrument;
+    // In the table's order: type, serial number, designation.
     std::vector<means_page_field> fields() const;
 
     QLabel* labelTypeSI;

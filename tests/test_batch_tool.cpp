@@ -81,18 +81,6 @@ QString saved(const QTemporaryDir& directory, const form_model& model) {
     return save_template(path, model) ? QString() : path;
 }
 
-// Name without its time stamp, and bytes, of every file, hidden ones included.
-QMap<QString, QByteArray> files_in(const QString& directory) {
-    QMap<QString, QByteArray> files;
-    const QDir dir(directory);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            files.insert(name.mid(12), file.readAll());
-    }
-    return files;
-}
-
 // Names of this batch's part under the minutes now and next, so that the tool
 // meets them whichever minute it starts in.
 QStringList names_of_part(const QString& part_and_count) {
@@ -179,9 +167,9 @@ void test_batch_tool::writesTheWindowsBytes() {
     const run_result result = run_tool({path, QStringLiteral("--output"), by_tool.path()});
     QCOMPARE(result.status, 0);
 
-    const auto window_files = files_in(by_window.path());
+    const auto window_files = written::files_in(by_window.path());
     QCOMPARE(window_files.size(), 3);
-    QCOMPARE(files_in(by_tool.path()), window_files);
+    QCOMPARE(written::files_in(by_tool.path()), window_files);
     QVERIFY(window_files.firstKey().startsWith(QStringLiteral("_12345-67_part_1_notes_5_")));
 }
 
@@ -221,9 +209,9 @@ void test_batch_tool::typedCharactersReachBothAlike() {
     const run_result result = run_tool({path, QStringLiteral("--output"), by_tool.path()});
     QCOMPARE(result.status, 0);
 
-    const auto window_files = files_in(by_window.path());
+    const auto window_files = written::files_in(by_window.path());
     QCOMPARE(window_files.size(), 3);
-    QCOMPARE(files_in(by_tool.path()), window_files);
+    QCOMPARE(written::files_in(by_tool.path()), window_files);
     const QByteArray first = window_files.first();
     QVERIFY(first.contains("<kvel:other>сеть 220\xC2\xA0В</kvel:other>"));
     QVERIFY(first.contains("<kvel:structure>весы\xC2\xA0ВК-600\r\nблок питания\r\nкабель"
@@ -571,14 +559,14 @@ void test_batch_tool::sameNamesAsStoredAreFound() {
     QCOMPARE(first.size(), 3);
     QMap<QString, QByteArray> before;
     for (const QString& name : first)
-        before.insert(name, files_in(output.path()).value(name.mid(12)));
+        before.insert(name, written::files_in(output.path()).value(name.mid(12)));
 
     const run_result again = run_tool({path, QStringLiteral("-o"), output.path()});
     QCOMPARE(again.status, 1);
     QVERIFY2(again.err.contains(QStringLiteral("--replace")), qPrintable(again.err));
     QCOMPARE(entries_of(output.path()), first);
     for (const QString& name : first)
-        QCOMPARE(files_in(output.path()).value(name.mid(12)), before.value(name));
+        QCOMPARE(written::files_in(output.path()).value(name.mid(12)), before.value(name));
 }
 
 void test_batch_tool::refusedBeforeAnyFile_data() {
@@ -716,13 +704,13 @@ void test_batch_tool::registryRulesRefuseUnlessIgnored() {
                              lines.join(QStringLiteral("\n  - ")) +
                              QStringLiteral("\nЧтобы записать их всё равно, добавьте "
                                             "--ignore-registry-rules.\n"));
-    QVERIFY(files_in(refused.path()).isEmpty());
+    QVERIFY(written::files_in(refused.path()).isEmpty());
 
     const run_result ignored = run_tool(QStringList{path, QStringLiteral("-o"), written.path(),
                                                     QStringLiteral("--ignore-registry-rules")} +
                                         options);
     QCOMPARE(ignored.status, 0);
-    QVERIFY(!files_in(written.path()).isEmpty());
+    QVERIFY(!written::files_in(written.path()).isEmpty());
 }
 
 // A CSV with a header, its numbers in the second column and stickers in the
@@ -759,9 +747,9 @@ void test_batch_tool::numbersFromAFile() {
     const auto job = batch_job::of(model);
     QVERIFY(job);
     QVERIFY(!job->writer().write(by_core.path(), job->plan));
-    const auto tool_files = files_in(by_tool.path());
+    const auto tool_files = written::files_in(by_tool.path());
     QCOMPARE(tool_files.size(), 2);
-    QCOMPARE(tool_files, files_in(by_core.path()));
+    QCOMPARE(tool_files, written::files_in(by_core.path()));
     const QByteArray first = tool_files.first();
     QVERIFY(first.contains("<kvel:manufactureNum>Б&amp;2</kvel:manufactureNum>"));
     QVERIFY(first.contains("<kvel:stickerNum>12345678902</kvel:stickerNum>"));
@@ -772,7 +760,7 @@ void test_batch_tool::numbersFromAFile() {
                                      QStringLiteral("--sticker-run"), QStringLiteral("09999999999"),
                                      QStringLiteral("--per-file"), QStringLiteral("5000")});
     QCOMPARE(run.status, 0);
-    const QByteArray text = files_in(run_output.path()).first();
+    const QByteArray text = written::files_in(run_output.path()).first();
     QVERIFY(text.contains("<kvel:stickerNum>09999999999</kvel:stickerNum>"));
     QVERIFY(text.contains("<kvel:stickerNum>10000000010</kvel:stickerNum>")); // the 12th
     QVERIFY(!text.contains("<kvel:stickerNum>10000000011</kvel:stickerNum>"));

@@ -41,6 +41,7 @@ private slots:
     void serialModeSwitchMovesTheMark();
     void referenceMaterialTabs();
     void measuringInstrumentTabs();
+    void failingMaterialOutlastsAnAcceptedInstrument();
     void addTabAloneIsNoMeans();
     void noMeansMessageAfterFailingTabGoes();
     void closingAMeansTabChecksTabThreeOnce_data();
@@ -582,6 +583,34 @@ void test_form_checks::measuringInstrumentTabs() {
     QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_2")->tabText(0),
              QStringLiteral("!Образец!"));
     QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+}
+
+// An instrument accepted after a failing reference material hides nothing: the
+// material's message and the alert line stand, and the gate stays closed.
+void test_form_checks::failingMaterialOutlastsAnAcceptedInstrument() {
+    fill_complete_form(*window);
+    auto* material = add_means_tab<TabPage_SO>(widget_named<QTabWidget>(*window, "tabWidget_2"), 2);
+    QVERIFY(material);
+    auto* instrument =
+        add_means_tab<TabPage_SI>(widget_named<QTabWidget>(*window, "tabWidget_3"), 4);
+    QVERIFY(instrument);
+    type_into(instrument->lineEditTypeSI, QStringLiteral("12345-01"));
+    type_into(instrument->lineEditZavNumber, QStringLiteral("1"));
+
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_3")->tabText(0), QStringLiteral("СИ"));
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget_2")->tabText(0),
+             QStringLiteral("!Образец!"));
+    QVERIFY(!widget_named<QLabel>(*window, "label_24")->isHidden() &&
+            !widget_named<QFrame>(*window, "line_3")->isHidden());
+    QCOMPARE(widget_named<QLabel>(*window, "label_24")->text(),
+             QStringLiteral(
+                 "Необходимо проверить вкладку Стандартные образцы, применяемые при поверке"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+
+    type_into(material->lineEditType, QStringLiteral("ГСО 1"));
+    QVERIFY(widget_named<QLabel>(*window, "label_24")->isHidden() &&
+            widget_named<QFrame>(*window, "line_3")->isHidden());
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // A strip holding only its add tab lists no means: the method without means

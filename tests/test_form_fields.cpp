@@ -3,8 +3,12 @@
 
 #include "field_values.h"
 #include "form_fields.h"
+#include "page_fields.h"
 #include "template_file.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QtTest>
 
@@ -34,6 +38,7 @@ private slots:
     void choicesMakeFieldsCount();
     void templatePlacesHaveWords_data();
     void templatePlacesHaveWords();
+    void templatePagesHoldTheirTablesKeys();
 };
 
 void test_form_fields::eachRowHoldsItsOwnValue_data() {
@@ -171,6 +176,36 @@ void test_form_fields::templatePlacesHaveWords() {
     QFETCH(QString, path);
     QFETCH(QString, words);
     QCOMPARE(template_label(path), words);
+}
+
+// A page in a template holds exactly the keys of its kind's rows, and each key
+// has the row's words.
+void test_form_fields::templatePagesHoldTheirTablesKeys() {
+    form_model model;
+    model.reference_materials = {
+        {QStringLiteral("ГСО 1"), 2000, QStringLiteral("П-1"), QStringLiteral("0,1 %")}};
+    model.measuring_instruments = {
+        {QStringLiteral("12345-01"), QStringLiteral("1"), QStringLiteral("ИНВ-1")}};
+    const QJsonObject means = QJsonDocument::fromJson(template_bytes(model))
+                                  .object()
+                                  .value(QStringLiteral("means"))
+                                  .toObject();
+    for (const means_page kind :
+         {means_page::reference_material, means_page::measuring_instrument}) {
+        const QString list = QString::fromLatin1(page_list_key(kind));
+        const QJsonArray pages = means.value(list).toArray();
+        QCOMPARE(pages.size(), 1);
+        QStringList keys;
+        for (const page_field_row& row : page_fields(kind)) {
+            keys << QString::fromLatin1(row.key);
+            QCOMPARE(template_label(QStringLiteral("means.%1.1.%2").arg(list, keys.last())),
+                     page_name(kind, 1) + QStringLiteral(", ") + QString::fromUtf8(row.label));
+        }
+        QStringList written = pages.at(0).toObject().keys();
+        written.sort();
+        keys.sort();
+        QCOMPARE(written, keys);
+    }
 }
 
 QTEST_APPLESS_MAIN(test_form_fields)

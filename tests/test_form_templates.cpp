@@ -37,15 +37,6 @@ bool write_all(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Name without its time stamp, and bytes, of every file a batch wrote.
-QMap<QString, QByteArray> files_in(const QString& directory) {
-    QMap<QString, QByteArray> files;
-    const QDir dir(directory);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        files.insert(name.mid(12), written::contents(dir.filePath(name)));
-    return files;
-}
-
 // Clicks a section's title in the tool box, as the operator opens a strip.
 void open_section(main_window& window, int section) {
     const QList<QAbstractButton*> titles =
@@ -310,9 +301,9 @@ void test_form_templates::roundTrip() {
     QTest::mouseClick(widget_named<QPushButton>(*opened, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(*typed));
     QVERIFY(generation_ended(*opened));
-    const auto files = files_in(by_typed.path());
+    const auto files = written::files_in(by_typed.path());
     QCOMPARE(files.size(), 3);
-    QCOMPARE(files_in(by_opened.path()), files);
+    QCOMPARE(written::files_in(by_opened.path()), files);
     for (const QString& name : QDir(by_opened.path()).entryList(QDir::Files))
         QVERIFY2(written::well_formed(QDir(by_opened.path()).filePath(name)), qPrintable(name));
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -78,6 +79,7 @@ private slots:
     void closingTheOnlyTab();
     void serialNumberOrDesignation();
     void pageWidgetsAreNamed();
+    void pagesFollowTheirTable();
     void addingAndClosingDoesNotGrow();
     void generationWritesMeansInTabOrder();
 
@@ -398,6 +400,45 @@ void test_means_strips::pageWidgetsAreNamed() {
     const QString long_text(300, u'x');
     type_into(material->lineEditSpecifications, long_text);
     QCOMPARE(material->lineEditSpecifications->text(), long_text);
+}
+
+// The captions read exactly as ever, and each page lists one field per row of
+// its table, in the table's order, each a widget of its own.
+void test_means_strips::pagesFollowTheirTable() {
+    open_section(reference_materials.section);
+    open_section(measuring_instruments.section);
+    auto* const material =
+        qobject_cast<TabPage_SO*>(widget_named<QTabWidget>(*window, "tabWidget_2")->widget(0));
+    auto* const instrument =
+        qobject_cast<TabPage_SI*>(widget_named<QTabWidget>(*window, "tabWidget_3")->widget(0));
+    QVERIFY(material && instrument);
+    const std::pair<QLabel*, const char*> captions[] = {
+        {material->labelType, "№ типа СО по реестру *"},
+        {material->labelYearOfIssue, "Год выпуска *"},
+        {material->labelSerialNumber, "Заводской №/№ партии"},
+        {material->labelSpecifications, "Метрологические характеристики СО"},
+        {instrument->labelTypeSI, "Регистрационный № типа СИ *"},
+        {instrument->labelZavNumber, "Заводской номер *"},
+        {instrument->labelInventory, "Буквенно-цифровое обозначение *"},
+    };
+    for (const auto& [label, text] : captions)
+        QCOMPARE(label->text(), QString::fromUtf8(text));
+
+    const std::pair<std::vector<means_page_field>, veltora::means_page> pages[] = {
+        {material->fields(), veltora::means_page::reference_material},
+        {instrument->fields(), veltora::means_page::measuring_instrument},
+    };
+    for (const auto& [fields, kind] : pages) {
+        const std::vector<veltora::page_field_row>& rows = veltora::page_fields(kind);
+        QCOMPARE(fields.size(), rows.size());
+        QSet<QWidget*> widgets;
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            QCOMPARE(fields[index].row, &rows[index]);
+            QVERIFY(fields[index].widget);
+            widgets.insert(fields[index].widget);
+        }
+        QCOMPARE(std::size_t(widgets.size()), rows.size());
+    }
 }
 
 // Adding and closing many tabs, and emptying and reopening the strips, leaves

@@ -60,14 +60,6 @@ QStringList problems_of(QWidget* dialog) {
     return lines;
 }
 
-QMap<QString, QByteArray> files_in(const QString& directory) {
-    QMap<QString, QByteArray> files;
-    const QDir dir(directory);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
-        files.insert(name.mid(12), written::contents(dir.filePath(name)));
-    return files;
-}
-
 // Three serial numbers with their stickers, copied from a spreadsheet with its header.
 const QString pasted_table = QStringLiteral("Номер\tНаклейка\n"
                                             "ЗВ-1\t12345678901\n"
@@ -327,9 +319,9 @@ void test_number_list_window::windowWritesTheListBatch() {
     QVERIFY(job);
     QVERIFY(!job->writer().write(by_core.path(), job->plan));
 
-    const auto written = files_in(by_window.path());
+    const auto written = written::files_in(by_window.path());
     QCOMPARE(written.size(), 2);
-    QCOMPARE(written, files_in(by_core.path()));
+    QCOMPARE(written, written::files_in(by_core.path()));
     QVERIFY(written.first().contains("<kvel:manufactureNum>ЗВ-2</kvel:manufactureNum>"));
     QVERIFY(written.first().contains("<kvel:stickerNum>12345678902</kvel:stickerNum>"));
     QVERIFY(written.last().contains("<kvel:manufactureNum>ЗВ-3</kvel:manufactureNum>"));
@@ -386,7 +378,7 @@ void test_number_list_window::stickerRunBeyondTheLastIsRefused() {
     QTRY_COMPARE(widget_named<QStatusBar>(window, "statusbar")->currentMessage(),
                  QStringLiteral("Формирование файлов завершено!"));
     // One record per file: the run goes on across the files.
-    const auto written = files_in(directory.path());
+    const auto written = written::files_in(directory.path());
     QCOMPARE(written.size(), 2);
     QVERIFY(written.first().contains("<kvel:stickerNum>09999999999</kvel:stickerNum>"));
     QVERIFY(written.last().contains("<kvel:stickerNum>10000000000</kvel:stickerNum>"));

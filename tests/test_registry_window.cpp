@@ -4,12 +4,14 @@
 
 #include "main_window.h"
 #include "style.h"
+#include "tab_pages.h"
 #include "window_fixture.h"
 #include "window_widgets.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolBox>
 #include <QtTest>
 
 #include <memory>
@@ -21,6 +23,8 @@ private slots:
     void cleanup();
     void brokenRuleIsAmberAndAsked_data();
     void brokenRuleIsAmberAndAsked();
+    void meansPageFieldIsAmber_data();
+    void meansPageFieldIsAmber();
     void redStaysRedOverAmber();
     void batchSizeLengthensTheNumbers();
     void createWritesAnyway();
@@ -156,6 +160,76 @@ void test_registry_window::brokenRuleIsAmberAndAsked() {
     QVERIFY(!is_registry_marked(widget));
     QVERIFY(!is_marked(widget));
     QVERIFY(alert_line->isHidden());
+}
+
+void test_registry_window::meansPageFieldIsAmber_data() {
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QStringList>("amber");
+    QTest::addColumn<QString>("alert");
+
+    QTest::newRow("a reference material's type of 129 characters")
+        << 2 << "lineEditType" << 129 << QStringList{"lineEditType"}
+        << "Стандартный образец 1, № типа СО по реестру: не длиннее 128 знаков — иначе реестр "
+           "не примет файл";
+    QTest::newRow("a reference material's serial number of 129 characters")
+        << 2 << "lineEditSerialNumber" << 129 << QStringList{"lineEditSerialNumber"}
+        << "Стандартный образец 1, Заводской номер (номер партии) СО: не длиннее 128 знаков — "
+           "иначе реестр не примет файл";
+    QTest::newRow("a reference material's characteristics of 1025 characters")
+        << 2 << "lineEditSpecifications" << 1025 << QStringList{"lineEditSpecifications"}
+        << "Стандартный образец 1, Метрологические характеристики СО: не длиннее 1024 знаков — "
+           "иначе реестр не примет файл";
+    QTest::newRow("an instrument's type of 33 characters")
+        << 4 << "lineEditTypeSI" << 33 << QStringList{"lineEditTypeSI"}
+        << "СИ, применяемое при поверке 1, Регистрационный № типа СИ: не длиннее 32 знаков — "
+           "иначе реестр не примет файл";
+    QTest::newRow("an instrument's designation of 129 characters marks both numbers")
+        << 4 << "lineEditInventory" << 129 << QStringList{"lineEditZavNumber", "lineEditInventory"}
+        << "СИ, применяемое при поверке 1, Заводской номер или буквенно-цифровое обозначение: "
+           "не длиннее 128 знаков — иначе реестр не примет файл";
+}
+
+// A field of a means page under the registry's rule is amber, with its page's
+// name in the alert; the other fields of the page stay plain.
+void test_registry_window::meansPageFieldIsAmber() {
+    QFETCH(int, section);
+    QFETCH(QString, field);
+    QFETCH(int, length);
+    QFETCH(QStringList, amber);
+    QFETCH(QString, alert);
+
+    fill_complete_form(*window);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(2);
+    widget_named<QToolBox>(*window, "toolBox")->setCurrentIndex(section);
+    QWidget* const page =
+        widget_named<QTabWidget>(*window, section == 2 ? "tabWidget_2" : "tabWidget_3")->widget(0);
+    QVERIFY(page);
+    // The page filled as the check wants it, then the one field too long.
+    if (auto* const material = qobject_cast<TabPage_SO*>(page))
+        type_into(material->lineEditType, QStringLiteral("ГСО 1"));
+    if (auto* const instrument = qobject_cast<TabPage_SI*>(page)) {
+        type_into(instrument->lineEditTypeSI, QStringLiteral("12345-01"));
+        // A designation is written only while the serial number is blank.
+        if (field != QLatin1String("lineEditInventory"))
+            type_into(instrument->lineEditZavNumber, QStringLiteral("1"));
+    }
+    auto* const edit = page->findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    type_into(edit, QString(length, QChar(u'н')));
+
+    for (QLineEdit* const each : page->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QSpinBox*>(each->parentWidget()))
+            continue;
+        QVERIFY2(is_registry_marked(each) == amber.contains(each->objectName()),
+                 qPrintable(each->objectName()));
+        QVERIFY2(!is_marked(each), qPrintable(each->objectName()));
+    }
+    QCOMPARE(edit->toolTip(), alert);
+    QVERIFY(!widget_named<QFrame>(*window, "line_3")->isHidden());
+    QCOMPARE(widget_named<QFrame>(*window, "line_3")->styleSheet(), veltora::alert_line_amber);
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
 // A value that is missing keeps its red mark and the red alert line, even when

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,18 @@ inline QByteArray contents(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+// The bytes of every file in the directory, hidden ones included, by name
+// without the batch's time stamp (its first 12 characters), so that two batches
+// written in different minutes compare.
+inline QMap<QString, QByteArray> files_in(const QString& directory) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(directory);
+    for (const QString& name : entries(directory))
+        if (QFileInfo(dir.filePath(name)).isFile())
+            files.insert(name.mid(12), contents(dir.filePath(name)));
+    return files;
 }
 
 // Empty when xmllint finds the file well-formed, else its complaint.

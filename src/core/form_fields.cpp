@@ -1,5 +1,7 @@
 #include "form_fields.h"
 
+#include "page_fields.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -354,9 +356,9 @@ std::optional<form_tab> tab_of_section(const char* section) {
 
 namespace {
 
-// The words of the template's keys that are no row of the form's table. "#" in a
-// path stands for a page or an element, counted from 1, and "%1" in its words;
-// a key of a page is named after its page.
+// The words of the template's keys that are no row of the form's table and no
+// field of a means page. "#" in a path stands for an element, counted from 1,
+// and "%1" in its words; a key of an element is named after its element.
 struct key_words {
     const char* path;
     const char* words;
@@ -371,16 +373,7 @@ constexpr key_words other_keys[] = {
     {"instrument.number_list.stickers", "Номера из списка: номера наклеек"},
     {"instrument.number_list.stickers.#", "Номера из списка: номер наклейки %1"},
     {"means.reference_materials", "Стандартные образцы, применяемые при поверке"},
-    {"means.reference_materials.#", "Стандартный образец %1"},
-    {"means.reference_materials.#.type", "№ типа СО по реестру"},
-    {"means.reference_materials.#.year", "Год выпуска"},
-    {"means.reference_materials.#.serial_number", "Заводской №/№ партии"},
-    {"means.reference_materials.#.characteristics", "Метрологические характеристики СО"},
     {"means.instruments", "СИ, применяемые при поверке"},
-    {"means.instruments.#", "СИ, применяемое при поверке %1"},
-    {"means.instruments.#.type", "Регистрационный № типа СИ"},
-    {"means.instruments.#.serial_number", "Заводской номер"},
-    {"means.instruments.#.designation", "Буквенно-цифровое обозначение"},
 };
 
 // A page's or an element's number as the reader writes it: from 1, no leading zero.
@@ -391,6 +384,22 @@ std::optional<int> counted(QStringView segment) {
         if (digit < u'0' || digit > u'9')
             return std::nullopt;
     return segment.toInt();
+}
+
+// A means page, "means.instruments.2", or a field of one,
+// "means.instruments.2.type": named after the page, in the page table's words.
+QString page_key_words(const QList<QStringView>& segments) {
+    if (segments.size() < 3 || segments.size() > 4 || segments.front() != QLatin1String("means"))
+        return QString();
+    const auto page = page_of_list(segments.at(1));
+    const auto number = counted(segments.at(2));
+    if (!page || !number)
+        return QString();
+    const QString name = page_name(*page, *number);
+    if (segments.size() == 3)
+        return name;
+    const page_field_row* const row = page_field(*page, segments.at(3));
+    return row ? name + QStringLiteral(", ") + QString::fromUtf8(row->label) : QString();
 }
 
 QString other_key_words(const QList<QStringView>& segments) {
@@ -438,16 +447,9 @@ QString template_label(QStringView path) {
                 segments.back() == QLatin1String(row.key))
                 return QString::fromUtf8(row.label);
     }
+    if (const QString words = page_key_words(segments); !words.isEmpty())
+        return words;
     return other_key_words(segments);
-}
-
-QString page_field_label(const char* page_list, const char* key) {
-    const QString path =
-        QStringLiteral("means.%1.#.%2").arg(QLatin1String(page_list), QLatin1String(key));
-    for (const key_words& entry : other_keys)
-        if (path == QLatin1String(entry.path))
-            return QString::fromUtf8(entry.words);
-    return QString();
 }
 
 } // namespace veltora

@@ -8,10 +8,10 @@
 // texts and the window's reading and typing of the form all walk this table, so
 // a new field is one row here plus its widget in the form.
 //
-// The data tabs of the two means strips are pages of their own kinds, with their
-// own small tables beside the template reader; they are not rows here. Their
-// words, and those of the template's other keys that are no field, are the small
-// table of `template_label` below.
+// The data tabs of the two means strips are pages of their own kinds, with a
+// table of their own (page_fields.h); they are not rows here. The words of the
+// template's other keys that are no field are the small table of
+// `template_label` below.
 
 #include "form_model.h"
 #include "registry_rules.h"
@@ -120,15 +120,11 @@ std::optional<form_tab> tab_of_section(const char* section);
 
 // The operator's words for a place in a template, by its path of keys:
 // "verification.mark_cipher" is its row's label, "means.instruments.2.type"
-// "СИ, применяемое при поверке 2, Регистрационный № типа СИ". A key that is no
-// row (a section, a means page and its keys, the number list's parts, the format
-// and version) takes its words from one small table; a page or an element is
-// counted from 1. Empty for a path the template does not hold.
+// "СИ, применяемое при поверке 2, Регистрационный № типа СИ". A means page and
+// its keys take their words from the page table; another key that is no row (a
+// section, the number list's parts, the format and version) from one small
+// table; a page or an element is counted from 1. Empty for a path the template
+// does not hold.
 QString template_label(QStringView path);
-
-// The words of a key of a means page, as its tab shows them: `page_list` is the
-// template's key of the pages ("reference_materials", "instruments"). Empty when
-// there is no such key.
-QString page_field_label(const char* page_list, const char* key);
 
 } // namespace veltora

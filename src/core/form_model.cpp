@@ -1,6 +1,7 @@
 #include "form_model.h"
 
 #include "form_fields.h"
+#include "page_fields.h"
 #include "serial_number.h"
 #include "text_rules.h"
 
@@ -319,32 +320,31 @@ bool is_complete(const form_model& model) {
 
 namespace {
 
-// The fields that have no row of the form's table: the tab's "any means" verdict
-// and the fields of the means pages, which the tab checks judge page by page.
-struct page_field {
+// The verdict fields that have no row of the form's table: the tab's "any means"
+// verdict and the fields of the means pages, whose words are the pages' own.
+struct verdict_field {
     form_field field;
     const char* key;
-    const char* label; // the form's label without its asterisk
 };
 
-constexpr page_field page_fields[] = {
-    {form_field::means, "means", "Средства поверки"},
-    {form_field::reference_material_type, "reference_material_type", "№ типа СО по реестру"},
-    {form_field::measuring_instrument_type, "measuring_instrument_type",
-     "Регистрационный № типа СИ"},
-    {form_field::measuring_instrument_number, "measuring_instrument_number",
-     "Заводской номер или буквенно-цифровое обозначение"},
+constexpr verdict_field verdict_fields[] = {
+    {form_field::means, "means"},
+    {form_field::reference_material_type, "reference_material_type"},
+    {form_field::measuring_instrument_type, "measuring_instrument_type"},
+    {form_field::measuring_instrument_number, "measuring_instrument_number"},
 };
 
-const page_field& page_field_of(form_field field) {
-    return *std::find_if(std::begin(page_fields), std::end(page_fields),
-                         [field](const page_field& row) { return row.field == field; });
+const verdict_field& verdict_field_of(form_field field) {
+    return *std::find_if(std::begin(verdict_fields), std::end(verdict_fields),
+                         [field](const verdict_field& row) { return row.field == field; });
 }
 
 QString label_of(form_field field) {
     if (const field_row* const row = row_of(field))
         return QString::fromUtf8(row->label);
-    return QString::fromUtf8(page_field_of(field).label);
+    if (const auto page = page_of(field))
+        return verdict_label(*page, field);
+    return tab_title(form_tab::means);
 }
 
 } // namespace
@@ -352,7 +352,7 @@ QString label_of(form_field field) {
 QString field_key(form_field field) {
     if (const field_row* const row = row_of(field))
         return QString::fromLatin1(row->judged_name);
-    return QString::fromLatin1(page_field_of(field).key);
+    return QString::fromLatin1(verdict_field_of(field).key);
 }
 
 form_tab tab_of(form_field field) {
@@ -417,14 +417,8 @@ std::optional<QString> numbering_problem(const form_model& model) {
 
 QString problem_text(const field_state& state) {
     QString label = QStringLiteral("«%1»").arg(label_of(state.field));
-    if (state.page >= 0) {
-        const bool material = state.field == form_field::reference_material_type;
-        label = QStringLiteral("%1 %2, %3")
-                    .arg(material ? QStringLiteral("Стандартный образец")
-                                  : QStringLiteral("СИ, применяемое при поверке"))
-                    .arg(state.page + 1)
-                    .arg(label);
-    }
+    if (const auto page = page_of(state.field); page && state.page >= 0)
+        label = QStringLiteral("%1, %2").arg(page_name(*page, state.page + 1), label);
     switch (state.problem.value_or(field_problem::missing)) {
     case field_problem::missing:
         break;

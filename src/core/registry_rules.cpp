@@ -1,6 +1,7 @@
 #include "registry_rules.h"
 
 #include "form_fields.h"
+#include "page_fields.h"
 #include "text_rules.h"
 
 #include <QRegularExpression>
@@ -233,17 +234,11 @@ namespace {
 
 QString field_words(const registry_problem& problem) {
     const registry_rule_row& row = registry_rule_of(problem.rule);
-    QString field = QString::fromUtf8(row.field);
-    if (problem.page < 0)
+    const QString field = QString::fromUtf8(row.field);
+    const auto page = page_of(problem.rule);
+    if (!page || problem.page < 0)
         return field;
-    const bool material = problem.rule == rule::material_type ||
-                          problem.rule == rule::material_number ||
-                          problem.rule == rule::material_characteristics;
-    return QStringLiteral("%1 %2, %3")
-        .arg(material ? QStringLiteral("Стандартный образец")
-                      : QStringLiteral("СИ, применяемое при поверке"))
-        .arg(problem.page + 1)
-        .arg(field);
+    return QStringLiteral("%1, %2").arg(page_name(*page, problem.page + 1), field);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "form_fields.h"
+#include "page_fields.h"
 #include "problem_list.h"
 
 #include <QFile>
@@ -99,29 +100,51 @@ struct section {
     form_entries entries;
 };
 
+// A page's key and its limits are its row's of the page table; here is only
+// where the model keeps the value.
+const page_field_row& page_row(means_page page, const char* key) {
+    const page_field_row* const row = page_field(page, key);
+    Q_ASSERT(row);
+    return *row;
+}
+
+template <typename Page>
+entry<Page> page_text(means_page kind_of_page, const char* key, QString Page::*member) {
+    const page_field_row& row = page_row(kind_of_page, key);
+    return text(row.key, member, row.maximum);
+}
+
+template <typename Page>
+entry<Page> page_year(means_page kind_of_page, const char* key, int Page::*member) {
+    const page_field_row& row = page_row(kind_of_page, key);
+    return whole(row.key, member, row.minimum, row.maximum);
+}
+
 const std::vector<entry<reference_material>>& reference_material_entries() {
-    static const std::vector<entry<reference_material>> entries = {
-        text("type", &reference_material::type, form_limits::page_text_max),
-        whole("year", &reference_material::year, form_limits::issue_year_min,
-              form_limits::issue_year_max),
-        text("serial_number", &reference_material::serial_number, form_limits::page_text_max),
-        text("characteristics", &reference_material::metrological_characteristics,
-             form_limits::page_text_max),
+    using page = reference_material;
+    constexpr means_page on = means_page::reference_material;
+    static const std::vector<entry<page>> entries = {
+        page_text(on, "type", &page::type),
+        page_year(on, "year", &page::year),
+        page_text(on, "serial_number", &page::serial_number),
+        page_text(on, "characteristics", &page::metrological_characteristics),
     };
     return entries;
 }
 
 const std::vector<entry<measuring_instrument>>& measuring_instrument_entries() {
-    static const std::vector<entry<measuring_instrument>> entries = {
-        text("type", &measuring_instrument::type, form_limits::page_text_max),
-        text("serial_number", &measuring_instrument::serial_number, form_limits::page_text_max),
-        text("designation", &measuring_instrument::inventory, form_limits::page_text_max),
+    using page = measuring_instrument;
+    constexpr means_page on = means_page::measuring_instrument;
+    static const std::vector<entry<page>> entries = {
+        page_text(on, "type", &page::type),
+        page_text(on, "serial_number", &page::serial_number),
+        page_text(on, "designation", &page::inventory),
     };
     return entries;
 }
 
-constexpr char reference_materials_key[] = "reference_materials";
-constexpr char measuring_instruments_key[] = "instruments";
+const char* const reference_materials_key = page_list_key(means_page::reference_material);
+const char* const measuring_instruments_key = page_list_key(means_page::measuring_instrument);
 
 // A row of the form's table as the key of its section.
 entry<form_model> form_entry(const field_row& row) {

@@ -1,0 +1,141 @@
+#include "page_fields.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+
+namespace veltora {
+
+namespace {
+
+using f = form_field;
+using rule = registry_rule;
+
+page_field_row text(const char* key, const char* label, std::optional<registry_rule> registry) {
+    page_field_row row;
+    row.key = key;
+    row.label = label;
+    row.rule = registry;
+    return row;
+}
+
+page_field_row required(page_field_row row, form_field judged) {
+    row.starred = true;
+    row.judged = judged;
+    return row;
+}
+
+// A year is always given by its box, so it is starred and never judged.
+page_field_row year(const char* key, const char* label) {
+    page_field_row row;
+    row.key = key;
+    row.label = label;
+    row.kind = page_field_kind::year;
+    row.starred = true;
+    row.minimum = form_limits::issue_year_min;
+    row.maximum = form_limits::issue_year_max;
+    return row;
+}
+
+const std::vector<page_field_row>& material_rows() {
+    static const std::vector<page_field_row> rows = {
+        required(text("type", "№ типа СО по реестру", rule::material_type),
+                 f::reference_material_type),
+        year("year", "Год выпуска"),
+        text("serial_number", "Заводской №/№ партии", rule::material_number),
+        text("characteristics", "Метрологические характеристики СО",
+             rule::material_characteristics),
+    };
+    return rows;
+}
+
+// Both numbers show the one verdict on the number written of the two.
+const std::vector<page_field_row>& instrument_rows() {
+    static const std::vector<page_field_row> rows = {
+        required(text("type", "Регистрационный № типа СИ", rule::means_instrument_type),
+                 f::measuring_instrument_type),
+        required(text("serial_number", "Заводской номер", rule::means_instrument_number),
+                 f::measuring_instrument_number),
+        required(
+            text("designation", "Буквенно-цифровое обозначение", rule::means_instrument_number),
+            f::measuring_instrument_number),
+    };
+    return rows;
+}
+
+constexpr means_page both_pages[] = {means_page::reference_material,
+                                     means_page::measuring_instrument};
+
+template <typename Match> std::optional<means_page> page_with(Match match) {
+    for (const means_page page : both_pages) {
+        const std::vector<page_field_row>& rows = page_fields(page);
+        if (std::any_of(rows.begin(), rows.end(), match))
+            return page;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::vector<page_field_row>& page_fields(means_page page) {
+    return page == means_page::reference_material ? material_rows() : instrument_rows();
+}
+
+const page_field_row* page_field(means_page page, QStringView key) {
+    const std::vector<page_field_row>& rows = page_fields(page);
+    const auto found = std::find_if(rows.begin(), rows.end(), [key](const page_field_row& row) {
+        return key == QLatin1String(row.key);
+    });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+const page_field_row* page_field(means_page page, const char* key) {
+    const std::vector<page_field_row>& rows = page_fields(page);
+    const auto found = std::find_if(rows.begin(), rows.end(), [key](const page_field_row& row) {
+        return std::strcmp(row.key, key) == 0;
+    });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+const char* page_list_key(means_page page) {
+    return page == means_page::reference_material ? "reference_materials" : "instruments";
+}
+
+std::optional<means_page> page_of_list(QStringView list_key) {
+    for (const means_page page : both_pages)
+        if (list_key == QLatin1String(page_list_key(page)))
+            return page;
+    return std::nullopt;
+}
+
+std::optional<means_page> page_of(form_field field) {
+    return page_with([field](const page_field_row& row) { return row.judged == field; });
+}
+
+std::optional<means_page> page_of(registry_rule registry) {
+    return page_with([registry](const page_field_row& row) { return row.rule == registry; });
+}
+
+QString page_name(means_page page, int index) {
+    return (page == means_page::reference_material
+                ? QStringLiteral("Стандартный образец %1")
+                : QStringLiteral("СИ, применяемое при поверке %1"))
+        .arg(index);
+}
+
+QString verdict_label(means_page page, form_field field) {
+    QStringList labels;
+    for (const page_field_row& row : page_fields(page)) {
+        if (row.judged != field)
+            continue;
+        QString label = QString::fromUtf8(row.label);
+        // The later words continue the sentence begun by the first.
+        if (!labels.isEmpty())
+            label[0] = label[0].toLower();
+        labels << label;
+    }
+    return labels.join(QStringLiteral(" или "));
+}
+
+} // namespace veltora
