@@ -107,7 +107,8 @@ public:
     void show_form(const veltora::form_model& form);
 
     // Commands of the menu, the command line and a drop. Opening a template at
-    // `path` asks first when the opened template was changed.
+    // `path` asks first when the form holds unsaved work: a changed template, or
+    // anything typed into a form that came from none.
     void open_form_template();
     void save_form_template();
     void open_template_file(const QString& path);
