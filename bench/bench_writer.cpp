@@ -24,6 +24,7 @@
 #include "number_table.h"
 #include "record_numbers.h"
 #include "record_text.h"
+#include "rich_form.h"
 #include "serial_number.h"
 #include "text_rules.h"
 #include "verification_record.h"
@@ -53,47 +54,10 @@ namespace {
 
 constexpr int rounds = 3;
 
-// Every element that a record can hold, with texts of a realistic length.
+// The record text of the benchmarks' rich form.
 record_text full_record_text() {
-    verification_record record;
-    record.mitypeNumber = QStringLiteral("12345-67");
-    record.modification = QStringLiteral("ВК-600 исполнение 2");
-    record.manufactureYear = 2021;
-    record.signCipher = QStringLiteral("ГСЧ");
-    record.miOwner = QStringLiteral("Общество с ограниченной ответственностью \"Ромашка\"");
-    record.vrfDate = QStringLiteral("2024-03-15");
-    record.validDate = QStringLiteral("2025-03-14");
-    record.calibration = true;
-    record.stickerNum = QStringLiteral("А-1234567");
-    record.signPass = true;
-    record.signMi = true;
-    record.method = QStringLiteral("МП 2301-0123-2019 «Весы неавтоматического действия. "
-                                   "Методика поверки»");
-    record.metrologist = QStringLiteral("Иванов Иван Иванович");
-    record.npe_number = QStringLiteral("ГЭТ 3-2020; ГЭТ 4-91");
-    record.uve_number = QStringLiteral("3.1.ZZZ.0001.2020; 3.1.ZZZ.0002.2021");
-    record.mieta_number = QStringLiteral("12345.19.РЭ.00012345; 54321.20.2Р.00054321");
-    record.reagent_number = QStringLiteral("ГСО 1234-78; ГСО 9876-11");
-    record.temperature = QStringLiteral("21,5 °C");
-    record.pressure = QStringLiteral("99,8 кПа");
-    record.hymidity = QStringLiteral("54 %");
-    record.other = QStringLiteral("напряжение питания 220 В, частота 50 Гц");
-    record.structure = QStringLiteral("весы, блок питания,\nкабель интерфейсный, руководство");
-    record.characteristics = QStringLiteral("поверка в диапазоне от 0,5 до 300 кг\n"
-                                            "без проверки дополнительных функций");
-    record.additional_info = QStringLiteral("поверка выполнена на месте эксплуатации;\n"
-                                            "замечаний нет");
-    record_choices choices;
-    choices.reduced_scope = true;
-    choices.reference_materials = {{QStringLiteral("ГСО 1234-78"), 2022,
-                                    QStringLiteral("партия 15"),
-                                    QStringLiteral("массовая доля 99,9 %")},
-                                   {QStringLiteral("ГСО 9876-11"), 2023, QStringLiteral("7"),
-                                    QStringLiteral("плотность 998,2 кг/м³")}};
-    choices.measuring_instruments = {
-        {QStringLiteral("55555-13"), QStringLiteral("1020304"), QString()},
-        {QStringLiteral("66666-17"), QString(), QStringLiteral("ИНВ-42")}};
-    return collecting_data(record, choices);
+    const form_model form = rich_form();
+    return collecting_data(capture(form), choices_of(form));
 }
 
 serial_number_run full_run() {

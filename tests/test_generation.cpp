@@ -102,6 +102,19 @@ QStringList with(QStringList screen, const QStringList& lines) {
     return screen;
 }
 
+// The window shown and active, its form complete for a batch of three files of
+// one record each.
+bool ready_for_three_files(main_window& window) {
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    fill_complete_form(window);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
+    return widget_named<QPushButton>(window, "pushButton")->isEnabled();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(shown_state)
@@ -169,12 +182,7 @@ void test_generation::eventsInEachState() {
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     main_window window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    fill_complete_form(window);
-    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
-    widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
+    QVERIFY(ready_for_three_files(window));
     window.set_completion_interval(60000);
     int templates_asked = 0;
     window.choose_template_to_open = [&] {
@@ -285,12 +293,7 @@ void test_generation::closeConfirmedDuringAFlushWaitsForIt() {
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     main_window window;
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    fill_complete_form(window);
-    widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
-    widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
+    QVERIFY(ready_for_three_files(window));
     window.choose_directory = [&] { return directory.path(); };
     std::atomic<bool> flush_held{true};
     std::atomic<bool> flushed{false};
