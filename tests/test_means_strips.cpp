@@ -91,6 +91,8 @@ private:
     }
     void open_section(int section);
     QToolButton* add_button(const strip_case& which) const;
+    // Opens both sections; their first pages, null where a page is missing.
+    std::pair<TabPage_SO*, TabPage_SI*> open_first_pages();
     void click_add(const strip_case& which);
     void click_close(const strip_case& which, int index);
     static void add_strip_columns();
@@ -122,6 +124,13 @@ void test_means_strips::open_section(int section) {
     QVERIFY(section < titles.size());
     QTest::mouseClick(titles[section], Qt::LeftButton);
     QCOMPARE(widget_named<QToolBox>(*window, "toolBox")->currentIndex(), section);
+}
+
+std::pair<TabPage_SO*, TabPage_SI*> test_means_strips::open_first_pages() {
+    open_section(reference_materials.section);
+    open_section(measuring_instruments.section);
+    return {qobject_cast<TabPage_SO*>(widget_named<QTabWidget>(*window, "tabWidget_2")->widget(0)),
+            qobject_cast<TabPage_SI*>(widget_named<QTabWidget>(*window, "tabWidget_3")->widget(0))};
 }
 
 QToolButton* test_means_strips::add_button(const strip_case& which) const {
@@ -368,12 +377,7 @@ void test_means_strips::serialNumberOrDesignation() {
 }
 
 void test_means_strips::pageWidgetsAreNamed() {
-    open_section(reference_materials.section);
-    open_section(measuring_instruments.section);
-    auto* const material =
-        qobject_cast<TabPage_SO*>(widget_named<QTabWidget>(*window, "tabWidget_2")->widget(0));
-    auto* const instrument =
-        qobject_cast<TabPage_SI*>(widget_named<QTabWidget>(*window, "tabWidget_3")->widget(0));
+    const auto [material, instrument] = open_first_pages();
     QVERIFY(material && instrument);
     const std::pair<QWidget*, const char*> named[] = {
         {material->labelType, "labelType"},
@@ -405,12 +409,7 @@ void test_means_strips::pageWidgetsAreNamed() {
 // The captions read exactly as ever, and each page lists one field per row of
 // its table, in the table's order, each a widget of its own.
 void test_means_strips::pagesFollowTheirTable() {
-    open_section(reference_materials.section);
-    open_section(measuring_instruments.section);
-    auto* const material =
-        qobject_cast<TabPage_SO*>(widget_named<QTabWidget>(*window, "tabWidget_2")->widget(0));
-    auto* const instrument =
-        qobject_cast<TabPage_SI*>(widget_named<QTabWidget>(*window, "tabWidget_3")->widget(0));
+    const auto [material, instrument] = open_first_pages();
     QVERIFY(material && instrument);
     const std::pair<QLabel*, const char*> captions[] = {
         {material->labelType, "№ типа СО по реестру *"},
