@@ -94,8 +94,8 @@ void write_measuring_instruments(record_lines& lines,
     for (const measuring_instrument& instrument : instruments) {
         lines.start(QLatin1String("kvel:mi"));
         lines.value_leaf(QLatin1String("kvel:typeNum"), instrument.type);
-        // A number of only white space counts as absent: the registry refuses an
-        // empty one.
+        // A number that writes only white space counts as absent: the registry
+        // refuses an empty one.
         switch (chosen_number(instrument)) {
         case instrument_number::serial_number:
             lines.value_leaf(QLatin1String("kvel:manufactureNum"), instrument.serial_number);
