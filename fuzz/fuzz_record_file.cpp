@@ -1,14 +1,19 @@
-// The record text with whole file bytes: a batch of fuzzed values written by the
-// batch writer, and every file it leaves read back byte for byte.
+// The record text with whole file bytes: a form of fuzzed values captured and
+// written by the batch writer, and every file it leaves read back byte for byte.
 // Properties: every file is well-formed XML (QXmlStreamReader reads it to the end
 // without error) with one result element per record of its part, valid UTF-8
 // without byte-order mark, and every line ends in CR LF (no CR or LF alone); a
-// batch either leaves all its files or fails, and leaves no temporary file.
+// batch either leaves all its files or fails, and leaves no temporary file; and
+// the checks agree with the written bytes (written_form_checks.h): each value
+// reads back as the text the checks judged, of the length they counted, and a
+// form the judge calls complete writes no empty element.
 
 #include "fuzz_support.h"
+#include "written_form_checks.h"
 
 #include "batch_writer.h"
 #include "file_naming.h"
+#include "form_model.h"
 #include "record_text.h"
 #include "serial_number.h"
 #include "verification_record.h"
@@ -66,47 +71,68 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto flag = [flags](int bit) { return (flags >> bit & 1u) != 0; };
     const bool utf16 = flag(0);
 
-    verification_record record;
-    record_choices choices;
-    choices.type = static_cast<type_variant>(input.next_number(3));
-    choices.serial_numbers = flag(1);
-    choices.primary = flag(2);
-    choices.fit = flag(3);
-    choices.reduced_scope = flag(4);
-    record.calibration = flag(5);
-    record.signPass = flag(6);
-    record.signMi = flag(7);
+    // The pieces keep the order they had when the target built a record, so the
+    // kept inputs still reach the same fields.
+    form_model model;
+    model.type = static_cast<type_variant>(input.next_number(3));
+    model.serial_numbers = flag(1);
+    model.primary = flag(2);
+    model.fit = flag(3);
+    model.reduced_scope = flag(4);
+    model.calibration = flag(5);
+    model.signPass = flag(6);
+    model.signMi = flag(7);
     if (flag(8))
-        record.manufactureYear = int(input.next_number(3000));
-    record.oMethod = int(input.next_number(3));
+        model.manufactureYear = int(input.next_number(3000));
+    model.oMethod = int(input.next_number(3));
 
-    QString* const texts[] = {
-        &record.mitypeNumber, &record.modification,    &record.prefix_zav_number,
-        &record.counter_text, &record.tail_zav_number, &record.signCipher,
-        &record.miOwner,      &record.vrfDate,         &record.validDate,
-        &record.stickerNum,   &record.reasons,         &record.method,
-        &record.metrologist,  &record.npe_number,      &record.uve_number,
-        &record.mieta_number, &record.reagent_number,  &record.temperature,
-        &record.pressure,     &record.hymidity,        &record.other,
-        &record.structure,    &record.characteristics, &record.additional_info};
+    QString* const type_texts[] = {&model.mitypeNumber, &model.crtmitypeTitle,
+                                   &model.milmitypeTitle};
+    const bool serial = model.serial_numbers;
+    QString* const texts[] = {type_texts[int(model.type)],
+                              &model.modification,
+                              serial ? &model.serial_prefix : &model.designation_prefix,
+                              serial ? &model.serial_counter : &model.designation_counter,
+                              serial ? &model.serial_tail : &model.designation_tail,
+                              &model.signCipher,
+                              &model.miOwner,
+                              &model.vrfDate,
+                              &model.validDate,
+                              &model.stickerNum,
+                              &model.reasons,
+                              &model.method,
+                              &model.metrologist,
+                              &model.npe_number,
+                              &model.uve_number,
+                              &model.mieta_number,
+                              &model.reagent_number,
+                              &model.temperature,
+                              &model.pressure,
+                              &model.hymidity,
+                              &model.other,
+                              &model.structure,
+                              &model.characteristics,
+                              &model.additional_info};
     for (QString* text : texts)
         *text = input.next_text(utf16);
     for (unsigned tab = input.next_number(3); tab > 0; --tab)
-        choices.reference_materials.push_back({input.next_text(utf16), int(input.next_number(3000)),
-                                               input.next_text(utf16), input.next_text(utf16)});
+        model.reference_materials.push_back({input.next_text(utf16), int(input.next_number(3000)),
+                                             input.next_text(utf16), input.next_text(utf16)});
     for (unsigned tab = input.next_number(3); tab > 0; --tab)
-        choices.measuring_instruments.push_back(
+        model.measuring_instruments.push_back(
             {input.next_text(utf16), input.next_text(utf16), input.next_text(utf16)});
 
+    verification_record record = capture(model);
+    const record_choices choices = choices_of(model);
     // The window writes only a counter that converts; so does this target.
-    record.counter_zav_number = whole_number::from_text(record.counter_text);
     if (!record.counter_zav_number)
         record.counter_zav_number = whole_number(1);
-    record.zav_len = counter_width(record.counter_text);
 
     batch_plan plan;
     plan.total_results = int(input.next_number(6)) + 1;
     plan.results_in_app = int(input.next_number(3)) + 1;
+    model.total_results = plan.total_results;
+    model.results_in_app = plan.results_in_app;
 
     const record_text text = collecting_data(record, choices);
     const serial_number_run run(record.prefix_zav_number, *record.counter_zav_number,
@@ -153,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(part <= plan.parts(), QStringLiteral("unexpected file ") + name);
         FUZZ_CHECK(results == plan.records_in_part(part),
                    name + QStringLiteral(": %1 results").arg(results));
+        fuzz::check_written_form(model, bytes);
     }
     return 0;
 }

@@ -4,9 +4,11 @@
 // free of control characters; a model read is saved, read and saved again to
 // the same model and the same bytes; and for a complete form, the sizes the
 // core predicts for a batch (cut to a few records) are the sizes of the files
-// the writer leaves.
+// the writer leaves, and the checks agree with the written bytes
+// (written_form_checks.h).
 
 #include "fuzz_support.h"
+#include "written_form_checks.h"
 
 #include "batch_job.h"
 #include "file_naming.h"
@@ -68,6 +70,9 @@ void check_sizes(form_model model) {
                    name + QStringLiteral(": %1 bytes, predicted %2")
                               .arg(file.size())
                               .arg(predicted[std::size_t(part - 1)]));
+        QFile written(file.filePath());
+        FUZZ_CHECK(written.open(QIODevice::ReadOnly), name);
+        fuzz::check_written_form(model, written.readAll());
     }
     for (const QString& name :
          directory.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))

@@ -64,6 +64,8 @@ private slots:
     void is_blank();
     void xml_escaped_data();
     void xml_escaped();
+    void written_text_data();
+    void written_text();
     void list_items_data();
     void list_items();
     void file_bytes_data();
@@ -191,6 +193,49 @@ void test_record_text::xml_escaped() {
     QCOMPARE(veltora::xml_escaped(text), escaped);
 }
 
+void test_record_text::written_text_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("characters");
+
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("plain text stays") << "ГЭТ 1"
+                                      << "ГЭТ 1" << 5;
+    QTest::newRow("only dropped characters write nothing")
+        << utf16(u"\u0001\u0000\uFFFE\uFFFF\u001F") << "" << 0;
+    QTest::newRow("lone surrogate halves write nothing")
+        << QString(QChar(char16_t(0xDC00))) + QChar(char16_t(0xD800)) << "" << 0;
+    QTest::newRow("a space behind a dropped character is trimmed")
+        << utf16(u"\u0001 a \u0002") << "a" << 1;
+    QTest::newRow("inner dropped characters go, inner spaces stay")
+        << utf16(u"a \u0008 b") << "a  b" << 4;
+    QTest::newRow("CR LF with a dropped character between is one line break")
+        << utf16(u"a\r\u0001\nb") << "a\nb" << 3;
+    QTest::newRow("a lone CR and the separators are line breaks")
+        << utf16(u"a\rb\u2028c\u2029d") << "a\nb\nc\nd" << 7;
+    QTest::newRow("a surrogate pair is one character") << "x" + emoji << "x" + emoji << 2;
+    QTest::newRow("tabs and no-break spaces at the ends stay")
+        << utf16(u" \t\u00A0a ") << utf16(u"\t\u00A0a") << 3;
+}
+
+// The text every check judges is the text the record holds.
+void test_record_text::written_text() {
+    QFETCH(QString, value);
+    QFETCH(QString, written);
+    QFETCH(int, characters);
+
+    QCOMPARE(veltora::written_text(value), written);
+    QCOMPARE(code_point_count(veltora::written_text(value)), characters);
+    QCOMPARE(blank_as_written(value), veltora::is_blank(written));
+    // The element the writer makes of it holds the same text, escaped.
+    verification_record record = plain_record();
+    record.modification = value;
+    const QString part = collecting_data(record, record_choices()).body_part_3;
+    QVERIFY2(part.contains("<kvel:modification>" + veltora::xml_escaped(written) +
+                           "</kvel:modification>"),
+             qPrintable(part));
+}
+
 void test_record_text::list_items_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("items");
@@ -204,6 +249,10 @@ void test_record_text::list_items_data() {
     QTest::newRow("only separators") << ";;" << QStringList();
     QTest::newRow("tab kept inside an item") << " \ta\t ;b" << QStringList{"\ta\t", "b"};
     QTest::newRow("order kept, duplicates kept") << "b;a;b" << QStringList{"b", "a", "b"};
+    QTest::newRow("an item of dropped characters is no item")
+        << utf16(u"a;\u0001\u0002; \uFFFF ;b") << QStringList{"a", "b"};
+    QTest::newRow("items as written")
+        << utf16(u"\u0001 a\u0000;b \u000B ") << QStringList{"a", "b"};
 }
 
 void test_record_text::list_items() {

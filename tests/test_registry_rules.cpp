@@ -9,6 +9,7 @@
 #include "whole_number.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,8 +35,10 @@ form_model keeping_model() {
 }
 
 // Writes the batch and returns xmllint's complaints against the schema, empty
-// when every file validates; a failure to write is a complaint too.
-QString schema_complaints(const form_model& model) {
+// when every file validates; a failure to write is a complaint too, and so is an
+// empty element, which the schema would refuse anyway but here is named plainly.
+// `first_file` receives the bytes of the batch's first file.
+QString schema_complaints(const form_model& model, QByteArray* first_file = nullptr) {
     QTemporaryDir directory;
     const std::optional<batch_job> job = batch_job::of(model);
     if (!job)
@@ -48,6 +51,16 @@ QString schema_complaints(const form_model& model) {
         return QStringLiteral("no file written");
     QString complaints;
     for (const QString& name : files) {
+        QFile file(directory.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read ") + name;
+        const QByteArray bytes = file.readAll();
+        if (first_file && name == files.front())
+            *first_file = bytes;
+        if (const int empty = bytes.indexOf("></kvel:"); empty >= 0)
+            complaints += QStringLiteral("an empty element: ") +
+                          QString::fromUtf8(bytes.mid(bytes.lastIndexOf('<', empty), 40)) +
+                          QLatin1Char('\n');
         QProcess xmllint;
         xmllint.start(QStringLiteral(XMLLINT_PATH),
                       {QStringLiteral("--noout"), QStringLiteral("--schema"), schema_path,
@@ -62,6 +75,21 @@ QString schema_complaints(const form_model& model) {
 
 QString text_of(int length, QChar character = QChar(u'ж')) {
     return QString(length, character);
+}
+
+// Made only of characters the writer drops: controls, a NUL, U+FFFE, U+FFFF and
+// lone surrogate halves.
+const QString dropped = QStringLiteral("\u0001") + QChar(u'\0') + QChar(char16_t(0xD800)) +
+                        QStringLiteral("\u001F\uFFFE\uFFFF") + QChar(char16_t(0xDC00)) +
+                        QStringLiteral("\u000B");
+
+// The keys of the fields the judge calls not filled (or incomplete otherwise).
+QStringList unfilled_fields(const form_model& model) {
+    QStringList keys;
+    for (const tab_verdict& verdict : judge(model))
+        for (const field_state& state : verdict.problems())
+            keys << field_key(state.field);
+    return keys;
 }
 
 QStringList lines_of(const std::vector<registry_problem>& problems) {
@@ -84,6 +112,10 @@ private slots:
     void goldenFilesOfRuleKeepingForms();
     void longestNumberIsComputed_data();
     void longestNumberIsComputed();
+    void valueOfDroppedCharactersIsNotWritten_data();
+    void valueOfDroppedCharactersIsNotWritten();
+    void droppedCharactersDoNotCount_data();
+    void droppedCharactersDoNotCount();
     void alertTextNamesTheRule();
     void sampleTemplateKeepsEveryRule();
 };
@@ -398,6 +430,215 @@ void test_registry_rules::longestNumberIsComputed() {
     QCOMPARE(longest_number(QStringLiteral("  ab "), first, counter_width(counter),
                             QStringLiteral(" cd  "), count),
              3 + walked + 3);
+}
+
+void test_registry_rules::valueOfDroppedCharactersIsNotWritten_data() {
+    QTest::addColumn<form_change>("change");
+    // The field the judge calls not filled, or the broken rule's line; neither
+    // for an optional value, which then writes no element and keeps the form whole.
+    QTest::addColumn<QString>("unfilled");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("absent"); // a start tag the file must not hold
+
+    const auto unfilled = [](const char* name, form_change change, const char* key) {
+        QTest::newRow(name) << change << QString::fromLatin1(key) << QString() << QString();
+    };
+    const auto omitted = [](const char* name, form_change change, const char* absent) {
+        QTest::newRow(name) << change << QString() << QString() << QString::fromLatin1(absent);
+    };
+    unfilled(
+        "a type number of dropped characters is not filled",
+        [](form_model& m) { m.mitypeNumber = dropped; }, "mitypeNumber");
+    unfilled(
+        "a type title of dropped characters is not filled",
+        [](form_model& m) {
+            m.type = type_variant::type_title;
+            m.crtmitypeTitle = dropped;
+        },
+        "crtmitypeTitle");
+    unfilled(
+        "a modification of dropped characters is not filled",
+        [](form_model& m) { m.modification = dropped; }, "modification");
+    unfilled(
+        "a cipher of dropped characters is not filled",
+        [](form_model& m) { m.signCipher = dropped; }, "signCipher");
+    unfilled(
+        "an owner of dropped characters is not filled", [](form_model& m) { m.miOwner = dropped; },
+        "miOwner");
+    unfilled(
+        "a procedure document of dropped characters is not filled",
+        [](form_model& m) { m.method = dropped; }, "method");
+    unfilled(
+        "reasons of dropped characters are not filled",
+        [](form_model& m) {
+            m.fit = false;
+            m.reasons = dropped;
+        },
+        "reasons");
+    unfilled(
+        "a temperature of dropped characters is not filled",
+        [](form_model& m) { m.temperature = dropped; }, "temperature");
+    unfilled(
+        "a pressure of dropped characters is not filled",
+        [](form_model& m) { m.pressure = dropped; }, "pressure");
+    unfilled(
+        "a humidity of dropped characters is not filled",
+        [](form_model& m) { m.hymidity = dropped; }, "hymidity");
+    unfilled(
+        "characteristics of dropped characters are not filled",
+        [](form_model& m) {
+            m.reduced_scope = true;
+            m.characteristics = QStringLiteral("\n") + dropped + QStringLiteral("\r\n");
+        },
+        "characteristics");
+    unfilled(
+        "a list whose only item is dropped characters enters no means",
+        [](form_model& m) { m.npe_number = dropped + QStringLiteral(";") + dropped; }, "means");
+    unfilled(
+        "a reference material type of dropped characters is not filled",
+        [](form_model& m) {
+            m.reference_materials = {{dropped, 2020, {}, {}}};
+        },
+        "reference_material_type");
+    unfilled(
+        "an instrument type of dropped characters is not filled",
+        [](form_model& m) {
+            m.measuring_instruments = {{dropped, "1", {}}};
+        },
+        "measuring_instrument_type");
+    unfilled(
+        "an instrument's number and designation of dropped characters are not filled",
+        [](form_model& m) {
+            m.measuring_instruments = {{"1-1", dropped, dropped}};
+        },
+        "measuring_instrument_number");
+    QTest::newRow("a sticker number of dropped characters is refused by the registry's rule")
+        << form_change([](form_model& m) { m.stickerNum = dropped; }) << QString()
+        << QStringLiteral(
+               "Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, ровно 11 цифр")
+        << QString();
+
+    omitted(
+        "a verifier of dropped characters writes no element",
+        [](form_model& m) { m.metrologist = dropped; }, "<kvel:metrologist>");
+    omitted(
+        "a verifier of dropped characters between spaces writes no element",
+        [](form_model& m) { m.metrologist = QStringLiteral(" ") + dropped + " " + dropped + " "; },
+        "<kvel:metrologist>");
+    omitted(
+        "other factors of dropped characters write no element",
+        [](form_model& m) { m.other = dropped; }, "<kvel:other>");
+    omitted(
+        "a composition of dropped characters writes no element",
+        [](form_model& m) { m.structure = dropped + QStringLiteral("\n") + dropped; },
+        "<kvel:structure>");
+    omitted(
+        "additional information of dropped characters writes no element",
+        [](form_model& m) { m.additional_info = dropped; }, "<kvel:additional_info>");
+    omitted(
+        "a list of dropped characters writes no container",
+        [](form_model& m) { m.uve_number = dropped + QStringLiteral(" ; ") + dropped; },
+        "<kvel:uve>");
+    omitted(
+        "a list item of dropped characters writes no number",
+        [](form_model& m) { m.npe_number = QStringLiteral("гэт1-2011; ") + dropped; },
+        "</kvel:number>\r\n<kvel:number>");
+    omitted(
+        "a reference material's characteristics of dropped characters write no element",
+        [](form_model& m) {
+            m.reference_materials = {{"ГСО 1", 2020, {}, dropped}};
+        },
+        "<kvel:metroChars>");
+    omitted(
+        "a reference material's number of dropped characters writes no element",
+        [](form_model& m) {
+            m.reference_materials = {{"ГСО 1", 2020, dropped, {}}};
+        },
+        "<kvel:manufactureYear>2020</kvel:manufactureYear>\r\n<kvel:manufactureNum>");
+    omitted(
+        "an instrument number of dropped characters gives way to the designation",
+        [](form_model& m) {
+            m.measuring_instruments = {{"1-1", dropped, "ИНВ-7"}};
+        },
+        "<kvel:typeNum>1-1</kvel:typeNum>\r\n<kvel:manufactureNum>");
+}
+
+// A value the writer would write as nothing is judged as nothing: the judge
+// calls a required one not filled, and an optional one writes no element.
+void test_registry_rules::valueOfDroppedCharactersIsNotWritten() {
+    QFETCH(form_change, change);
+    QFETCH(QString, unfilled);
+    QFETCH(QString, refused);
+    QFETCH(QString, absent);
+    form_model model = keeping_model();
+    change(model);
+    if (!unfilled.isEmpty()) {
+        QVERIFY2(unfilled_fields(model).contains(unfilled),
+                 qPrintable(unfilled_fields(model).join(QLatin1Char(','))));
+        return;
+    }
+    QCOMPARE(unfilled_fields(model), QStringList());
+    QCOMPARE(lines_of(registry_problems(model)),
+             refused.isEmpty() ? QStringList() : QStringList{refused});
+    if (refused.isEmpty()) {
+        QByteArray first_file;
+        const QString complaints = schema_complaints(model, &first_file);
+        QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+        QVERIFY2(!first_file.contains(absent.toUtf8()), first_file.constData());
+    }
+}
+
+void test_registry_rules::droppedCharactersDoNotCount_data() {
+    QTest::addColumn<form_change>("change");
+    QTest::addColumn<QString>("element"); // as written, with its tags
+    const auto row = [](const char* name, form_change change, const QString& element) {
+        QTest::newRow(name) << change << element;
+    };
+    const QString control = QStringLiteral("\u0001");
+    row(
+        "128 letters with controls between them make a modification of 128",
+        [=](form_model& m) { m.modification = text_of(64) + control + control + text_of(64); },
+        "<kvel:modification>" + text_of(128) + "</kvel:modification>");
+    row(
+        "a space behind a trailing control is trimmed as the writer trims",
+        [=](form_model& m) { m.modification = text_of(128) + QStringLiteral(" ") + control; },
+        "<kvel:modification>" + text_of(128) + "</kvel:modification>");
+    row(
+        "a space after a leading control is trimmed as the writer trims",
+        [=](form_model& m) { m.miOwner = control + QStringLiteral(" ") + text_of(512); },
+        "<kvel:miOwner>" + text_of(512) + "</kvel:miOwner>");
+    row(
+        "a sticker number behind a NUL keeps the pattern",
+        [](form_model& m) { m.stickerNum = QChar(u'\0') + QStringLiteral("12345678901"); },
+        QStringLiteral("<kvel:stickerNum>12345678901</kvel:stickerNum>"));
+    row(
+        "a list item of 32 characters with lone surrogates is 32",
+        [](form_model& m) {
+            m.npe_number = QChar(char16_t(0xDC00)) + text_of(32) + QChar(char16_t(0xD800));
+        },
+        "<kvel:number>" + text_of(32) + "</kvel:number>");
+    row(
+        "a composition's CR and LF with a control between are one line break",
+        [=](form_model& m) {
+            m.structure =
+                text_of(511) + QStringLiteral("\r") + control + QStringLiteral("\n") + text_of(512);
+        },
+        "<kvel:structure>" + text_of(511) + "\r\n" + text_of(512) + "</kvel:structure>");
+}
+
+// Real text with dropped characters keeps the rules by the characters written,
+// and the file holds exactly what was counted.
+void test_registry_rules::droppedCharactersDoNotCount() {
+    QFETCH(form_change, change);
+    QFETCH(QString, element);
+    form_model model = keeping_model();
+    change(model);
+    QCOMPARE(unfilled_fields(model), QStringList());
+    QCOMPARE(lines_of(registry_problems(model)), QStringList());
+    QByteArray first_file;
+    const QString complaints = schema_complaints(model, &first_file);
+    QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+    QVERIFY2(first_file.contains(element.toUtf8()), first_file.constData());
 }
 
 void test_registry_rules::alertTextNamesTheRule() {

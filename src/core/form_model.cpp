@@ -41,15 +41,16 @@ const QString& chosen_type(const form_model& model) {
     return model.mitypeNumber;
 }
 
-// The red mark's rule, which is also the completeness rule of a required text.
+// The red mark's rule, which is also the completeness rule of a required text:
+// judged as written, so a value of only characters the file cannot carry is missing.
 std::optional<field_problem> missing_if_blank(const QString& text) {
-    if (is_blank(text))
+    if (blank_as_written(text))
         return field_problem::missing;
     return std::nullopt;
 }
 
 std::optional<field_problem> counter_problem(const QString& counter) {
-    if (is_blank(counter))
+    if (blank_as_written(counter))
         return field_problem::missing;
     if (!whole_number::from_text(counter))
         return field_problem::not_whole_number;
@@ -257,9 +258,9 @@ std::optional<form_field> unconverted_counter(const form_model& model) {
 }
 
 instrument_number chosen_number(const measuring_instrument& instrument) {
-    if (!is_blank(instrument.serial_number))
+    if (!blank_as_written(instrument.serial_number))
         return instrument_number::serial_number;
-    if (!is_blank(instrument.inventory))
+    if (!blank_as_written(instrument.inventory))
         return instrument_number::designation;
     return instrument_number::none;
 }

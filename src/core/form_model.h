@@ -110,7 +110,7 @@ verification_record capture(const form_model& model);
 record_choices choices_of(const form_model& model);
 
 // Of a measuring instrument's serial number and designation, the one written:
-// the serial number unless it is blank, else the designation unless it is blank.
+// the serial number unless it is blank as written, else the designation unless it is.
 enum class instrument_number { serial_number, designation, none };
 instrument_number chosen_number(const measuring_instrument& instrument);
 
@@ -156,7 +156,7 @@ enum class form_field {
 std::optional<form_field> unconverted_counter(const form_model& model);
 
 enum class field_problem {
-    missing,          // empty or only white space (or, on a means tab, see chosen_number)
+    missing,          // writes nothing but white space (or, on a means tab, see chosen_number)
     not_whole_number, // a counter that is not blank but does not convert
     dates_equal,
     valid_before_verification,

@@ -23,14 +23,13 @@ public:
         text += xml_escaped(content);
         close_tag(name);
     }
-    void trimmed_leaf(QLatin1String name, const QString& content) {
-        leaf(name, trimmed_spaces(content));
-    }
+    // A value of the form: the text the checks judged, and nothing else.
+    void value_leaf(QLatin1String name, const QString& value) { leaf(name, written_text(value)); }
     void number_leaf(QLatin1String name, int value) { leaf(name, QString::number(value)); }
     void flag_leaf(QLatin1String name, bool value) { leaf(name, value ? u"true" : u"false"); }
 
     // The registry refuses a container without a number, so a list of only
-    // separators or spaces writes nothing; the items are the trimmed non-blank pieces.
+    // separators or spaces writes nothing; the items are the pieces as written.
     void list(QLatin1String name, const QString& value) {
         const QStringList items = list_items(value);
         if (items.isEmpty())
@@ -75,13 +74,13 @@ void write_reference_materials(record_lines& lines,
     lines.start(QLatin1String("kvel:ses"));
     for (const reference_material& material : materials) {
         lines.start(QLatin1String("kvel:se"));
-        lines.trimmed_leaf(QLatin1String("kvel:typeNum"), material.type);
+        lines.value_leaf(QLatin1String("kvel:typeNum"), material.type);
         lines.number_leaf(QLatin1String("kvel:manufactureYear"), material.year);
-        if (!is_blank(material.serial_number))
-            lines.trimmed_leaf(QLatin1String("kvel:manufactureNum"), material.serial_number);
-        if (!is_blank(material.metrological_characteristics))
-            lines.trimmed_leaf(QLatin1String("kvel:metroChars"),
-                               material.metrological_characteristics);
+        if (!blank_as_written(material.serial_number))
+            lines.value_leaf(QLatin1String("kvel:manufactureNum"), material.serial_number);
+        if (!blank_as_written(material.metrological_characteristics))
+            lines.value_leaf(QLatin1String("kvel:metroChars"),
+                             material.metrological_characteristics);
         lines.end(QLatin1String("kvel:se"));
     }
     lines.end(QLatin1String("kvel:ses"));
@@ -94,15 +93,15 @@ void write_measuring_instruments(record_lines& lines,
     lines.start(QLatin1String("kvel:mis"));
     for (const measuring_instrument& instrument : instruments) {
         lines.start(QLatin1String("kvel:mi"));
-        lines.trimmed_leaf(QLatin1String("kvel:typeNum"), instrument.type);
-        // A number of only white space counts as absent: the registry refuses an
-        // empty one.
+        lines.value_leaf(QLatin1String("kvel:typeNum"), instrument.type);
+        // A number that writes only white space counts as absent: the registry
+        // refuses an empty one.
         switch (chosen_number(instrument)) {
         case instrument_number::serial_number:
-            lines.trimmed_leaf(QLatin1String("kvel:manufactureNum"), instrument.serial_number);
+            lines.value_leaf(QLatin1String("kvel:manufactureNum"), instrument.serial_number);
             break;
         case instrument_number::designation:
-            lines.trimmed_leaf(QLatin1String("kvel:inventoryNum"), instrument.inventory);
+            lines.value_leaf(QLatin1String("kvel:inventoryNum"), instrument.inventory);
             break;
         case instrument_number::none:
             break;
@@ -134,7 +133,7 @@ QString first_part(const verification_record& record, const record_choices& choi
     lines.start(QLatin1String("kvel:result"));
     lines.start(QLatin1String("kvel:miInfo"));
     lines.start(QLatin1String("kvel:singleMI"));
-    lines.trimmed_leaf(type_element(choices.type), record.mitypeNumber);
+    lines.value_leaf(type_element(choices.type), record.mitypeNumber);
     return lines.text;
 }
 
@@ -143,12 +142,12 @@ QString third_part(const verification_record& record, const record_choices& choi
     record_lines lines;
     if (record.manufactureYear)
         lines.number_leaf(QLatin1String("kvel:manufactureYear"), *record.manufactureYear);
-    lines.trimmed_leaf(QLatin1String("kvel:modification"), record.modification);
+    lines.value_leaf(QLatin1String("kvel:modification"), record.modification);
     lines.end(QLatin1String("kvel:singleMI"));
     lines.end(QLatin1String("kvel:miInfo"));
 
-    lines.trimmed_leaf(QLatin1String("kvel:signCipher"), record.signCipher);
-    lines.trimmed_leaf(QLatin1String("kvel:miOwner"), record.miOwner);
+    lines.value_leaf(QLatin1String("kvel:signCipher"), record.signCipher);
+    lines.value_leaf(QLatin1String("kvel:miOwner"), record.miOwner);
     lines.leaf(QLatin1String("kvel:vrfDate"), record.vrfDate);
     if (!record.validDate.isEmpty())
         lines.leaf(QLatin1String("kvel:validDate"), record.validDate);
@@ -159,42 +158,42 @@ QString third_part(const verification_record& record, const record_choices& choi
         lines.start(QLatin1String("kvel:applicable"));
         text.sticker_at = int(lines.text.size());
         if (!record.stickerNum.isEmpty())
-            lines.trimmed_leaf(QLatin1String("kvel:stickerNum"), record.stickerNum);
+            lines.value_leaf(QLatin1String("kvel:stickerNum"), record.stickerNum);
         text.sticker_length = int(lines.text.size()) - text.sticker_at;
         lines.flag_leaf(QLatin1String("kvel:signPass"), record.signPass);
         lines.flag_leaf(QLatin1String("kvel:signMi"), record.signMi);
         lines.end(QLatin1String("kvel:applicable"));
     } else {
         lines.start(QLatin1String("kvel:inapplicable"));
-        lines.trimmed_leaf(QLatin1String("kvel:reasons"), record.reasons);
+        lines.value_leaf(QLatin1String("kvel:reasons"), record.reasons);
         lines.end(QLatin1String("kvel:inapplicable"));
     }
 
-    lines.trimmed_leaf(QLatin1String("kvel:docTitle"), record.method);
-    // An optional text of only white space writes no element: the registry
-    // refuses an empty one.
-    if (!is_blank(record.metrologist))
-        lines.trimmed_leaf(QLatin1String("kvel:metrologist"), record.metrologist);
+    lines.value_leaf(QLatin1String("kvel:docTitle"), record.method);
+    // An optional text that writes only white space (or nothing, its characters
+    // dropped) writes no element: the registry refuses an empty one.
+    if (!blank_as_written(record.metrologist))
+        lines.value_leaf(QLatin1String("kvel:metrologist"), record.metrologist);
 
     write_means(lines, record, choices);
 
     lines.start(QLatin1String("kvel:conditions"));
-    lines.trimmed_leaf(QLatin1String("kvel:temperature"), record.temperature);
-    lines.trimmed_leaf(QLatin1String("kvel:pressure"), record.pressure);
-    lines.trimmed_leaf(QLatin1String("kvel:hymidity"), record.hymidity);
-    if (!is_blank(record.other))
-        lines.trimmed_leaf(QLatin1String("kvel:other"), record.other);
+    lines.value_leaf(QLatin1String("kvel:temperature"), record.temperature);
+    lines.value_leaf(QLatin1String("kvel:pressure"), record.pressure);
+    lines.value_leaf(QLatin1String("kvel:hymidity"), record.hymidity);
+    if (!blank_as_written(record.other))
+        lines.value_leaf(QLatin1String("kvel:other"), record.other);
     lines.end(QLatin1String("kvel:conditions"));
 
-    if (!is_blank(record.structure))
-        lines.trimmed_leaf(QLatin1String("kvel:structure"), record.structure);
+    if (!blank_as_written(record.structure))
+        lines.value_leaf(QLatin1String("kvel:structure"), record.structure);
     if (choices.reduced_scope) {
         lines.start(QLatin1String("kvel:brief_procedure"));
-        lines.trimmed_leaf(QLatin1String("kvel:characteristics"), record.characteristics);
+        lines.value_leaf(QLatin1String("kvel:characteristics"), record.characteristics);
         lines.end(QLatin1String("kvel:brief_procedure"));
     }
-    if (!is_blank(record.additional_info))
-        lines.trimmed_leaf(QLatin1String("kvel:additional_info"), record.additional_info);
+    if (!blank_as_written(record.additional_info))
+        lines.value_leaf(QLatin1String("kvel:additional_info"), record.additional_info);
     lines.end(QLatin1String("kvel:result"));
     return lines.text;
 }

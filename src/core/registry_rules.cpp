@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 
 namespace veltora {
 
@@ -75,36 +76,19 @@ const std::vector<registry_rule_row> rules = {
      "не больше 5 000 000 байт"},
 };
 
-// Characters XML 1.0 cannot carry are dropped by the writer, so they do not count.
-bool dropped_by_writer(char32_t code) {
-    if (code < 0x20)
-        return code != U'\t' && code != U'\n' && code != U'\r';
-    return code == 0xFFFE || code == 0xFFFF;
-}
-
-int code_points(QStringView text) {
-    int count = 0;
-    const int size = int(text.size());
-    for (int index = 0; index < size; ++index) {
-        const QChar unit = text.at(index);
-        if (unit.isLowSurrogate() && index > 0 && text.at(index - 1).isHighSurrogate())
-            continue; // the second half of a pair
-        // A CR LF reaches the file as one line break, and a reader sees one character.
-        if (unit == u'\n' && index > 0 && text.at(index - 1) == u'\r')
-            continue;
-        if (dropped_by_writer(unit.unicode()))
-            continue;
-        ++count;
-    }
-    return count;
-}
-
-bool matches(const registry_rule_row& row, const QString& value) {
-    // Compiled once per rule: the check runs on every edit.
-    static const QRegularExpression cipher(QStringLiteral("\\A[А-Я]{1,3}\\z"));
-    static const QRegularExpression sticker(QStringLiteral("\\A[0-9]{11}\\z"));
-    const QRegularExpression& pattern = row.rule == rule::sign_cipher ? cipher : sticker;
-    return pattern.match(value).hasMatch();
+bool matches(const registry_rule_row& row, const QString& written) {
+    // Compiled once per rule, from its row: the check runs on every edit.
+    static const std::map<registry_rule, QRegularExpression> patterns = [] {
+        std::map<registry_rule, QRegularExpression> compiled;
+        for (const registry_rule_row& each : rules)
+            if (each.pattern)
+                compiled.emplace(
+                    each.rule,
+                    QRegularExpression(
+                        QStringLiteral("\\A(?:%1)\\z").arg(QString::fromUtf8(each.pattern))));
+        return compiled;
+    }();
+    return patterns.at(row.rule).match(written).hasMatch();
 }
 
 class judge_rules final {
@@ -116,7 +100,7 @@ public:
             found.push_back({which, page});
     }
     void pattern(rule which, const QString& value) {
-        if (!matches(registry_rule_of(which), trimmed_spaces(value)))
+        if (!matches(registry_rule_of(which), written_text(value)))
             found.push_back({which});
     }
     // Every item of a list is its own element; the longest decides.
@@ -160,7 +144,7 @@ const registry_rule_row& registry_rule_of(registry_rule which) {
 }
 
 int registry_length(const QString& value) {
-    return code_points(trimmed_spaces(value));
+    return code_point_count(written_text(value));
 }
 
 int longest_number(const QString& prefix, const whole_number& first, int width, const QString& tail,
@@ -169,8 +153,9 @@ int longest_number(const QString& prefix, const whole_number& first, int width, 
     // a run is at one of its ends.
     const int counter = std::max(
         {width, int(first.decimal().size()), decimal_length_after(first, std::max(count - 1, 0))});
-    return code_points(without_leading_spaces(prefix)) + counter +
-           code_points(without_trailing_spaces(tail));
+    // The pieces as the writer writes them: trimmed on their outer side only.
+    return code_point_count(kept_characters(without_leading_spaces(prefix))) + counter +
+           code_point_count(kept_characters(without_trailing_spaces(tail)));
 }
 
 std::vector<registry_problem> registry_problems(const form_model& model) {

@@ -90,8 +90,8 @@ struct registry_problem {
 // on how the batch is cut.
 std::vector<registry_problem> registry_problems(const form_model& model);
 
-// The characters a value takes in the file: trimmed as the writer trims it,
-// counted in code points, a CR LF as one line break.
+// The characters a value takes in the file: its written text (text_rules.h),
+// counted in code points, each line break one character as a reader sees it.
 int registry_length(const QString& value);
 
 // The most characters of a number of the run: the prefix, the widest counter of

@@ -1,5 +1,7 @@
 #include "text_rules.h"
 
+#include <utility>
+
 namespace veltora {
 
 namespace {
@@ -27,6 +29,26 @@ bool forbidden_in_xml(char16_t unit) {
     return unit == 0xFFFE || unit == 0xFFFF;
 }
 
+// Calls `keep` with every UTF-16 unit the file can carry, in order: a surrogate
+// pair as its two halves, a lone half and a forbidden character not at all.
+template <typename Keep> void for_each_kept_unit(QStringView text, Keep&& keep) {
+    const int size = static_cast<int>(text.size());
+    for (int index = 0; index < size; ++index) {
+        const char16_t unit = text.at(index).unicode();
+        if (QChar::isHighSurrogate(unit)) {
+            if (index + 1 < size && QChar::isLowSurrogate(text.at(index + 1).unicode())) {
+                keep(unit);
+                keep(text.at(index + 1).unicode());
+                ++index;
+            }
+            continue;
+        }
+        if (QChar::isLowSurrogate(unit) || forbidden_in_xml(unit))
+            continue;
+        keep(unit);
+    }
+}
+
 } // namespace
 
 QString trimmed_spaces(const QString& text) {
@@ -52,22 +74,46 @@ bool is_blank(QStringView text) {
     return true;
 }
 
+QString kept_characters(QStringView text) {
+    QString kept;
+    kept.reserve(text.size());
+    // A CR LF is one line break even with a dropped character between the two:
+    // the file gets the CR LF once the character is gone.
+    bool after_cr = false;
+    for_each_kept_unit(text, [&](char16_t unit) {
+        const bool lf_of_cr_lf = unit == u'\n' && after_cr;
+        after_cr = unit == u'\r';
+        if (lf_of_cr_lf)
+            return;
+        if (unit == u'\r' || unit == line_separator || unit == paragraph_separator)
+            unit = u'\n';
+        kept.append(QChar(unit));
+    });
+    return kept;
+}
+
+QString written_text(QStringView value) {
+    return trimmed_spaces(kept_characters(value));
+}
+
+bool blank_as_written(QStringView value) {
+    return is_blank(written_text(value));
+}
+
+int code_point_count(QStringView text) {
+    int count = 0;
+    for (int index = 0; index < text.size(); ++index) {
+        const bool second_half =
+            text.at(index).isLowSurrogate() && index > 0 && text.at(index - 1).isHighSurrogate();
+        count += second_half ? 0 : 1;
+    }
+    return count;
+}
+
 QString xml_escaped(QStringView text) {
     QString escaped;
     escaped.reserve(text.size());
-    const int size = static_cast<int>(text.size());
-    for (int index = 0; index < size; ++index) {
-        const char16_t unit = text.at(index).unicode();
-        if (QChar::isHighSurrogate(unit)) {
-            if (index + 1 < size && QChar::isLowSurrogate(text.at(index + 1).unicode())) {
-                escaped.append(text.at(index));
-                escaped.append(text.at(index + 1));
-                ++index;
-            }
-            continue;
-        }
-        if (QChar::isLowSurrogate(unit) || forbidden_in_xml(unit))
-            continue;
+    for_each_kept_unit(text, [&escaped](char16_t unit) {
         switch (unit) {
         case u'&':
             escaped.append(QLatin1String("&amp;"));
@@ -81,7 +127,7 @@ QString xml_escaped(QStringView text) {
         default:
             escaped.append(QChar(unit));
         }
-    }
+    });
     return escaped;
 }
 
@@ -89,8 +135,9 @@ QStringList list_items(const QString& text) {
     QStringList items;
     const QStringList pieces = text.split(QLatin1Char(';'));
     for (const QString& piece : pieces) {
-        if (!is_blank(piece))
-            items.append(trimmed_spaces(piece));
+        QString item = written_text(piece);
+        if (!is_blank(item))
+            items.append(std::move(item));
     }
     return items;
 }

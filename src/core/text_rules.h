@@ -17,8 +17,32 @@ QString without_leading_spaces(const QString& text);
 // Trailing U+0020 removed (a number's tail keeps its leading space).
 QString without_trailing_spaces(const QString& text);
 
-// Empty, or made only of white space of any kind.
+// Empty, or made only of white space of any kind. A value of the form is judged
+// by `blank_as_written`, as the file will hold it.
 bool is_blank(QStringView text);
+
+// The line breaks a value may hold: LF, CR LF, a lone CR, and the Unicode line
+// separator (Shift+Enter in a multi-line field) and paragraph separator. Each
+// is one line break, whoever wrote the value: the window or a template.
+constexpr char16_t line_separator = 0x2028;
+constexpr char16_t paragraph_separator = 0x2029;
+
+// The text as a reader of the file gets it back: the characters XML cannot carry
+// dropped (as `xml_escaped` drops them) and every line break one LF.
+QString kept_characters(QStringView text);
+
+// A value of the form as the file holds it: its kept characters, with leading
+// and trailing U+0020 trimmed after the drop (so a space hidden behind a control
+// character goes too). Blankness, lengths and the registry's patterns are all
+// judged on this text, so that what the checks pass is exactly what is written.
+QString written_text(QStringView value);
+
+// A value that writes nothing but white space: a required field not filled, an
+// optional element left out.
+bool blank_as_written(QStringView value);
+
+// Characters counted as a reader counts them: a surrogate pair is one.
+int code_point_count(QStringView text);
 
 // Element content: "&", "<" and ">" replaced by their entities. Characters that
 // XML 1.0 cannot carry at all (control characters other than tab, line feed and
@@ -26,14 +50,9 @@ bool is_blank(QStringView text);
 // typed or pasted value still gives a well-formed file.
 QString xml_escaped(QStringView text);
 
-// The items of a ";"-separated list: each non-blank piece, trimmed, in order.
+// The items of a ";"-separated list: each piece that is not blank as written,
+// as written, in order.
 QStringList list_items(const QString& text);
-
-// The line breaks a value may hold: LF, CR LF, a lone CR, and the Unicode line
-// separator (Shift+Enter in a multi-line field) and paragraph separator. Each
-// is one line break, whoever wrote the value: the window or a template.
-constexpr char16_t line_separator = 0x2028;
-constexpr char16_t paragraph_separator = 0x2029;
 
 // UTF-8 without byte-order mark, every line break above stored as CR LF.
 QByteArray file_bytes(const QString& text);
