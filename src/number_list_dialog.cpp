@@ -310,15 +310,26 @@ void number_list_dialog::make_list() {
     accept_button->setEnabled(usable);
 }
 
+// Every problem of the whole list is listed, and first: the core puts them last,
+// where a long run of row problems would push them past the lines shown. Row
+// problems follow in row order up to problems_shown; the rest are counted.
 void number_list_dialog::show_problems() {
-    const auto& found = current->problems;
-    const int shown = std::min(int(found.size()), problems_shown);
-    for (int index = 0; index < shown; ++index) {
-        auto* const line = new QListWidgetItem(veltora::problem_text(found[std::size_t(index)]));
-        if (veltora::is_blocking(found[std::size_t(index)].kind))
+    std::vector<const veltora::list_problem*> order;
+    order.reserve(current->problems.size());
+    for (const veltora::list_problem& problem : current->problems)
+        if (problem.row == 0)
+            order.push_back(&problem);
+    const std::size_t whole_list = order.size();
+    for (const veltora::list_problem& problem : current->problems)
+        if (problem.row != 0)
+            order.push_back(&problem);
+    const std::size_t shown = std::min(order.size(), whole_list + std::size_t(problems_shown));
+    for (std::size_t index = 0; index < shown; ++index) {
+        auto* const line = new QListWidgetItem(veltora::problem_text(*order[index]));
+        if (veltora::is_blocking(order[index]->kind))
             line->setForeground(Qt::red);
         problems->addItem(line);
     }
-    if (int(found.size()) > shown)
-        problems->addItem(list_text::tr(list_text::more_problems).arg(int(found.size()) - shown));
+    if (order.size() > shown)
+        problems->addItem(list_text::tr(list_text::more_problems).arg(order.size() - shown));
 }

@@ -208,6 +208,7 @@ private slots:
     void wideRowShowsItsFirstColumns();
     void failedReadIsShown_data();
     void failedReadIsShown();
+    void wholeListProblemsComeFirst();
 };
 
 void test_number_list_window::dialogReadsWhatIsPasted_data() {
@@ -748,6 +749,37 @@ void test_number_list_window::failedReadIsShown() {
     QVERIFY(!control<QPushButton>(&dialog, "accept")->isEnabled());
     QCOMPARE(control<QTableWidget>(&dialog, "preview")->rowCount(), 0);
     QVERIFY(workers_done());
+}
+
+// A problem of the whole list is shown first, however many row problems come
+// before it: here the list is one number too long for a batch, after more
+// skipped rows than the dialog lists.
+void test_number_list_window::wholeListProblemsComeFirst() {
+    const int skipped = number_list_dialog::problems_shown + 5;
+    const int numbers = veltora::form_limits::total_results_max + 1;
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("long.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray text;
+        for (int row = 0; row < skipped; ++row)
+            text += " \n";
+        for (int number = 1; number <= numbers; ++number)
+            text += 'N' + QByteArray::number(number) + '\n';
+        file.write(text);
+    }
+    number_list_dialog dialog;
+    dialog.choose_file = [&path] { return path; };
+    QVERIFY(open_chosen_file(&dialog));
+
+    const QStringList shown = problems_of(&dialog);
+    QCOMPARE(shown.size(), 1 + number_list_dialog::problems_shown + 1);
+    QCOMPARE(shown.first(),
+             QStringLiteral("В списке 500001 номер, в партии может быть не больше 500000"));
+    QCOMPARE(shown.at(1), QStringLiteral("Строка 1: нет номера, строка пропущена"));
+    QCOMPARE(shown.last(), QStringLiteral("… и ещё замечаний: 5"));
+    QVERIFY(!control<QPushButton>(&dialog, "accept")->isEnabled());
 }
 
 QTEST_MAIN(test_number_list_window)
