@@ -209,6 +209,7 @@ private slots:
     void failedReadIsShown_data();
     void failedReadIsShown();
     void wholeListProblemsComeFirst();
+    void listStaysWhileABatchIsWritten();
 };
 
 void test_number_list_window::dialogReadsWhatIsPasted_data() {
@@ -780,6 +781,41 @@ void test_number_list_window::wholeListProblemsComeFirst() {
     QCOMPARE(shown.at(1), QStringLiteral("Строка 1: нет номера, строка пропущена"));
     QCOMPARE(shown.last(), QStringLiteral("… и ещё замечаний: 5"));
     QVERIFY(!control<QPushButton>(&dialog, "accept")->isEnabled());
+}
+
+// While a batch is written the list's buttons are out of reach with the rest of
+// the form, so the list under the batch cannot change; the batch writes it whole.
+void test_number_list_window::listStaysWhileABatchIsWritten() {
+    QTemporaryDir directory;
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill_complete_form(window);
+    QVERIFY(through_dialog(window, take_pasted_table));
+    auto* const open_list = widget_named<QPushButton>(window, "pushButton_number_list");
+    auto* const clear_list = widget_named<QPushButton>(window, "pushButton_clear_list");
+
+    std::unique_ptr<generation_machine::hold> held;
+    bool reachable = true;
+    bool list_kept = false;
+    window.choose_directory = [&] {
+        held = window.hold_generation();
+        QTimer::singleShot(0, this, [&] {
+            reachable = open_list->isEnabled() || clear_list->isEnabled();
+            QTest::mouseClick(clear_list, Qt::LeftButton);
+            list_kept = window.current_form().numbers.list != nullptr;
+            held.reset();
+        });
+        return directory.path();
+    };
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QVERIFY(generation_ended(window));
+    QVERIFY(!reachable);
+    QVERIFY(list_kept);
+    const QByteArray written = written::files_in(directory.path()).values().join();
+    for (const char* number : {"ЗВ-1", "ЗВ-2", "ЗВ-3"})
+        QVERIFY(written.contains(QByteArray("<kvel:manufactureNum>") + number +
+                                 "</kvel:manufactureNum>"));
 }
 
 QTEST_MAIN(test_number_list_window)
