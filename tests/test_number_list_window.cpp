@@ -141,6 +141,53 @@ private:
     }
 };
 
+// A slow file: reading any file named "slow.csv" waits until release(), then
+// gives four numbers; any other file is read as usual. It stands for a read
+// that takes as long as the test likes, whatever the core's readers refuse.
+class held_read final {
+public:
+    held_read() = default;
+    ~held_read() { release(); }
+    held_read(const held_read&) = delete;
+    held_read& operator=(const held_read&) = delete;
+
+    std::function<veltora::number_table(const QString&)> reader() const {
+        return [gate = opened](const QString& path) {
+            if (!path.endsWith(QLatin1String("slow.csv")))
+                return veltora::read_table_file(path);
+            gate.wait();
+            return veltora::read_pasted(QStringLiteral("Ж-1\nЖ-2\nЖ-3\nЖ-4\n"));
+        };
+    }
+    void release() {
+        if (!released.exchange(true))
+            gate.set_value();
+    }
+
+    // Runs `act`, which must return at once. Should it wait for the read
+    // instead, the read is released after a bound so that the test fails
+    // rather than hangs; the answer is then false.
+    bool returns_at_once(const std::function<void()>& act) {
+        std::promise<void> returned;
+        std::atomic<bool> waited{false};
+        std::thread watchdog([this, &waited, done = returned.get_future()] {
+            if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                waited = true;
+                release();
+            }
+        });
+        act();
+        returned.set_value();
+        watchdog.join();
+        return !waited;
+    }
+
+private:
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<bool> released{false};
+};
+
 // A CSV file of `rows` rows of `columns` cells each, the cell of column c in row r
 // being "r.c" (both from 1).
 void write_wide_table(const QString& path, int rows, int columns) {
@@ -568,8 +615,7 @@ void test_number_list_window::readingIsAbandoned() {
     QFETCH(QString, summary);
 
     QTemporaryDir directory;
-    stuck_pipe pipe(directory.filePath(QStringLiteral("stuck.csv")));
-    QVERIFY(pipe.made);
+    held_read slow;
     const QString other = directory.filePath(QStringLiteral("другой.csv"));
     {
         QFile file(other);
@@ -577,6 +623,7 @@ void test_number_list_window::readingIsAbandoned() {
         file.write("Д-1\nД-2\n");
     }
     number_list_dialog dialog;
+    dialog.read_file = slow.reader();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     paste_into(&dialog, QStringLiteral("А-1\nА-2\nА-3\n"));
@@ -587,13 +634,13 @@ void test_number_list_window::readingIsAbandoned() {
     auto* const summary_label = control<QLabel>(&dialog, "summary");
     auto* const source_label = control<QLabel>(&dialog, "source");
 
-    dialog.choose_file = [&directory] { return directory.filePath(QStringLiteral("stuck.csv")); };
-    QVERIFY(pipe.returns_at_once([&dialog] {
+    dialog.choose_file = [&directory] { return directory.filePath(QStringLiteral("slow.csv")); };
+    QVERIFY(slow.returns_at_once([&dialog] {
         QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
     }));
     QVERIFY(reading(&dialog));
     QCOMPARE(control<QLabel>(&dialog, "reading_label")->text(),
-             QStringLiteral("Чтение файла stuck.csv…"));
+             QStringLiteral("Чтение файла slow.csv…"));
     const auto* bar = control<QProgressBar>(&dialog, "reading_bar");
     QVERIFY(bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0);
     QVERIFY(control<QPushButton>(&dialog, "cancel_reading")->isVisible());
@@ -621,14 +668,16 @@ void test_number_list_window::readingIsAbandoned() {
     if (how == QLatin1String("cancel"))
         QCOMPARE(dialog.list(), before);
 
-    pipe.release("Ж-1\nЖ-2\nЖ-3\nЖ-4\n");
+    slow.release();
     QVERIFY(workers_done());
     QCOMPARE(source_label->text(), source);
     QCOMPARE(summary_label->text(), summary);
 }
 
-// The dialog closed, by its own button or destroyed, while a read runs: the
-// window keeps its form, and the read that ends afterwards reaches nothing.
+// A named pipe nobody writes to never hangs the dialog: the click returns at
+// once, whether the read waits on the pipe or the pipe is refused, and the
+// dialog closes at once with the window's form as it was. A dialog destroyed
+// while a read runs is not reached by the read that ends afterwards.
 void test_number_list_window::closingWhileReadingIsSafe() {
     QTemporaryDir directory;
     stuck_pipe pipe(directory.filePath(QStringLiteral("stuck.csv")));
@@ -640,31 +689,36 @@ void test_number_list_window::closingWhileReadingIsSafe() {
     window.choose_number_file = [&directory] {
         return directory.filePath(QStringLiteral("stuck.csv"));
     };
-    bool was_reading = false;
+    bool returned = false;
     QVERIFY(through_dialog(
         window,
         [&](QWidget* dialog) {
-            was_reading = pipe.returns_at_once([dialog] {
+            returned = pipe.returns_at_once([dialog] {
                 QTest::mouseClick(control<QPushButton>(dialog, "open_file"), Qt::LeftButton);
-            }) && reading(dialog);
+            });
         },
         "cancel"));
-    QVERIFY(was_reading);
+    QVERIFY(returned);
     QVERIFY(!widget_named<QLabel>(window, "label_number_list")->isVisible());
     QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 9);
 
+    pipe.release();
+    QVERIFY(workers_done());
+
+    held_read slow;
     {
         number_list_dialog dialog;
+        dialog.read_file = slow.reader();
         dialog.choose_file = [&directory] {
-            return directory.filePath(QStringLiteral("stuck.csv"));
+            return directory.filePath(QStringLiteral("slow.csv"));
         };
-        QVERIFY(pipe.returns_at_once([&dialog] {
+        QVERIFY(slow.returns_at_once([&dialog] {
             QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
         }));
         QVERIFY(reading(&dialog));
     }
-    QCOMPARE(number_list_dialog::reads_running(), 2);
-    pipe.release("Ж-1\n");
+    QCOMPARE(number_list_dialog::reads_running(), 1);
+    slow.release();
     QVERIFY(workers_done());
     QVERIFY(!window.current_form().numbers.list);
 }
