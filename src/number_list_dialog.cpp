@@ -13,18 +13,28 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <new>
 
 number_list_dialog::number_list_dialog(QWidget* parent)
     : QDialog(parent)
     , pasted_text(new QPlainTextEdit(this))
     , open_button(new QPushButton(list_text::tr(list_text::open_file), this))
     , source_label(new QLabel(this))
+    , reading_row(new QWidget(this))
+    , reading_bar(new QProgressBar(reading_row))
+    , reading_label(new QLabel(reading_row))
+    , cancel_reading_button(new QPushButton(list_text::tr(list_text::cancel), reading_row))
     , preview(new QTableWidget(this))
+    , columns_note(new QLabel(this))
     , numbers_column(new QComboBox(this))
     , stickers_column(new QComboBox(this))
     , header_row(new QCheckBox(list_text::tr(list_text::header_row), this))
@@ -36,7 +46,12 @@ number_list_dialog::number_list_dialog(QWidget* parent)
     pasted_text->setObjectName(QStringLiteral("pasted_text"));
     open_button->setObjectName(QStringLiteral("open_file"));
     source_label->setObjectName(QStringLiteral("source"));
+    reading_row->setObjectName(QStringLiteral("reading"));
+    reading_bar->setObjectName(QStringLiteral("reading_bar"));
+    reading_label->setObjectName(QStringLiteral("reading_label"));
+    cancel_reading_button->setObjectName(QStringLiteral("cancel_reading"));
     preview->setObjectName(QStringLiteral("preview"));
+    columns_note->setObjectName(QStringLiteral("columns_note"));
     numbers_column->setObjectName(QStringLiteral("numbers_column"));
     stickers_column->setObjectName(QStringLiteral("stickers_column"));
     header_row->setObjectName(QStringLiteral("header_row"));
@@ -53,10 +68,23 @@ number_list_dialog::number_list_dialog(QWidget* parent)
     preview->setMinimumHeight(preview->verticalHeader()->defaultSectionSize() * 6);
     problems->setMaximumHeight(110);
     summary_label->setWordWrap(true);
+    columns_note->setWordWrap(true);
+    columns_note->hide();
+    // A bar with no range is Qt's busy indicator: a read has no known length.
+    reading_bar->setRange(0, 0);
+    reading_bar->setTextVisible(false);
+    cancel_reading_button->setAutoDefault(false);
+    reading_row->hide();
 
     auto* const source_row = new QHBoxLayout;
     source_row->addWidget(open_button);
     source_row->addWidget(source_label, 1);
+
+    auto* const busy_row = new QHBoxLayout(reading_row);
+    busy_row->setContentsMargins(0, 0, 0, 0);
+    busy_row->addWidget(reading_label);
+    busy_row->addWidget(reading_bar, 1);
+    busy_row->addWidget(cancel_reading_button);
 
     auto* const columns = new QFormLayout;
     columns->addRow(list_text::tr(list_text::numbers_column), numbers_column);
@@ -76,8 +104,10 @@ number_list_dialog::number_list_dialog(QWidget* parent)
     auto* const layout = new QVBoxLayout(this);
     layout->addWidget(pasted_text);
     layout->addLayout(source_row);
+    layout->addWidget(reading_row);
     layout->addWidget(new QLabel(list_text::tr(list_text::preview), this));
     layout->addWidget(preview, 1);
+    layout->addWidget(columns_note);
     layout->addLayout(columns);
     layout->addWidget(summary_label);
     layout->addWidget(new QLabel(list_text::tr(list_text::problems), this));
@@ -89,8 +119,11 @@ number_list_dialog::number_list_dialog(QWidget* parent)
         return QFileDialog::getOpenFileName(this, list_text::tr(list_text::file_caption), QString(),
                                             list_text::tr(list_text::file_filter));
     };
+    read_file = veltora::read_table_file;
     connect(pasted_text, &QPlainTextEdit::textChanged, this, &number_list_dialog::take_pasted_text);
     connect(open_button, &QPushButton::clicked, this, &number_list_dialog::open_file);
+    connect(cancel_reading_button, &QPushButton::clicked, this,
+            &number_list_dialog::cancel_reading);
     for (QComboBox* choice : {numbers_column, stickers_column})
         connect(choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &number_list_dialog::make_list);
@@ -106,16 +139,92 @@ void number_list_dialog::open_file() {
     const QString path = choose_file();
     if (path.isEmpty())
         return;
+    start_reading(path);
+}
+
+namespace {
+// Reading threads not yet deleted; each is deleted on the GUI thread once it ends.
+std::atomic<int> running_reads{0};
+} // namespace
+
+int number_list_dialog::reads_running() {
+    return running_reads;
+}
+
+// Only the path and the reader go to the worker, and its result comes back
+// through a block it shares with the finishing call, so that a dialog closed
+// meanwhile leaves the worker nothing to reach. A thread of its own, not a pool
+// shared with anything else: a read that never ends occupies no one else's
+// thread and keeps no one waiting at exit. Whatever the reader throws stays on
+// the worker, turned into words: an exception must not cross into Qt's event
+// loop, where it would end the program and the window's unsaved form with it.
+void number_list_dialog::start_reading(const QString& path) {
+    cancel_reading();
+    const QString name = QFileInfo(path).fileName();
+    const auto done = std::make_shared<file_reading>();
+    ++running_reads;
+    QThread* const worker = QThread::create([done, reader = read_file, path] {
+        try {
+            done->table = reader(path);
+        } catch (const std::bad_alloc&) {
+            done->result = file_reading::outcome::out_of_memory;
+        } catch (...) {
+            done->result = file_reading::outcome::failed;
+        }
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QObject::destroyed, [] { --running_reads; });
+    connect(worker, &QThread::finished, this,
+            [this, worker, done, name] { reading_done(worker, *done, name); });
+    reading = worker;
+    worker->start();
+    show_reading(name);
+}
+
+void number_list_dialog::reading_done(QThread* worker, file_reading& done, const QString& name) {
+    if (worker != reading)
+        return;
+    reading = nullptr;
+    if (done.result != file_reading::outcome::read) {
+        done.table = {};
+        done.table.failure = list_text::tr(done.result == file_reading::outcome::out_of_memory
+                                               ? list_text::out_of_memory
+                                               : list_text::read_failed)
+                                 .arg(name);
+    }
+    show_reading(QString());
     // The file replaces whatever was pasted; the pasted text must not read again.
     {
         const QSignalBlocker quiet(pasted_text);
         pasted_text->clear();
     }
-    take_table(veltora::read_table_file(path),
-               list_text::tr(list_text::from_file).arg(QFileInfo(path).fileName()));
+    take_table(std::move(done.table), list_text::tr(list_text::from_file).arg(name));
+}
+
+// The worker is left to finish on its own, its result dropped with it, and the
+// dialog shows again what it showed before the read began.
+void number_list_dialog::cancel_reading() {
+    if (!reading)
+        return;
+    disconnect(reading, nullptr, this, nullptr);
+    reading = nullptr;
+    show_reading(QString());
+}
+
+// While a file is read the choices and the accept button wait: they belong to
+// the table shown, which the file is about to replace.
+void number_list_dialog::show_reading(const QString& name) {
+    const bool busy = !name.isEmpty();
+    reading_label->setText(busy ? list_text::tr(list_text::reading).arg(name) : QString());
+    reading_row->setVisible(busy);
+    for (QWidget* choice :
+         std::initializer_list<QWidget*>{numbers_column, stickers_column, header_row})
+        choice->setEnabled(!busy);
+    accept_button->setEnabled(!busy && current && current->usable());
 }
 
 void number_list_dialog::take_pasted_text() {
+    cancel_reading();
     take_table(veltora::read_pasted(pasted_text->toPlainText()),
                list_text::tr(list_text::from_text));
 }
@@ -128,48 +237,50 @@ void number_list_dialog::take_table(veltora::number_table read, const QString& s
     make_list();
 }
 
-// The columns offered are the table's; a choice still within them is kept, and
-// with a header each column is named by its title as well.
+// The columns offered are the table's first columns_shown; a choice still within
+// them is kept, and with a header each column is named by its title as well.
+// The names go in at once: one insertion, not one per column.
 void number_list_dialog::fill_columns() {
     const int numbers_choice = std::max(numbers_column->currentIndex(), 0);
     const int stickers_choice = std::max(stickers_column->currentIndex(), 0);
     const QSignalBlocker quiet_numbers(numbers_column);
     const QSignalBlocker quiet_stickers(stickers_column);
-    numbers_column->clear();
-    stickers_column->clear();
-    stickers_column->addItem(list_text::tr(list_text::no_column));
-    const int count = table.failure ? 0 : table.columns();
+    const int count = table.failure ? 0 : std::min(table.columns(), columns_shown);
+    QStringList names;
+    names.reserve(count);
     for (int column = 0; column < count; ++column) {
         const QString title = header_row->isChecked() ? table.cell(0, column).trimmed() : QString();
-        const QString name =
-            title.isEmpty()
-                ? list_text::tr(list_text::column).arg(column + 1)
-                : list_text::tr(list_text::column_with_title).arg(column + 1).arg(title);
-        numbers_column->addItem(name);
-        stickers_column->addItem(name);
+        names.append(title.isEmpty()
+                         ? list_text::tr(list_text::column).arg(column + 1)
+                         : list_text::tr(list_text::column_with_title).arg(column + 1).arg(title));
     }
+    numbers_column->clear();
+    stickers_column->clear();
+    numbers_column->addItems(names);
+    stickers_column->addItem(list_text::tr(list_text::no_column));
+    stickers_column->addItems(names);
     numbers_column->setCurrentIndex(std::min(numbers_choice, numbers_column->count() - 1));
     stickers_column->setCurrentIndex(std::min(stickers_choice, stickers_column->count() - 1));
 }
 
+// The headers keep their own labels, the column's number and the file's row
+// number, as the choosers and the problems name them. Labels set one by one
+// would lay out every section again per label: a wide row would take time
+// growing with the square of its width.
 void number_list_dialog::fill_preview() {
+    const int all_columns = table.failure ? 0 : table.columns();
     const int rows = table.failure ? 0 : std::min(int(table.rows.size()), preview_rows);
-    const int columns = table.failure ? 0 : table.columns();
+    const int columns = std::min(all_columns, columns_shown);
     preview->clear();
     preview->setRowCount(rows);
     preview->setColumnCount(columns);
-    QStringList column_names;
-    for (int column = 0; column < columns; ++column)
-        column_names.append(QString::number(column + 1));
-    preview->setHorizontalHeaderLabels(column_names);
-    // Row labels are the file's own row numbers, as the problems name them.
-    QStringList row_names;
-    for (int row = 0; row < rows; ++row) {
-        row_names.append(QString::number(row + 1));
+    for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             preview->setItem(row, column, new QTableWidgetItem(table.cell(row, column)));
-    }
-    preview->setVerticalHeaderLabels(row_names);
+    columns_note->setText(all_columns > columns
+                              ? list_text::tr(list_text::columns_cut).arg(columns).arg(all_columns)
+                              : QString());
+    columns_note->setVisible(all_columns > columns);
 }
 
 void number_list_dialog::make_list() {
@@ -184,19 +295,41 @@ void number_list_dialog::make_list() {
     const veltora::list_columns columns{numbers_column->currentIndex(),
                                         stickers_column->currentIndex() - 1,
                                         header_row->isChecked()};
-    current =
-        std::make_shared<const veltora::number_list>(veltora::make_number_list(table, columns));
-    const auto& found = current->problems;
-    const int shown = std::min(int(found.size()), problems_shown);
-    for (int index = 0; index < shown; ++index) {
-        auto* const line = new QListWidgetItem(veltora::problem_text(found[std::size_t(index)]));
-        if (veltora::is_blocking(found[std::size_t(index)].kind))
-            line->setForeground(Qt::red);
-        problems->addItem(line);
+    try {
+        current =
+            std::make_shared<const veltora::number_list>(veltora::make_number_list(table, columns));
+    } catch (const std::bad_alloc&) {
+        current.reset();
+        summary_label->setText(list_text::tr(list_text::list_out_of_memory));
+        accept_button->setEnabled(false);
+        return;
     }
-    if (int(found.size()) > shown)
-        problems->addItem(list_text::tr(list_text::more_problems).arg(int(found.size()) - shown));
+    show_problems();
     const bool usable = current->usable();
     summary_label->setText(usable ? current->summary() : list_text::tr(list_text::not_usable));
     accept_button->setEnabled(usable);
+}
+
+// Every problem of the whole list is listed, and first: the core puts them last,
+// where a long run of row problems would push them past the lines shown. Row
+// problems follow in row order up to problems_shown; the rest are counted.
+void number_list_dialog::show_problems() {
+    std::vector<const veltora::list_problem*> order;
+    order.reserve(current->problems.size());
+    for (const veltora::list_problem& problem : current->problems)
+        if (problem.row == 0)
+            order.push_back(&problem);
+    const std::size_t whole_list = order.size();
+    for (const veltora::list_problem& problem : current->problems)
+        if (problem.row != 0)
+            order.push_back(&problem);
+    const std::size_t shown = std::min(order.size(), whole_list + std::size_t(problems_shown));
+    for (std::size_t index = 0; index < shown; ++index) {
+        auto* const line = new QListWidgetItem(veltora::problem_text(*order[index]));
+        if (veltora::is_blocking(order[index]->kind))
+            line->setForeground(Qt::red);
+        problems->addItem(line);
+    }
+    if (order.size() > shown)
+        problems->addItem(list_text::tr(list_text::more_problems).arg(order.size() - shown));
 }

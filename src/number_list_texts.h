@@ -18,7 +18,13 @@ constexpr const char* file_caption = "Открыть список номеров
 constexpr const char* file_filter = "Списки номеров (*.txt *.csv *.tsv *.xlsx);;Все файлы (*)";
 constexpr const char* from_file = "Файл: %1";
 constexpr const char* from_text = "Вставленный текст";
+constexpr const char* reading = "Чтение файла %1…";
+constexpr const char* out_of_memory = "Не хватает памяти, чтобы прочитать файл %1";
+constexpr const char* read_failed = "Не удалось прочитать файл %1";
+constexpr const char* list_out_of_memory = "Не хватает памяти, чтобы составить список";
 constexpr const char* preview = "Первые строки";
+constexpr const char* columns_cut =
+    "Показаны первые %1 столбцов из %2: столбцы правее не показываются и не выбираются";
 constexpr const char* numbers_column = "Столбец с номерами СИ";
 constexpr const char* stickers_column = "Столбец с номерами наклеек";
 constexpr const char* no_column = "нет";

@@ -2,7 +2,9 @@
 // controls (pasted text, a file through the chooser seam, the column choices,
 // the header box), the number row and the locked batch size while a list is in
 // use, the way back to the counter, the sticker numbers of tab 2, a template
-// that keeps the list, and the bytes the window writes for a list.
+// that keeps the list, and the bytes the window writes for a list. A file is
+// read on a worker: a read that never ends leaves the dialog live and can be
+// abandoned, and a row thousands of cells wide shows only its first columns.
 
 #include "window_fixture.h"
 
@@ -16,18 +18,30 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <future>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +64,142 @@ void choose(QComboBox* combo, int index) {
         QTest::keyClick(combo, Qt::Key_Down);
     while (combo->currentIndex() > index)
         QTest::keyClick(combo, Qt::Key_Up);
+}
+
+// Whether the dialog shows a file being read.
+bool reading(QWidget* dialog) {
+    const auto* row = control<QWidget>(dialog, "reading");
+    return row && !row->isHidden();
+}
+
+// Opens the file the chooser seam gives and waits, within a bound, for its table.
+bool open_chosen_file(QWidget* dialog) {
+    QTest::mouseClick(control<QPushButton>(dialog, "open_file"), Qt::LeftButton);
+    return QTest::qWaitFor([dialog] { return !reading(dialog); }, 10000);
+}
+
+// Whether every reading thread has ended and is gone, within a bound.
+bool workers_done() {
+    return QTest::qWaitFor([] { return number_list_dialog::reads_running() == 0; }, 10000);
+}
+
+// A named pipe that nobody writes to: opening it for reading waits for a writer,
+// so a read of it never ends on its own.
+class stuck_pipe final {
+    const QByteArray name;
+
+public:
+    explicit stuck_pipe(const QString& path)
+        : name(QFile::encodeName(path))
+        , made(::mkfifo(name.constData(), 0600) == 0) {}
+    ~stuck_pipe() { release(); }
+    stuck_pipe(const stuck_pipe&) = delete;
+    stuck_pipe& operator=(const stuck_pipe&) = delete;
+
+    bool made;
+
+    // Runs `act`, which must return at once. Should it wait on the pipe instead,
+    // the pipe is written after a bound so that it returns and the test fails
+    // rather than hangs; the answer is then false.
+    bool returns_at_once(const std::function<void()>& act) {
+        std::promise<void> returned;
+        std::atomic<bool> released{false};
+        std::thread watchdog([this, &released, done = returned.get_future()] {
+            if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+                return;
+            while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+                if (write_once({}))
+                    released = true;
+        });
+        act();
+        returned.set_value();
+        watchdog.join();
+        return !released;
+    }
+
+    // Plays the writer for every reader that waits on the pipe, within a bound,
+    // until no reading thread is left: writes `bytes` to it and closes it.
+    void release(const QByteArray& bytes = {}) {
+        QElapsedTimer waited;
+        waited.start();
+        while (number_list_dialog::reads_running() > 0 && waited.elapsed() < 10000) {
+            write_once(bytes);
+            QTest::qWait(1);
+        }
+    }
+
+private:
+    // Gives the bytes to a reader waiting on the pipe, if there is one.
+    bool write_once(const QByteArray& bytes) {
+        const int end = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        if (end < 0)
+            return false;
+        if (!bytes.isEmpty() && ::write(end, bytes.constData(), std::size_t(bytes.size())) < 0)
+            qWarning("could not write the pipe: %d", errno);
+        ::close(end);
+        return true;
+    }
+};
+
+// A slow file: reading any file named "slow.csv" waits until release(), then
+// gives four numbers; any other file is read as usual. It stands for a read
+// that takes as long as the test likes, whatever the core's readers refuse.
+class held_read final {
+public:
+    held_read() = default;
+    ~held_read() { release(); }
+    held_read(const held_read&) = delete;
+    held_read& operator=(const held_read&) = delete;
+
+    std::function<veltora::number_table(const QString&)> reader() const {
+        return [gate = opened](const QString& path) {
+            if (!path.endsWith(QLatin1String("slow.csv")))
+                return veltora::read_table_file(path);
+            gate.wait();
+            return veltora::read_pasted(QStringLiteral("Ж-1\nЖ-2\nЖ-3\nЖ-4\n"));
+        };
+    }
+    void release() {
+        if (!released.exchange(true))
+            gate.set_value();
+    }
+
+    // Runs `act`, which must return at once. Should it wait for the read
+    // instead, the read is released after a bound so that the test fails
+    // rather than hangs; the answer is then false.
+    bool returns_at_once(const std::function<void()>& act) {
+        std::promise<void> returned;
+        std::atomic<bool> waited{false};
+        std::thread watchdog([this, &waited, done = returned.get_future()] {
+            if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                waited = true;
+                release();
+            }
+        });
+        act();
+        returned.set_value();
+        watchdog.join();
+        return !waited;
+    }
+
+private:
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<bool> released{false};
+};
+
+// A CSV file of `rows` rows of `columns` cells each, the cell of column c in row r
+// being "r.c" (both from 1).
+void write_wide_table(const QString& path, int rows, int columns) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int row = 1; row <= rows; ++row) {
+        QByteArray line;
+        for (int column = 1; column <= columns; ++column)
+            line += (column > 1 ? ";" : "") + QByteArray::number(row) + '.' +
+                    QByteArray::number(column);
+        file.write(line + "\n");
+    }
 }
 
 QStringList problems_of(QWidget* dialog) {
@@ -98,6 +248,15 @@ private slots:
     void windowWritesTheListBatch();
     void stickerRunBeyondTheLastIsRefused();
     void templateKeepsTheList();
+    void readingIsAbandoned_data();
+    void readingIsAbandoned();
+    void closingWhileReadingIsSafe();
+    void wideRowShowsItsFirstColumns_data();
+    void wideRowShowsItsFirstColumns();
+    void failedReadIsShown_data();
+    void failedReadIsShown();
+    void wholeListProblemsComeFirst();
+    void listStaysWhileABatchIsWritten();
 };
 
 void test_number_list_window::dialogReadsWhatIsPasted_data() {
@@ -183,7 +342,7 @@ void test_number_list_window::dialogOpensAFile() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     paste_into(&dialog, QStringLiteral("старое\n"));
-    QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+    QVERIFY(open_chosen_file(&dialog));
 
     QCOMPARE(control<QLabel>(&dialog, "source")->text(), QStringLiteral("Файл: поставка.csv"));
     QVERIFY(control<QPlainTextEdit>(&dialog, "pasted_text")->toPlainText().isEmpty());
@@ -191,7 +350,8 @@ void test_number_list_window::dialogOpensAFile() {
     QCOMPARE(preview->rowCount(), number_list_dialog::preview_rows);
     QCOMPARE(preview->columnCount(), 2);
     QCOMPARE(preview->item(1, 1)->text(), QStringLiteral("W-001; серия"));
-    QCOMPARE(preview->verticalHeaderItem(9)->text(), QStringLiteral("10"));
+    QCOMPARE(preview->model()->headerData(9, Qt::Vertical).toString(), QStringLiteral("10"));
+    QCOMPARE(preview->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("2"));
 
     click_choice(control<QCheckBox>(&dialog, "header_row"));
     auto* const numbers = control<QComboBox>(&dialog, "numbers_column");
@@ -203,7 +363,7 @@ void test_number_list_window::dialogOpensAFile() {
 
     // A chooser cancelled keeps what was read.
     dialog.choose_file = [] { return QString(); };
-    QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+    QVERIFY(open_chosen_file(&dialog));
     QCOMPARE(dialog.list()->size(), 12);
 
     // A workbook that cannot be read says why, shows nothing and cannot be used.
@@ -214,7 +374,7 @@ void test_number_list_window::dialogOpensAFile() {
         file.write("PK\x03\x04 not really a workbook");
     }
     dialog.choose_file = [&broken] { return broken; };
-    QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+    QVERIFY(open_chosen_file(&dialog));
     QVERIFY(!dialog.list());
     QVERIFY(!control<QPushButton>(&dialog, "accept")->isEnabled());
     QCOMPARE(preview->rowCount(), 0);
@@ -426,6 +586,290 @@ void test_number_list_window::templateKeepsTheList() {
     QVERIFY(widget_named<QLineEdit>(opened, "lineEdit_27")->isEnabled());
     QVERIFY(!widget_named<QCheckBox>(opened, "checkBox_sticker_run")->isChecked());
     QVERIFY(opened.current_form() == plain);
+}
+
+void test_number_list_window::readingIsAbandoned_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("by its cancel button: the list read before stays")
+        << "cancel"
+        << "Вставленный текст"
+        << "Из списка: 3 номера (А-1 … А-3)";
+    QTest::newRow("by another file, read meanwhile") << "another file"
+                                                     << "Файл: другой.csv"
+                                                     << "Из списка: 2 номера (Д-1 … Д-2)";
+    QTest::newRow("by a pasted text") << "paste"
+                                      << "Вставленный текст"
+                                      << "Из списка: 2 номера (Б-1 … Б-2)";
+}
+
+// A read that never ends on its own leaves the dialog live: the click returns
+// at once, the busy row names the file, and the list shown waits, unusable,
+// until the read is abandoned. The abandoned read's table, when it comes at
+// last, is not taken.
+void test_number_list_window::readingIsAbandoned() {
+    QFETCH(QString, how);
+    QFETCH(QString, source);
+    QFETCH(QString, summary);
+
+    QTemporaryDir directory;
+    held_read slow;
+    const QString other = directory.filePath(QStringLiteral("другой.csv"));
+    {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Д-1\nД-2\n");
+    }
+    number_list_dialog dialog;
+    dialog.read_file = slow.reader();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    paste_into(&dialog, QStringLiteral("А-1\nА-2\nА-3\n"));
+    const auto before = dialog.list();
+    QVERIFY(before && before->usable());
+    auto* const accept = control<QPushButton>(&dialog, "accept");
+    auto* const numbers = control<QComboBox>(&dialog, "numbers_column");
+    auto* const summary_label = control<QLabel>(&dialog, "summary");
+    auto* const source_label = control<QLabel>(&dialog, "source");
+
+    dialog.choose_file = [&directory] { return directory.filePath(QStringLiteral("slow.csv")); };
+    QVERIFY(slow.returns_at_once([&dialog] {
+        QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+    }));
+    QVERIFY(reading(&dialog));
+    QCOMPARE(control<QLabel>(&dialog, "reading_label")->text(),
+             QStringLiteral("Чтение файла slow.csv…"));
+    const auto* bar = control<QProgressBar>(&dialog, "reading_bar");
+    QVERIFY(bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0);
+    QVERIFY(control<QPushButton>(&dialog, "cancel_reading")->isVisible());
+    QVERIFY(!accept->isEnabled());
+    QVERIFY(!numbers->isEnabled());
+    QCOMPARE(summary_label->text(), QStringLiteral("Из списка: 3 номера (А-1 … А-3)"));
+    QCOMPARE(source_label->text(), QStringLiteral("Вставленный текст"));
+    QCOMPARE(control<QPlainTextEdit>(&dialog, "pasted_text")->toPlainText(),
+             QStringLiteral("А-1\nА-2\nА-3\n"));
+    QCOMPARE(control<QTableWidget>(&dialog, "preview")->item(2, 0)->text(), QStringLiteral("А-3"));
+
+    if (how == QLatin1String("cancel")) {
+        QTest::mouseClick(control<QPushButton>(&dialog, "cancel_reading"), Qt::LeftButton);
+    } else if (how == QLatin1String("another file")) {
+        dialog.choose_file = [&other] { return other; };
+        QVERIFY(open_chosen_file(&dialog));
+    } else {
+        paste_into(&dialog, QStringLiteral("Б-1\nБ-2\n"));
+    }
+    QVERIFY(!reading(&dialog));
+    QCOMPARE(source_label->text(), source);
+    QCOMPARE(summary_label->text(), summary);
+    QVERIFY(accept->isEnabled());
+    QVERIFY(numbers->isEnabled());
+    if (how == QLatin1String("cancel"))
+        QCOMPARE(dialog.list(), before);
+
+    slow.release();
+    QVERIFY(workers_done());
+    QCOMPARE(source_label->text(), source);
+    QCOMPARE(summary_label->text(), summary);
+}
+
+// A named pipe nobody writes to never hangs the dialog: the click returns at
+// once, whether the read waits on the pipe or the pipe is refused, and the
+// dialog closes at once with the window's form as it was. A dialog destroyed
+// while a read runs is not reached by the read that ends afterwards.
+void test_number_list_window::closingWhileReadingIsSafe() {
+    QTemporaryDir directory;
+    stuck_pipe pipe(directory.filePath(QStringLiteral("stuck.csv")));
+    QVERIFY(pipe.made);
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(9);
+    window.choose_number_file = [&directory] {
+        return directory.filePath(QStringLiteral("stuck.csv"));
+    };
+    bool returned = false;
+    QVERIFY(through_dialog(
+        window,
+        [&](QWidget* dialog) {
+            returned = pipe.returns_at_once([dialog] {
+                QTest::mouseClick(control<QPushButton>(dialog, "open_file"), Qt::LeftButton);
+            });
+        },
+        "cancel"));
+    QVERIFY(returned);
+    QVERIFY(!widget_named<QLabel>(window, "label_number_list")->isVisible());
+    QCOMPARE(widget_named<QSpinBox>(window, "spinBox_3")->value(), 9);
+
+    pipe.release();
+    QVERIFY(workers_done());
+
+    held_read slow;
+    {
+        number_list_dialog dialog;
+        dialog.read_file = slow.reader();
+        dialog.choose_file = [&directory] {
+            return directory.filePath(QStringLiteral("slow.csv"));
+        };
+        QVERIFY(slow.returns_at_once([&dialog] {
+            QTest::mouseClick(control<QPushButton>(&dialog, "open_file"), Qt::LeftButton);
+        }));
+        QVERIFY(reading(&dialog));
+    }
+    QCOMPARE(number_list_dialog::reads_running(), 1);
+    slow.release();
+    QVERIFY(workers_done());
+    QVERIFY(!window.current_form().numbers.list);
+}
+
+void test_number_list_window::wideRowShowsItsFirstColumns_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("as many columns as are shown") << 100 << 100 << QString();
+    QTest::newRow("one column more") << 101 << 100
+                                     << "Показаны первые 100 столбцов из 101: столбцы правее не "
+                                        "показываются и не выбираются";
+    QTest::newRow("ten thousand columns") << 10000 << 100
+                                          << "Показаны первые 100 столбцов из 10000: столбцы "
+                                             "правее не показываются и не выбираются";
+}
+
+// A row as wide as a spreadsheet's costs the dialog only the columns it shows:
+// the preview and both choosers stop at columns_shown, and a note says so. The
+// last column shown can still be the list's.
+void test_number_list_window::wideRowShowsItsFirstColumns() {
+    QFETCH(int, columns);
+    QFETCH(int, shown);
+    QFETCH(QString, note);
+    QCOMPARE(number_list_dialog::columns_shown, 100);
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("wide.csv"));
+    write_wide_table(path, 12, columns);
+    number_list_dialog dialog;
+    dialog.choose_file = [&path] { return path; };
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(open_chosen_file(&dialog));
+
+    const auto* preview = control<QTableWidget>(&dialog, "preview");
+    QCOMPARE(preview->columnCount(), shown);
+    QCOMPARE(preview->rowCount(), number_list_dialog::preview_rows);
+    QCOMPARE(preview->item(9, shown - 1)->text(), QStringLiteral("10.%1").arg(shown));
+    QCOMPARE(preview->model()->headerData(shown - 1, Qt::Horizontal).toString(),
+             QString::number(shown));
+    auto* const numbers = control<QComboBox>(&dialog, "numbers_column");
+    QCOMPARE(numbers->count(), shown);
+    QCOMPARE(control<QComboBox>(&dialog, "stickers_column")->count(), shown + 1);
+    const auto* note_label = control<QLabel>(&dialog, "columns_note");
+    QCOMPARE(note_label->text(), note);
+    QCOMPARE(note_label->isVisible(), !note.isEmpty());
+
+    choose(numbers, shown - 1);
+    QCOMPARE(control<QLabel>(&dialog, "summary")->text(),
+             QStringLiteral("Из списка: 12 номеров (1.%1 … 12.%1)").arg(shown));
+}
+
+void test_number_list_window::failedReadIsShown_data() {
+    QTest::addColumn<bool>("out_of_memory");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("memory runs out") << true << "Не хватает памяти, чтобы прочитать файл big.csv";
+    QTest::newRow("anything else thrown") << false << "Не удалось прочитать файл big.csv";
+}
+
+// Whatever the reader throws on its thread comes back as words in the dialog,
+// never through the event loop, which would end the program and the form.
+void test_number_list_window::failedReadIsShown() {
+    QFETCH(bool, out_of_memory);
+    QFETCH(QString, summary);
+
+    number_list_dialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    paste_into(&dialog, QStringLiteral("А-1\n"));
+    dialog.choose_file = [] { return QStringLiteral("/nowhere/big.csv"); };
+    dialog.read_file = [out_of_memory](const QString&) -> veltora::number_table {
+        if (out_of_memory)
+            throw std::bad_alloc();
+        throw std::runtime_error("unexpected");
+    };
+    QVERIFY(open_chosen_file(&dialog));
+    QCOMPARE(control<QLabel>(&dialog, "summary")->text(), summary);
+    QCOMPARE(control<QLabel>(&dialog, "source")->text(), QStringLiteral("Файл: big.csv"));
+    QVERIFY(!dialog.list());
+    QVERIFY(!control<QPushButton>(&dialog, "accept")->isEnabled());
+    QCOMPARE(control<QTableWidget>(&dialog, "preview")->rowCount(), 0);
+    QVERIFY(workers_done());
+}
+
+// A problem of the whole list is shown first, however many row problems come
+// before it: here the list is one number too long for a batch, after more
+// skipped rows than the dialog lists.
+void test_number_list_window::wholeListProblemsComeFirst() {
+    const int skipped = number_list_dialog::problems_shown + 5;
+    const int numbers = veltora::form_limits::total_results_max + 1;
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("long.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray text;
+        for (int row = 0; row < skipped; ++row)
+            text += " \n";
+        for (int number = 1; number <= numbers; ++number)
+            text += 'N' + QByteArray::number(number) + '\n';
+        file.write(text);
+    }
+    number_list_dialog dialog;
+    dialog.choose_file = [&path] { return path; };
+    QVERIFY(open_chosen_file(&dialog));
+
+    const QStringList shown = problems_of(&dialog);
+    QCOMPARE(shown.size(), 1 + number_list_dialog::problems_shown + 1);
+    QCOMPARE(shown.first(),
+             QStringLiteral("В списке 500001 номер, в партии может быть не больше 500000"));
+    QCOMPARE(shown.at(1), QStringLiteral("Строка 1: нет номера, строка пропущена"));
+    QCOMPARE(shown.last(), QStringLiteral("… и ещё замечаний: 5"));
+    QVERIFY(!control<QPushButton>(&dialog, "accept")->isEnabled());
+}
+
+// While a batch is written the list's buttons are out of reach with the rest of
+// the form, so the list under the batch cannot change; the batch writes it whole.
+void test_number_list_window::listStaysWhileABatchIsWritten() {
+    QTemporaryDir directory;
+    main_window window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill_complete_form(window);
+    QVERIFY(through_dialog(window, take_pasted_table));
+    auto* const open_list = widget_named<QPushButton>(window, "pushButton_number_list");
+    auto* const clear_list = widget_named<QPushButton>(window, "pushButton_clear_list");
+
+    std::unique_ptr<generation_machine::hold> held;
+    bool reachable = true;
+    bool list_kept = false;
+    window.choose_directory = [&] {
+        held = window.hold_generation();
+        QTimer::singleShot(0, this, [&] {
+            reachable = open_list->isEnabled() || clear_list->isEnabled();
+            QTest::mouseClick(clear_list, Qt::LeftButton);
+            list_kept = window.current_form().numbers.list != nullptr;
+            held.reset();
+        });
+        return directory.path();
+    };
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QVERIFY(generation_ended(window));
+    QVERIFY(!reachable);
+    QVERIFY(list_kept);
+    const QByteArray written = written::files_in(directory.path()).values().join();
+    for (const char* number : {"ЗВ-1", "ЗВ-2", "ЗВ-3"})
+        QVERIFY(written.contains(QByteArray("<kvel:manufactureNum>") + number +
+                                 "</kvel:manufactureNum>"));
 }
 
 QTEST_MAIN(test_number_list_window)
