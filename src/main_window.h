@@ -324,6 +324,7 @@ private:
     // The opened template and whether the form has changed since.
     void make_memory();
     void fill_recent_menu();
+    void enable_recent_menu(bool form_enabled);
     void follow_changes();
     void template_taken(const QString& path);
     bool may_discard_changes();

@@ -527,28 +527,69 @@ void test_form_templates::failedSaveIsReported() {
     QVERIFY(QDir(directory->path()).isEmpty());
 }
 
-// While a generation runs the tabs are locked, and so is opening a template: it
-// would rewrite the form under the batch. Saving stays possible.
+// While a generation runs the tabs are locked, and so is opening a template,
+// from Open or from the recent templates: it would rewrite the form under the
+// batch. Saving stays possible. Looked at while the operator is asked for the
+// directory and while the batch is written.
 void test_form_templates::noTemplateOpensDuringAGeneration() {
     const auto window = show_window();
     QVERIFY(window);
     fill_complete_form(*window);
-    bool open_enabled_while_choosing = true;
-    bool save_enabled_while_choosing = false;
+    const QString recent_path = directory->filePath(QStringLiteral("recent.json"));
+    save(*window, recent_path);
+    QMenu* const recent = window->findChild<QMenu*>(QStringLiteral("recent_menu"));
+    QVERIFY(recent);
+    emit recent->aboutToShow();
+    QVERIFY(recent->isEnabled());
+    QVERIFY(!recent->actions().isEmpty());
+    // The recent template differs from the form, so an open that slipped through
+    // would show in the form.
+    widget_named<QLineEdit>(*window, "lineEdit_8")->setText(QStringLiteral("ООО \"Другое\""));
+    const veltora::form_model before = window->current_form();
+
+    struct locks {
+        bool open = true;
+        bool save = false;
+        bool recent = true;
+    };
+    const auto locks_now = [&] {
+        return locks{widget_named<QAction>(*window, "action_open_template")->isEnabled(),
+                     widget_named<QAction>(*window, "action_save_template")->isEnabled(),
+                     recent->isEnabled()};
+    };
+    locks while_choosing;
+    locks while_writing;
+    generation_machine::state held_state = generation_machine::state::ready;
+    QTemporaryDir batch;
+    std::unique_ptr<generation_machine::hold> held;
+    window->set_completion_interval(1);
     window->choose_directory = [&] {
-        open_enabled_while_choosing =
-            widget_named<QAction>(*window, "action_open_template")->isEnabled();
-        save_enabled_while_choosing =
-            widget_named<QAction>(*window, "action_save_template")->isEnabled();
+        while_choosing = locks_now();
         window->activateWindow();
         QTest::keySequence(window.get(), QKeySequence::Open);
-        return QString();
+        held = window->hold_generation();
+        QTimer::singleShot(0, window.get(), [&] {
+            held_state = window->generation_state();
+            while_writing = locks_now();
+            // A recent entry reached all the same (a stale pointer, a key) opens nothing.
+            for (QAction* entry : recent->actions())
+                entry->trigger();
+            held.reset();
+        });
+        return batch.path();
     };
     QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
-    QVERIFY(!open_enabled_while_choosing);
-    QVERIFY(save_enabled_while_choosing);
-    // Cancelling the chooser returns the window to the ready state.
-    QVERIFY(widget_named<QAction>(*window, "action_open_template")->isEnabled());
+    QVERIFY(generation_ended(*window));
+    QCOMPARE(held_state, generation_machine::state::writing);
+    for (const locks& seen : {while_choosing, while_writing}) {
+        QVERIFY(!seen.open);
+        QVERIFY(seen.save);
+        QVERIFY(!seen.recent);
+    }
+    QVERIFY(window->current_form() == before);
+    // Back in the ready state, both ways of opening are offered again.
+    QTRY_VERIFY(widget_named<QAction>(*window, "action_open_template")->isEnabled());
+    QVERIFY(recent->isEnabled());
     QVERIFY(widget_named<QTabWidget>(*window, "tabWidget")->isEnabled());
 }
 
