@@ -249,6 +249,7 @@ private:
     QString& stored_date_of(const QLineEdit* date_field);
     void date_field_event(QLineEdit* date_field, const QEvent* event);
     void validate_date(QLineEdit* date_field);
+    void commit_typed_dates();
     void take_picked_date(QLineEdit* date_field);
     void clear_date(QLineEdit* date_field);
     bool calendar_open = false;

@@ -87,6 +87,7 @@ void main_window::template_taken(const QString& path) {
 bool main_window::may_discard_changes() {
     // Without a template the form is judged against the empty start form, so an
     // untouched window opens a template without a question.
+    commit_typed_dates();
     follow_changes();
     if (!form_changed)
         return true;

@@ -194,6 +194,8 @@ private slots:
     void badTemplates();
     void failedSaveIsReported();
     void noTemplateOpensDuringAGeneration();
+    void typedDateCountsBeforeLeavingItsField_data();
+    void typedDateCountsBeforeLeavingItsField();
     void manyPagesOpenInLinearTime();
 
 private:
@@ -591,6 +593,58 @@ void test_form_templates::noTemplateOpensDuringAGeneration() {
     QTRY_VERIFY(widget_named<QAction>(*window, "action_open_template")->isEnabled());
     QVERIFY(recent->isEnabled());
     QVERIFY(widget_named<QTabWidget>(*window, "tabWidget")->isEnabled());
+}
+
+void test_form_templates::typedDateCountsBeforeLeavingItsField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("saving"); // else opening
+    QTest::newRow("a verification date still being typed is saved by Ctrl+S")
+        << "lineEdit_9"
+        << "verification_date" << true;
+    QTest::newRow("a valid-until date still being typed is saved by Ctrl+S")
+        << "lineEdit_10"
+        << "valid_until" << true;
+    QTest::newRow("a verification date still being typed makes Ctrl+O ask first")
+        << "lineEdit_9"
+        << "verification_date" << false;
+    QTest::newRow("a valid-until date still being typed makes Ctrl+O ask first")
+        << "lineEdit_10"
+        << "valid_until" << false;
+}
+
+// A date field takes a typed date when editing ends; the keys of the menu's
+// commands leave the focus in the field, so they must take it themselves.
+void test_form_templates::typedDateCountsBeforeLeavingItsField() {
+    QFETCH(QString, field);
+    QFETCH(QString, key);
+    QFETCH(bool, saving);
+    const auto window = show_window();
+    QVERIFY(window);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QString path = directory->filePath(QStringLiteral("dated.json"));
+    auto* const date_field = widget_named<QLineEdit>(*window, qPrintable(field));
+    QTest::keyClicks(date_field, QStringLiteral("15.3.2024"));
+
+    if (saving) {
+        window->choose_template_to_save = [path] { return path; };
+        QTest::keySequence(date_field, QKeySequence::Save);
+        const QJsonObject saved = QJsonDocument::fromJson(written::contents(path)).object();
+        QCOMPARE(saved.value(QStringLiteral("verification")).toObject().value(key).toString(),
+                 QStringLiteral("2024-03-15"));
+        // The field shows the date as leaving it would have.
+        QCOMPARE(date_field->text(), QStringLiteral("15.03.2024"));
+        return;
+    }
+    QVERIFY(!veltora::save_template(path, veltora::form_model()));
+    window->choose_template_to_open = [path] { return path; };
+    modal_answers answers({click_button(QStringLiteral("Отмена"))});
+    QTest::keySequence(date_field, QKeySequence::Open);
+    QVERIFY(answers.all_answered());
+    // Cancelled: the typed date stays, taken as the form's own.
+    QCOMPARE(date_field->text(), QStringLiteral("15.03.2024"));
+    QVERIFY(!(window->current_form() == veltora::form_model()));
 }
 
 // Opening builds the pages without judging the whole tab for each one: the
