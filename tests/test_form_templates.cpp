@@ -4,6 +4,7 @@
 // leave the form exactly as it was and name every problem.
 
 #include "field_values.h"
+#include "paged_form.h"
 #include "window_fixture.h"
 
 #include "calendar.h"
@@ -154,28 +155,19 @@ void fill_rich_form(main_window& window) {
     open_section(window, 0);
 }
 
-// A complete form whose strips hold `pages` data tabs each, every tab filled.
-veltora::form_model form_with_pages(int pages) {
-    veltora::form_model form;
-    form.mitypeNumber = QStringLiteral("12345-67");
-    form.modification = QStringLiteral("М-1");
-    form.serial_counter = QStringLiteral("1");
-    form.signCipher = QStringLiteral("АБВ");
-    form.miOwner = QStringLiteral("ООО");
-    form.vrfDate = QStringLiteral("2024-03-15");
-    form.method = QStringLiteral("МП");
-    form.temperature = QStringLiteral("20");
-    form.pressure = QStringLiteral("101");
-    form.hymidity = QStringLiteral("50");
-    for (int page = 0; page < pages; ++page) {
-        form.reference_materials.push_back(
-            {QStringLiteral("ГСО %1").arg(page), 2000 + page % 60, QString::number(page), {}});
-        form.measuring_instruments.push_back(
-            {QStringLiteral("%1-13").arg(page), page % 2 ? QString::number(page) : QString(),
-             page % 2 ? QString() : QStringLiteral("ИНВ-%1").arg(page)});
+// Counts the widgets made with the window as their parent: every means page is one.
+class widgets_made final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            ++count;
+        return QObject::eventFilter(watched, event);
     }
-    return form;
-}
+};
 
 } // namespace
 
@@ -196,7 +188,7 @@ private slots:
     void noTemplateOpensDuringAGeneration();
     void typedDateCountsBeforeLeavingItsField_data();
     void typedDateCountsBeforeLeavingItsField();
-    void manyPagesOpenInLinearTime();
+    void manyPagesOpenWithWorkInProportion();
 
 private:
     std::unique_ptr<main_window> show_window();
@@ -647,41 +639,48 @@ void test_form_templates::typedDateCountsBeforeLeavingItsField() {
     QVERIFY(!(window->current_form() == veltora::form_model()));
 }
 
-// Opening builds the pages without judging the whole tab for each one: the
-// time grows with the number of pages, not with its square or cube. Measured
-// as the best of two openings at a quarter of the page limit and at the limit.
-void test_form_templates::manyPagesOpenInLinearTime() {
-    const auto opening_time = [this](int pages) -> qint64 {
-        const veltora::form_model form = form_with_pages(pages);
+// Opening builds each page once and judges the whole form a fixed number of
+// times, however many pages there are: every judgement walks every page, so one
+// per page would grow with the square of the pages. Counted, not timed, at a
+// quarter of the page limit and at the limit (the time is bench_template_open's).
+void test_form_templates::manyPagesOpenWithWorkInProportion() {
+    struct work {
+        int judgements = -1;
+        int widgets = -1;
+    };
+    const auto opening = [this](int pages) -> work {
+        const veltora::form_model form = veltora::form_with_pages(pages);
         const QString path = directory->filePath(QStringLiteral("pages_%1.json").arg(pages));
         if (veltora::save_template(path, form))
-            return -1;
-        qint64 best = -1;
-        for (int round = 0; round < 2; ++round) {
-            const auto window = show_window();
-            if (!window)
-                return -1;
-            QElapsedTimer clock;
-            clock.start();
-            open(*window, path);
-            const qint64 elapsed = clock.elapsed();
-            if (!(window->current_form() == form) ||
-                !widget_named<QPushButton>(*window, "pushButton")->isEnabled() ||
-                widget_named<QTabWidget>(*window, "tabWidget_3")->count() != pages + 1)
-                return -1;
-            best = best < 0 ? elapsed : std::min(best, elapsed);
-        }
-        return best;
+            return {};
+        const auto window = show_window();
+        if (!window)
+            return {};
+        QSignalSpy judged(window.get(), &main_window::form_judged);
+        widgets_made made;
+        window->installEventFilter(&made);
+        open(*window, path);
+        window->removeEventFilter(&made);
+        if (!(window->current_form() == form) ||
+            !widget_named<QPushButton>(*window, "pushButton")->isEnabled() ||
+            widget_named<QTabWidget>(*window, "tabWidget_2")->count() != pages + 1 ||
+            widget_named<QTabWidget>(*window, "tabWidget_3")->count() != pages + 1)
+            return {};
+        return {int(judged.count()), made.count};
     };
-    const qint64 quarter = opening_time(75);
-    const qint64 full = opening_time(300);
-    QVERIFY(quarter >= 0 && full >= 0);
-    qInfo("opening 2 x 75 pages: %lld ms, 2 x 300 pages: %lld ms", quarter, full);
-    // Four times the pages: sixteen times the time would be quadratic. Qt's tab
-    // bar lays out all its tabs for each one added, which keeps the growth above
-    // linear; a check of the whole tab per page made it about cubic.
-    QVERIFY2(full < 16 * std::max<qint64>(quarter, 25),
-             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(full).arg(quarter)));
+    const int quarter = veltora::template_pages_max / 4;
+    const work few = opening(quarter);
+    const work many = opening(veltora::template_pages_max);
+    QVERIFY(few.judgements >= 0 && many.judgements >= 0);
+    QCOMPARE(many.judgements, few.judgements);
+    // Two pages (one per strip) for each page count, and the same few others.
+    QVERIFY2(many.widgets >= 2 * veltora::template_pages_max &&
+                 many.widgets - few.widgets == 2 * (veltora::template_pages_max - quarter),
+             qPrintable(QStringLiteral("%1 widgets for 2 x %2 pages, %3 for 2 x %4")
+                            .arg(many.widgets)
+                            .arg(veltora::template_pages_max)
+                            .arg(few.widgets)
+                            .arg(quarter)));
 }
 
 QTEST_MAIN(test_form_templates)
