@@ -203,6 +203,7 @@ void main_window::show_generation() {
     ui.tabWidget->setEnabled(shown.form_enabled);
     // A template opened now would rewrite the form under a running batch.
     ui.action_open_template->setEnabled(shown.form_enabled);
+    enable_recent_menu(shown.form_enabled);
     ui.pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
                                ? done_button_text()
                                : form_text::tr(shown.button_text));

@@ -249,6 +249,7 @@ private:
     QString& stored_date_of(const QLineEdit* date_field);
     void date_field_event(QLineEdit* date_field, const QEvent* event);
     void validate_date(QLineEdit* date_field);
+    void commit_typed_dates();
     void take_picked_date(QLineEdit* date_field);
     void clear_date(QLineEdit* date_field);
     bool calendar_open = false;
@@ -262,10 +263,10 @@ private:
     QTimer size_hint_pass;
     void open_strip(means_strip& strip, void (main_window::*add_tab)());
     void add_means_tab(means_strip& strip, QWidget* page);
-    // One path for both kinds of means page: a page is built, filled from its
-    // value when one is given, added and its fields connected.
-    template <typename Page>
-    void add_means_page(means_strip& strip, const typename Page::value_type* value = nullptr);
+    // One path for both kinds of means page the operator adds, and one for the
+    // pages of a template; both wire a page's fields the same way.
+    template <typename Page> void add_means_page(means_strip& strip);
+    void wire_means_page(const std::vector<means_page_field>& fields);
     template <typename Page>
     void show_means_pages(means_strip& strip, const std::vector<typename Page::value_type>& values);
     void connect_page_fields(const std::vector<means_page_field>& fields);
@@ -324,6 +325,7 @@ private:
     // The opened template and whether the form has changed since.
     void make_memory();
     void fill_recent_menu();
+    void enable_recent_menu(bool form_enabled);
     void follow_changes();
     void template_taken(const QString& path);
     bool may_discard_changes();

@@ -92,6 +92,17 @@ void main_window::validate_date(QLineEdit* date_field) {
     check_tab_2();
 }
 
+// A date still being typed is taken as leaving its field would take it: a valid
+// one stored, anything else put back. Saving, the unsaved-work question and
+// opening run this first, since their keys and seams leave the focus where it is.
+void main_window::commit_typed_dates() {
+    for (QLineEdit* const date_field : {ui.lineEdit_9, ui.lineEdit_10}) {
+        const auto stored = veltora::read_stored_date(stored_date_of(date_field));
+        if (date_field->text() != (stored ? veltora::shown_date(*stored) : QString()))
+            validate_date(date_field);
+    }
+}
+
 void main_window::vrf_date() {
     take_picked_date(ui.lineEdit_9);
 }

@@ -61,15 +61,15 @@ void main_window::add_tab_SI() {
     add_means_page<TabPage_SI>(*strip_SI);
 }
 
-// A page from a template is filled before its fields are connected, so that
-// building many pages runs no check per page.
-template <typename Page>
-void main_window::add_means_page(means_strip& strip, const typename Page::value_type* value) {
+// A page the operator adds: empty, current, and the gate closed at once.
+template <typename Page> void main_window::add_means_page(means_strip& strip) {
     auto* const page = new Page(this);
-    if (value)
-        page->set_value(*value);
     add_means_tab(strip, page);
-    const std::vector<means_page_field> fields = page->fields();
+    wire_means_page(page->fields());
+}
+
+// A page's fields get their tooltips and run the checks that judge them.
+void main_window::wire_means_page(const std::vector<means_page_field>& fields) {
     give_page_tooltips(fields);
     connect_page_fields(fields);
 }
@@ -147,8 +147,11 @@ void main_window::rebuild_strips(const veltora::form_model& form) {
     ui.toolBox->setUpdatesEnabled(true);
 }
 
-// A strip's first page comes from opening its section; it is filled as typed,
-// and every later page is filled before it is added.
+// A strip's first page comes from opening its section; it is filled as typed.
+// Every later page is built and filled before it goes in, and goes in without
+// a check, a current-tab change or a title of its own: each check walks every
+// page, and the tab bar measures every title for each tab it gains, so either
+// per page would grow with the square of the pages. show_form() checks once.
 template <typename Page>
 void main_window::show_means_pages(means_strip& strip,
                                    const std::vector<typename Page::value_type>& values) {
@@ -158,6 +161,15 @@ void main_window::show_means_pages(means_strip& strip,
     strip.show_section();
     qobject_cast<Page*>(strip.last_page())->set_value(values.front());
     ui.toolBox->setCurrentIndex(first_section);
-    for (std::size_t index = 1; index < values.size(); ++index)
-        add_means_page<Page>(strip, &values[index]);
+    if (values.size() == 1)
+        return;
+    strip.add_button()->setEnabled(false);
+    for (std::size_t index = 1; index < values.size(); ++index) {
+        auto* const page = new Page(this);
+        page->set_value(values[index]);
+        strip.append(page);
+        wire_means_page(page->fields());
+        watch_for_size(page);
+    }
+    strip.end_appending();
 }

@@ -58,7 +58,14 @@ void main_window::fill_recent_menu() {
         entry->setData(path);
         connect(entry, &QAction::triggered, this, [this, path] { open_template_file(path); });
     }
-    recent_menu->setEnabled(!recent.isEmpty());
+    enable_recent_menu(generation.shown().form_enabled);
+}
+
+// A recent template is opened as Open opens one, so the menu follows Open: neither
+// may rewrite the form under a running batch.
+void main_window::enable_recent_menu(bool form_enabled) {
+    if (recent_menu)
+        recent_menu->setEnabled(form_enabled && !recent_menu->isEmpty());
 }
 
 void main_window::follow_changes() {
@@ -80,6 +87,7 @@ void main_window::template_taken(const QString& path) {
 bool main_window::may_discard_changes() {
     // Without a template the form is judged against the empty start form, so an
     // untouched window opens a template without a question.
+    commit_typed_dates();
     follow_changes();
     if (!form_changed)
         return true;

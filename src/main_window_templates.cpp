@@ -22,6 +22,7 @@ QString with_template_suffix(const QString& path) {
 } // namespace
 
 void main_window::save_form_template() {
+    commit_typed_dates();
     const QString chosen = choose_template_to_save();
     if (chosen.isEmpty())
         return;

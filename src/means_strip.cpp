@@ -69,6 +69,20 @@ void means_strip::insert(QWidget* page) {
     strip->setCurrentIndex(index);
 }
 
+void means_strip::append(QWidget* page) {
+    strip->insertTab(strip->count() - 1, page, QString());
+}
+
+void means_strip::end_appending() {
+    const QString title = form_text::tr(names.data_tab);
+    for (int index = 0; index + 1 < strip->count(); ++index) {
+        if (strip->tabText(index).isEmpty())
+            strip->setTabText(index, title);
+    }
+    if (strip->count() > 1)
+        strip->setCurrentIndex(strip->count() - 2);
+}
+
 QWidget* means_strip::last_page() const {
     return strip->count() > 1 ? strip->widget(strip->count() - 2) : nullptr;
 }

@@ -42,6 +42,12 @@ public:
 
     // Inserts `page` just before the add tab and makes it current.
     void insert(QWidget* page);
+    // Many pages at once: each goes in before the add tab untitled, leaving the
+    // current tab alone; `end_appending` then titles them all and makes the last
+    // current. A tab bar measures every title for each tab it gains, so titles
+    // measured once at the end keep a long strip from taking seconds to fill.
+    void append(QWidget* page);
+    void end_appending();
     // The last data tab, the one `insert` put in last; null while the strip is empty.
     QWidget* last_page() const;
 

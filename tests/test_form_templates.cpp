@@ -4,6 +4,7 @@
 // leave the form exactly as it was and name every problem.
 
 #include "field_values.h"
+#include "paged_form.h"
 #include "window_fixture.h"
 
 #include "calendar.h"
@@ -154,28 +155,19 @@ void fill_rich_form(main_window& window) {
     open_section(window, 0);
 }
 
-// A complete form whose strips hold `pages` data tabs each, every tab filled.
-veltora::form_model form_with_pages(int pages) {
-    veltora::form_model form;
-    form.mitypeNumber = QStringLiteral("12345-67");
-    form.modification = QStringLiteral("М-1");
-    form.serial_counter = QStringLiteral("1");
-    form.signCipher = QStringLiteral("АБВ");
-    form.miOwner = QStringLiteral("ООО");
-    form.vrfDate = QStringLiteral("2024-03-15");
-    form.method = QStringLiteral("МП");
-    form.temperature = QStringLiteral("20");
-    form.pressure = QStringLiteral("101");
-    form.hymidity = QStringLiteral("50");
-    for (int page = 0; page < pages; ++page) {
-        form.reference_materials.push_back(
-            {QStringLiteral("ГСО %1").arg(page), 2000 + page % 60, QString::number(page), {}});
-        form.measuring_instruments.push_back(
-            {QStringLiteral("%1-13").arg(page), page % 2 ? QString::number(page) : QString(),
-             page % 2 ? QString() : QStringLiteral("ИНВ-%1").arg(page)});
+// Counts the widgets made with the window as their parent: every means page is one.
+class widgets_made final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            ++count;
+        return QObject::eventFilter(watched, event);
     }
-    return form;
-}
+};
 
 } // namespace
 
@@ -194,7 +186,9 @@ private slots:
     void badTemplates();
     void failedSaveIsReported();
     void noTemplateOpensDuringAGeneration();
-    void manyPagesOpenInLinearTime();
+    void typedDateCountsBeforeLeavingItsField_data();
+    void typedDateCountsBeforeLeavingItsField();
+    void manyPagesOpenWithWorkInProportion();
 
 private:
     std::unique_ptr<main_window> show_window();
@@ -527,66 +521,166 @@ void test_form_templates::failedSaveIsReported() {
     QVERIFY(QDir(directory->path()).isEmpty());
 }
 
-// While a generation runs the tabs are locked, and so is opening a template: it
-// would rewrite the form under the batch. Saving stays possible.
+// While a generation runs the tabs are locked, and so is opening a template,
+// from Open or from the recent templates: it would rewrite the form under the
+// batch. Saving stays possible. Looked at while the operator is asked for the
+// directory and while the batch is written.
 void test_form_templates::noTemplateOpensDuringAGeneration() {
     const auto window = show_window();
     QVERIFY(window);
     fill_complete_form(*window);
-    bool open_enabled_while_choosing = true;
-    bool save_enabled_while_choosing = false;
+    const QString recent_path = directory->filePath(QStringLiteral("recent.json"));
+    save(*window, recent_path);
+    QMenu* const recent = window->findChild<QMenu*>(QStringLiteral("recent_menu"));
+    QVERIFY(recent);
+    emit recent->aboutToShow();
+    QVERIFY(recent->isEnabled());
+    QVERIFY(!recent->actions().isEmpty());
+    // The recent template differs from the form, so an open that slipped through
+    // would show in the form.
+    widget_named<QLineEdit>(*window, "lineEdit_8")->setText(QStringLiteral("ООО \"Другое\""));
+    const veltora::form_model before = window->current_form();
+
+    struct locks {
+        bool open = true;
+        bool save = false;
+        bool recent = true;
+    };
+    const auto locks_now = [&] {
+        return locks{widget_named<QAction>(*window, "action_open_template")->isEnabled(),
+                     widget_named<QAction>(*window, "action_save_template")->isEnabled(),
+                     recent->isEnabled()};
+    };
+    locks while_choosing;
+    locks while_writing;
+    generation_machine::state held_state = generation_machine::state::ready;
+    QTemporaryDir batch;
+    std::unique_ptr<generation_machine::hold> held;
+    window->set_completion_interval(1);
     window->choose_directory = [&] {
-        open_enabled_while_choosing =
-            widget_named<QAction>(*window, "action_open_template")->isEnabled();
-        save_enabled_while_choosing =
-            widget_named<QAction>(*window, "action_save_template")->isEnabled();
+        while_choosing = locks_now();
         window->activateWindow();
         QTest::keySequence(window.get(), QKeySequence::Open);
-        return QString();
+        held = window->hold_generation();
+        QTimer::singleShot(0, window.get(), [&] {
+            held_state = window->generation_state();
+            while_writing = locks_now();
+            // A recent entry reached all the same (a stale pointer, a key) opens nothing.
+            for (QAction* entry : recent->actions())
+                entry->trigger();
+            held.reset();
+        });
+        return batch.path();
     };
     QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
-    QVERIFY(!open_enabled_while_choosing);
-    QVERIFY(save_enabled_while_choosing);
-    // Cancelling the chooser returns the window to the ready state.
-    QVERIFY(widget_named<QAction>(*window, "action_open_template")->isEnabled());
+    QVERIFY(generation_ended(*window));
+    QCOMPARE(held_state, generation_machine::state::writing);
+    for (const locks& seen : {while_choosing, while_writing}) {
+        QVERIFY(!seen.open);
+        QVERIFY(seen.save);
+        QVERIFY(!seen.recent);
+    }
+    QVERIFY(window->current_form() == before);
+    // Back in the ready state, both ways of opening are offered again.
+    QTRY_VERIFY(widget_named<QAction>(*window, "action_open_template")->isEnabled());
+    QVERIFY(recent->isEnabled());
     QVERIFY(widget_named<QTabWidget>(*window, "tabWidget")->isEnabled());
 }
 
-// Opening builds the pages without judging the whole tab for each one: the
-// time grows with the number of pages, not with its square or cube. Measured
-// as the best of two openings at a quarter of the page limit and at the limit.
-void test_form_templates::manyPagesOpenInLinearTime() {
-    const auto opening_time = [this](int pages) -> qint64 {
-        const veltora::form_model form = form_with_pages(pages);
+void test_form_templates::typedDateCountsBeforeLeavingItsField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("saving"); // else opening
+    QTest::newRow("a verification date still being typed is saved by Ctrl+S")
+        << "lineEdit_9"
+        << "verification_date" << true;
+    QTest::newRow("a valid-until date still being typed is saved by Ctrl+S")
+        << "lineEdit_10"
+        << "valid_until" << true;
+    QTest::newRow("a verification date still being typed makes Ctrl+O ask first")
+        << "lineEdit_9"
+        << "verification_date" << false;
+    QTest::newRow("a valid-until date still being typed makes Ctrl+O ask first")
+        << "lineEdit_10"
+        << "valid_until" << false;
+}
+
+// A date field takes a typed date when editing ends; the keys of the menu's
+// commands leave the focus in the field, so they must take it themselves.
+void test_form_templates::typedDateCountsBeforeLeavingItsField() {
+    QFETCH(QString, field);
+    QFETCH(QString, key);
+    QFETCH(bool, saving);
+    const auto window = show_window();
+    QVERIFY(window);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QString path = directory->filePath(QStringLiteral("dated.json"));
+    auto* const date_field = widget_named<QLineEdit>(*window, qPrintable(field));
+    QTest::keyClicks(date_field, QStringLiteral("15.3.2024"));
+
+    if (saving) {
+        window->choose_template_to_save = [path] { return path; };
+        QTest::keySequence(date_field, QKeySequence::Save);
+        const QJsonObject saved = QJsonDocument::fromJson(written::contents(path)).object();
+        QCOMPARE(saved.value(QStringLiteral("verification")).toObject().value(key).toString(),
+                 QStringLiteral("2024-03-15"));
+        // The field shows the date as leaving it would have.
+        QCOMPARE(date_field->text(), QStringLiteral("15.03.2024"));
+        return;
+    }
+    QVERIFY(!veltora::save_template(path, veltora::form_model()));
+    window->choose_template_to_open = [path] { return path; };
+    modal_answers answers({click_button(QStringLiteral("Отмена"))});
+    QTest::keySequence(date_field, QKeySequence::Open);
+    QVERIFY(answers.all_answered());
+    // Cancelled: the typed date stays, taken as the form's own.
+    QCOMPARE(date_field->text(), QStringLiteral("15.03.2024"));
+    QVERIFY(!(window->current_form() == veltora::form_model()));
+}
+
+// Opening builds each page once and judges the whole form a fixed number of
+// times, however many pages there are: every judgement walks every page, so one
+// per page would grow with the square of the pages. Counted, not timed, at a
+// quarter of the page limit and at the limit (the time is bench_template_open's).
+void test_form_templates::manyPagesOpenWithWorkInProportion() {
+    struct work {
+        int judgements = -1;
+        int widgets = -1;
+    };
+    const auto opening = [this](int pages) -> work {
+        const veltora::form_model form = veltora::form_with_pages(pages);
         const QString path = directory->filePath(QStringLiteral("pages_%1.json").arg(pages));
         if (veltora::save_template(path, form))
-            return -1;
-        qint64 best = -1;
-        for (int round = 0; round < 2; ++round) {
-            const auto window = show_window();
-            if (!window)
-                return -1;
-            QElapsedTimer clock;
-            clock.start();
-            open(*window, path);
-            const qint64 elapsed = clock.elapsed();
-            if (!(window->current_form() == form) ||
-                !widget_named<QPushButton>(*window, "pushButton")->isEnabled() ||
-                widget_named<QTabWidget>(*window, "tabWidget_3")->count() != pages + 1)
-                return -1;
-            best = best < 0 ? elapsed : std::min(best, elapsed);
-        }
-        return best;
+            return {};
+        const auto window = show_window();
+        if (!window)
+            return {};
+        QSignalSpy judged(window.get(), &main_window::form_judged);
+        widgets_made made;
+        window->installEventFilter(&made);
+        open(*window, path);
+        window->removeEventFilter(&made);
+        if (!(window->current_form() == form) ||
+            !widget_named<QPushButton>(*window, "pushButton")->isEnabled() ||
+            widget_named<QTabWidget>(*window, "tabWidget_2")->count() != pages + 1 ||
+            widget_named<QTabWidget>(*window, "tabWidget_3")->count() != pages + 1)
+            return {};
+        return {int(judged.count()), made.count};
     };
-    const qint64 quarter = opening_time(75);
-    const qint64 full = opening_time(300);
-    QVERIFY(quarter >= 0 && full >= 0);
-    qInfo("opening 2 x 75 pages: %lld ms, 2 x 300 pages: %lld ms", quarter, full);
-    // Four times the pages: sixteen times the time would be quadratic. Qt's tab
-    // bar lays out all its tabs for each one added, which keeps the growth above
-    // linear; a check of the whole tab per page made it about cubic.
-    QVERIFY2(full < 16 * std::max<qint64>(quarter, 25),
-             qPrintable(QStringLiteral("%1 ms against %2 ms").arg(full).arg(quarter)));
+    const int quarter = veltora::template_pages_max / 4;
+    const work few = opening(quarter);
+    const work many = opening(veltora::template_pages_max);
+    QVERIFY(few.judgements >= 0 && many.judgements >= 0);
+    QCOMPARE(many.judgements, few.judgements);
+    // Two pages (one per strip) for each page count, and the same few others.
+    QVERIFY2(many.widgets >= 2 * veltora::template_pages_max &&
+                 many.widgets - few.widgets == 2 * (veltora::template_pages_max - quarter),
+             qPrintable(QStringLiteral("%1 widgets for 2 x %2 pages, %3 for 2 x %4")
+                            .arg(many.widgets)
+                            .arg(veltora::template_pages_max)
+                            .arg(few.widgets)
+                            .arg(quarter)));
 }
 
 QTEST_MAIN(test_form_templates)

@@ -1,4 +1,5 @@
 #include "form_fields.h"
+#include "numbering.h"
 #include "problem_list.h"
 #include "template_file.h"
 #include "written_files.h"
@@ -175,6 +176,7 @@ private slots:
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
     void saveReplacesWholeOrNothing();
+    void fullestListOpensAgain();
     void methodByNameOrNumber_data();
     void methodByNameOrNumber();
     void savedTemplatesConformToTheSchema();
@@ -591,7 +593,8 @@ void test_template_file::onlyRegularFilesAreRead_data() {
                                << "не является обычным файлом";
     QTest::newRow("over the size limit")
         << "large"
-        << "файл больше 16777216 байт; шаблон не может быть так велик";
+        << QStringLiteral("файл больше %1 байт; шаблон не может быть так велик")
+               .arg(template_size_max);
 }
 
 void test_template_file::onlyRegularFilesAreRead() {
@@ -643,6 +646,42 @@ void test_template_file::saveReplacesWholeOrNothing() {
 
     const auto opened = open_template(directory.filePath(QStringLiteral("absent.json")));
     QVERIFY(std::holds_alternative<QStringList>(opened));
+}
+
+// A list at its limits (every number as long as a number may be, each with its
+// sticker) is saved and opens again as it was; the list takes one line per
+// entry, without indentation, and the reader's limit holds the file.
+void test_template_file::fullestListOpensAgain() {
+    QStringList numbers;
+    QStringList stickers;
+    numbers.reserve(form_limits::total_results_max);
+    stickers.reserve(form_limits::total_results_max);
+    for (int entry = 0; entry < form_limits::total_results_max; ++entry) {
+        const QString counter = QString::number(entry);
+        numbers.append(QString(listed_number_max - counter.size(), QLatin1Char('N')) + counter);
+        stickers.append(QStringLiteral("%1").arg(entry, sticker_digits, 10, QLatin1Char('0')));
+    }
+    form_model model;
+    model.numbers.list = std::make_shared<number_list>(listed_entries(numbers, stickers));
+    QVERIFY(model.numbers.list->usable());
+    model.numbers.stickers = sticker_mode::from_list;
+    model.total_results = form_limits::total_results_max;
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("full.json"));
+    const auto failure = save_template(path, model);
+    QVERIFY2(!failure, failure ? qPrintable(failure->reason) : "");
+    const QByteArray bytes = written::contents(path);
+    QVERIFY(bytes.size() <= template_size_max);
+    QCOMPARE(bytes.count("\n\"N"), form_limits::total_results_max);
+    QCOMPARE(bytes.count("\n\"0"), form_limits::total_results_max);
+
+    const auto opened = open_template(path);
+    QVERIFY2(std::holds_alternative<form_model>(opened), qPrintable(problems_in(opened)));
+    const form_model& read = std::get<form_model>(opened);
+    QCOMPARE(read.numbers.list->numbers, numbers);
+    QCOMPARE(read.numbers.list->stickers, stickers);
+    QVERIFY(read == model);
 }
 
 void test_template_file::methodByNameOrNumber_data() {

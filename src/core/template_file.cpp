@@ -191,14 +191,16 @@ bool lone_surrogate(const QString& text, int index) {
     return false;
 }
 
+// The template's text, built as UTF-8 bytes: a form at its limits gives hundreds
+// of megabytes, which as UTF-16 text would take twice the memory.
 class json_text final {
 public:
-    void open(QChar bracket) {
+    void open(char bracket) {
         out += bracket;
         ++depth;
         first = true;
     }
-    void close(QChar bracket) {
+    void close(char bracket) {
         --depth;
         if (!first)
             line();
@@ -208,57 +210,72 @@ public:
     void key(const char* name) {
         item();
         string(QString::fromLatin1(name));
-        out += QLatin1String(": ");
+        out += ": ";
     }
     // An array element or an object member starts on its own line.
     void item() {
         if (!first)
-            out += QLatin1Char(',');
+            out += ',';
         line();
         first = false;
     }
-    void empty_array() { out += QLatin1String("[]"); }
-    void raw(const QString& value) { out += value; }
+    // An element of a long list: on its own line, but not indented, since half a
+    // million indented lines would double a list's bytes.
+    void list_item() {
+        if (!first)
+            out += ',';
+        out += '\n';
+        first = false;
+    }
+    void empty_array() { out += "[]"; }
+    void raw(const QString& value) { out += value.toUtf8(); }
 
     void string(const QString& value) {
-        out += QLatin1Char('"');
+        out += '"';
+        int run = 0; // the start of the characters not yet written
+        const auto escape = [&](int index, const char* text) {
+            out += QStringView(value).mid(run, index - run).toUtf8();
+            out += text;
+            run = index + 1;
+        };
         for (int index = 0; index < value.size(); ++index) {
-            const QChar character = value.at(index);
-            const char16_t unit = character.unicode();
+            const char16_t unit = value.at(index).unicode();
             switch (unit) {
             case u'"':
-                out += QLatin1String("\\\"");
+                escape(index, "\\\"");
                 break;
             case u'\\':
-                out += QLatin1String("\\\\");
+                escape(index, "\\\\");
                 break;
             case u'\n':
-                out += QLatin1String("\\n");
+                escape(index, "\\n");
                 break;
             case u'\t':
-                out += QLatin1String("\\t");
+                escape(index, "\\t");
                 break;
             case u'\r':
-                out += QLatin1String("\\r");
+                escape(index, "\\r");
                 break;
             default:
                 // Control characters and lone surrogates as escapes, so the bytes stay
                 // valid UTF-8 and the text comes back as it was.
                 if (unit < 0x20 || lone_surrogate(value, index))
-                    out += QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QLatin1Char('0'));
-                else
-                    out += character;
+                    escape(index,
+                           QByteArray("\\u")
+                               .append(QByteArray::number(uint(unit), 16).rightJustified(4, '0'))
+                               .constData());
             }
         }
-        out += QLatin1Char('"');
+        out += QStringView(value).mid(run).toUtf8();
+        out += '"';
     }
 
-    QString out;
+    QByteArray out;
 
 private:
     void line() {
-        out += QLatin1Char('\n');
-        out += QString(depth * 4, QLatin1Char(' '));
+        out += '\n';
+        out += QByteArray(depth * 4, ' ');
     }
     int depth = 0;
     bool first = true;
@@ -270,12 +287,12 @@ void write_strings(json_text& json, const char* key, const QStringList& texts) {
         json.empty_array();
         return;
     }
-    json.open(QLatin1Char('['));
+    json.open('[');
     for (const QString& text : texts) {
-        json.item();
+        json.list_item();
         json.string(text);
     }
-    json.close(QLatin1Char(']'));
+    json.close(']');
 }
 
 template <typename T>
@@ -305,11 +322,11 @@ void write_entries(json_text& json, const T& value, const std::vector<entry<T>>&
             break;
         case kind::number_list: {
             const number_list& list = *(value.*row.numbers).list;
-            json.open(QLatin1Char('{'));
+            json.open('{');
             write_strings(json, list_numbers_key, list.numbers);
             if (list.has_stickers())
                 write_strings(json, list_stickers_key, list.stickers);
-            json.close(QLatin1Char('}'));
+            json.close('}');
             break;
         }
         }
@@ -324,14 +341,14 @@ void write_pages(json_text& json, const char* key, const std::vector<Page>& page
         json.empty_array();
         return;
     }
-    json.open(QLatin1Char('['));
+    json.open('[');
     for (const Page& page : pages) {
         json.item();
-        json.open(QLatin1Char('{'));
+        json.open('{');
         write_entries(json, page, entries);
-        json.close(QLatin1Char('}'));
+        json.close('}');
     }
-    json.close(QLatin1Char(']'));
+    json.close(']');
 }
 
 // --- Reading ------------------------------------------------------------------
@@ -431,7 +448,7 @@ std::optional<QStringList> strings_of(const QJsonValue& value, const QString& pa
     for (int index = 0; index < array.size(); ++index) {
         if (!array.at(index).isString()) {
             add_problem(problems, path + QLatin1Char('.') + QString::number(index + 1),
-                         QStringLiteral("ожидается текст в кавычках"));
+                        QStringLiteral("ожидается текст в кавычках"));
             return std::nullopt;
         }
         texts.append(array.at(index).toString());
@@ -446,7 +463,8 @@ std::shared_ptr<const number_list> read_number_list(const QJsonObject& object, c
     for (auto member = object.begin(); member != object.end(); ++member) {
         if (member.key() != QLatin1String(list_numbers_key) &&
             member.key() != QLatin1String(list_stickers_key))
-            add_problem(problems, joined_path(path, member.key()), QStringLiteral("неизвестный ключ"));
+            add_problem(problems, joined_path(path, member.key()),
+                        QStringLiteral("неизвестный ключ"));
     }
     const QString numbers_path = joined_path(path, QLatin1String(list_numbers_key));
     if (!object.contains(QLatin1String(list_numbers_key))) {
@@ -463,9 +481,10 @@ std::shared_ptr<const number_list> read_number_list(const QJsonObject& object, c
     if (!numbers || !stickers)
         return nullptr;
     if (object.contains(QLatin1String(list_stickers_key)) && stickers->size() != numbers->size()) {
-        add_problem(problems, stickers_path, QStringLiteral("номеров наклеек %1, а номеров %2")
-                                        .arg(stickers->size())
-                                        .arg(numbers->size()));
+        add_problem(problems, stickers_path,
+                    QStringLiteral("номеров наклеек %1, а номеров %2")
+                        .arg(stickers->size())
+                        .arg(numbers->size()));
         return nullptr;
     }
     auto list = std::make_shared<number_list>(listed_entries(*numbers, *stickers));
@@ -479,7 +498,8 @@ std::shared_ptr<const number_list> read_number_list(const QJsonObject& object, c
             add_problem(problems, path, problem_text(problem));
     }
     if (blocking > list_problems_shown)
-        add_problem(problems, path, QStringLiteral("и ещё ошибок: %1").arg(blocking - list_problems_shown));
+        add_problem(problems, path,
+                    QStringLiteral("и ещё ошибок: %1").arg(blocking - list_problems_shown));
     return nullptr;
 }
 
@@ -889,14 +909,14 @@ void check_list_stickers(const form_model& model, problem_list& problems) {
 
 QByteArray template_bytes(const form_model& model) {
     json_text json;
-    json.open(QLatin1Char('{'));
+    json.open('{');
     json.key("format");
     json.string(QString::fromLatin1(template_format));
     json.key("version");
     json.raw(QString::number(template_version));
     for (const section& part : sections()) {
         json.key(part.key);
-        json.open(QLatin1Char('{'));
+        json.open('{');
         if (QLatin1String(part.key) != QLatin1String("means")) {
             write_entries(json, model, part.entries);
         } else {
@@ -910,11 +930,11 @@ QByteArray template_bytes(const form_model& model) {
                         measuring_instrument_entries());
             write_entries(json, model, form_entries(rows.begin() + 4, rows.end()));
         }
-        json.close(QLatin1Char('}'));
+        json.close('}');
     }
-    json.close(QLatin1Char('}'));
-    json.out += QLatin1Char('\n');
-    return json.out.toUtf8();
+    json.close('}');
+    json.out += '\n';
+    return json.out;
 }
 
 std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
@@ -996,6 +1016,12 @@ std::optional<template_failure> save_template(const QString& path, const form_mo
     if (!file.open(QIODevice::WriteOnly))
         return template_failure{path, file.errorString()};
     const QByteArray bytes = template_bytes(model);
+    if (bytes.size() > template_size_max)
+        return template_failure{
+            path, QStringLiteral("шаблон был бы больше %1 байт (%2) и не открылся бы; сократите "
+                                 "самые длинные тексты формы")
+                      .arg(template_size_max)
+                      .arg(bytes.size())};
     if (file.write(bytes) != bytes.size() || !file.commit())
         return template_failure{path, file.errorString()};
     return std::nullopt;
@@ -1005,11 +1031,15 @@ std::variant<form_model, QStringList> open_template(const QString& path) {
     QFile file;
     if (const auto problem = open_regular_file(path, file))
         return QStringList{*problem};
-    // Read up to one byte past the limit, so a file that grows is caught too.
-    const QByteArray bytes = file.read(template_size_max + 1);
+    const QString too_big = QStringLiteral("файл больше %1 байт; шаблон не может быть так велик")
+                                .arg(template_size_max);
+    if (file.size() > template_size_max)
+        return QStringList{too_big};
+    // Read up to one byte past the file's size, so a file that grows is caught
+    // too, and a small template takes no buffer of the limit's size.
+    const QByteArray bytes = file.read(file.size() + 1);
     if (bytes.size() > template_size_max)
-        return QStringList{QStringLiteral("файл больше %1 байт; шаблон не может быть так велик")
-                               .arg(template_size_max)};
+        return QStringList{too_big};
     return read_template(bytes);
 }
 
