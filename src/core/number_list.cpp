@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace veltora {
@@ -218,8 +219,6 @@ number_list make_number_list(const number_table& table, const list_columns& colu
             last_number_row = row;
     }
 
-    QHash<QString, int> seen; // number -> its first row
-    seen.reserve(last_number_row - first_row + 1);
     list.numbers.reserve(last_number_row - first_row + 1);
     list.rows.reserve(std::size_t(std::max(0, last_number_row - first_row + 1)));
     std::vector<int> numeric_entries; // indices into the list
@@ -235,12 +234,6 @@ number_list make_number_list(const number_table& table, const list_columns& colu
         if (const std::optional<char32_t> hidden = hidden_character(number))
             list.problems.push_back(
                 {list_problem_kind::hidden_character, file_row, number, 0, 0, *hidden});
-        const auto earlier = seen.constFind(number);
-        if (earlier != seen.constEnd())
-            list.problems.push_back(
-                {list_problem_kind::duplicate, file_row, number, earlier.value(), 0});
-        else
-            seen.insert(number, file_row);
         if (characters(number) > listed_number_max)
             list.problems.push_back({list_problem_kind::number_too_long, file_row, number, 0, 0});
         if (with_stickers) {
@@ -275,8 +268,26 @@ number_list make_number_list(const number_table& table, const list_columns& colu
             list.problems.push_back({list_problem_kind::lost_leading_zeros, row, number, 0,
                                      shown > number.size() ? shown : 0});
     }
+    // Repeats by sorting the entries rather than hashing them: a hash of half a
+    // million numbers costs more memory than the list itself.
+    std::vector<int> by_number(std::size_t(list.size()));
+    std::iota(by_number.begin(), by_number.end(), 0);
+    std::stable_sort(by_number.begin(), by_number.end(),
+                     [&list](int a, int b) { return list.numbers.at(a) < list.numbers.at(b); });
+    for (std::size_t index = 1, first = 0; index < by_number.size(); ++index) {
+        const QString& number = list.numbers.at(by_number[index]);
+        if (number != list.numbers.at(by_number[first])) {
+            first = index;
+            continue;
+        }
+        list.problems.push_back({list_problem_kind::duplicate,
+                                 list.rows[std::size_t(by_number[index])], number,
+                                 list.rows[std::size_t(by_number[first])], 0});
+    }
     std::stable_sort(list.problems.begin(), list.problems.end(),
-                     [](const list_problem& a, const list_problem& b) { return a.row < b.row; });
+                     [](const list_problem& a, const list_problem& b) {
+                         return a.row < b.row || (a.row == b.row && a.kind < b.kind);
+                     });
 
     if (table.digit_pieces)
         list.problems.push_back(
