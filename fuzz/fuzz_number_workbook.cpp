@@ -1,9 +1,12 @@
 // The Excel reader of number lists.
 // Properties: whatever the archive holds, reading it ends with either a failure
 // and no rows, or at most Excel's rows of at most workbook_columns_max cells;
-// every numeric cell names a cell that exists, and a whole number below 10^15
-// stands there as an integer (no ".0", no exponent); and the number list of the
-// table accounts for every row (number_list_checks.h).
+// every numeric or error cell names a cell that exists, and a whole number below
+// 10^15 stands there as an integer (no ".0", no exponent); a sheet that a strict
+// reader sees reach a row past Excel's last is refused, never cut short; an error
+// cell in a chosen column keeps the list from being used; and the number list of
+// the table accounts for every row and writes every accepted number as read
+// (number_list_checks.h).
 // The input is either an archive as it is (first byte odd) or, to reach the XML
 // readers more often, the parts of one cut at 0xFF bytes: workbook, its
 // relations, shared strings, styles and the first sheet, zipped here.
@@ -14,11 +17,13 @@
 #include "number_table.h"
 
 #include <QBuffer>
+#include <QXmlStreamReader>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace veltora;
@@ -45,6 +50,18 @@ QByteArray zipped(fuzz::pieces& input) {
     return bytes;
 }
 
+// Whether the sheet, read strictly up to its first error, has a row past Excel's last.
+bool row_past_the_last(const QByteArray& sheet) {
+    QXmlStreamReader reader(sheet);
+    while (!reader.atEnd() && !reader.hasError()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("row") &&
+            reader.attributes().value("r").toLongLong() > workbook_rows_max)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,12 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::pieces input(data + 1, size - 1);
     const QByteArray archive =
         raw ? QByteArray(reinterpret_cast<const char*>(data + 1), int(size - 1)) : zipped(input);
+    QByteArray sheet;
+    if (!raw) {
+        fuzz::pieces again(data + 1, size - 1);
+        for (int part = 0; part < 5; ++part)
+            sheet = again.next_bytes();
+    }
 
     const number_table table = read_workbook(archive);
     if (table.failure) {
-        FUZZ_CHECK(table.rows.empty() && table.numeric_cells.empty(), *table.failure);
+        FUZZ_CHECK(table.rows.empty() && table.numeric_cells.empty() && table.error_cells.empty(),
+                   *table.failure);
         return 0;
     }
+    FUZZ_CHECK(raw || !row_past_the_last(sheet), QStringLiteral("a row past the last, accepted"));
     FUZZ_CHECK(int(table.rows.size()) <= workbook_rows_max, QString::number(table.rows.size()));
     for (const QStringList& row : table.rows)
         FUZZ_CHECK(row.size() <= workbook_columns_max, QString::number(row.size()));
@@ -73,6 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double value = text.toDouble(&parsed);
         if (parsed && std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value))
             FUZZ_CHECK(text == QString::number(qint64(value)), text);
+    }
+    const number_list list = make_number_list(table, list_columns{0, 1, header});
+    for (const cell_place& cell : table.error_cells) {
+        FUZZ_CHECK(cell.row >= 0 && cell.row < int(table.rows.size()) && cell.column >= 0 &&
+                       cell.column < table.rows[std::size_t(cell.row)].size(),
+                   QStringLiteral("error cell %1,%2").arg(cell.row).arg(cell.column));
+        const bool listed =
+            std::find(list.rows.begin(), list.rows.end(), cell.row + 1) != list.rows.end();
+        FUZZ_CHECK(
+            !(listed && cell.column <= 1 && list.usable()),
+            QStringLiteral("error cell %1,%2 in a usable list").arg(cell.row).arg(cell.column));
     }
     fuzz::check_number_list(table, header);
     return 0;

@@ -6,14 +6,41 @@
 
 #include "number_list.h"
 #include "number_table.h"
+#include "problem_list.h"
 #include "text_rules.h"
 
 namespace fuzz {
+
+// A character the file would drop or the operator would not see.
+inline bool hidden(const QString& text) {
+    for (int index = 0; index < text.size(); ++index) {
+        const QChar unit = text.at(index);
+        if (unit.isHighSurrogate() && index + 1 < text.size() &&
+            text.at(index + 1).isLowSurrogate()) {
+            if (QChar::category(QChar::surrogateToUcs4(unit, text.at(index + 1))) ==
+                QChar::Other_Format)
+                return true;
+            ++index;
+            continue;
+        }
+        if (unit.isSurrogate() || unit.unicode() >= 0xFFFE ||
+            unit.category() == QChar::Other_Control || unit.category() == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+// The element content read back: the three entities the writer makes, undone.
+inline QByteArray unescaped(QByteArray encoded) {
+    return encoded.replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+}
 
 // The list of a table's first two columns accounts for every row up to its last
 // number: each is a number or a reported blank row; every number is trimmed and
 // not empty, and its encoded form is text an XML element can hold (no raw "<",
 // and every "&" starts an entity); a list without blocking problems is usable.
+// A usable list's numbers are free of control and format characters, and each
+// is written exactly as it was read: never empty, nothing dropped or added.
 inline void check_number_list(const veltora::number_table& table, bool header) {
     using namespace veltora;
     const number_list list = make_number_list(table, list_columns{0, 1, header});
@@ -40,6 +67,11 @@ inline void check_number_list(const veltora::number_table& table, bool header) {
             FUZZ_CHECK(encoded.mid(at, 5) == "&amp;" || encoded.mid(at, 4) == "&lt;" ||
                            encoded.mid(at, 4) == "&gt;",
                        QString::fromUtf8(encoded));
+        if (list.usable()) {
+            FUZZ_CHECK(!hidden(number), shown_value(number));
+            FUZZ_CHECK(!encoded.isEmpty() && unescaped(encoded) == number.toUtf8(),
+                       shown_value(number));
+        }
     }
     bool blocking = list.numbers.isEmpty();
     for (const list_problem& problem : list.problems)

@@ -230,9 +230,9 @@ void test_batch_size::listComputedEqualsWritten_data() {
     QTest::addColumn<bool>("fit");
     QTest::addColumn<int>("per_file");
 
-    // Lengths that change from record to record, one number needing escapes and
-    // one spanning two lines.
-    const QStringList numbers{"1", "ЖЖЖЖЖЖ", "a&b", "две\nстроки", "12345678901234567890", "x", "y"};
+    // Lengths that change from record to record and one number needing escapes (a
+    // list refuses a number with a line break: the file would not show it as read).
+    const QStringList numbers{"1", "ЖЖЖЖЖЖ", "a&b", "две строки", "12345678901234567890", "x", "y"};
     const QStringList stickers{"00000000001", "00000000002", "00000000003", "00000000004",
                                "00000000005", "00000000006", "00000000007"};
     const int single = int(sticker_mode::single);

@@ -16,6 +16,9 @@
 #include <QtTest>
 
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace veltora;
 
@@ -132,6 +135,8 @@ private slots:
     void numbersFromAFile();
     void listProblemsWriteNothing_data();
     void listProblemsWriteNothing();
+    void listProblemsEscapedAndCapped();
+    void listFromAFifoRefused();
     void missingOutputDirectoryIsMade();
     void notEnoughSpaceRefusedUpFront_data();
     void notEnoughSpaceRefusedUpFront();
@@ -787,6 +792,17 @@ void test_batch_tool::listProblemsWriteNothing_data() {
     QTest::newRow("a sticker run past 99999999999")
         << QByteArray("A-1\nA-2\nA-3\n") << QStringList{"--sticker-run", "99999999998"}
         << "Номера наклеек с 99999999998 на 3 СИ выходят за 99999999999";
+    QTest::newRow("a cell of only NUL")
+        << QByteArray("A-1\n\0\nA-3\n", 10) << QStringList{}
+        << "ошибка: Строка 2: в номере «\\u0000» управляющий знак U+0000";
+    QTest::newRow("a UTF-8 list with one row in Windows-1251")
+        << QByteArray("ЗВ-001\n\xC7\xC2-002\n") << QStringList{}
+        << "не прочитан: Строка 2: текст не в кодировке UTF-8";
+    QTest::newRow("UTF-16 without its mark")
+        << QByteArray("1\0\r\0\n\0"
+                      "2\0\r\0\n\0",
+                      12)
+        << QStringList{} << "не прочитан: текст в кодировке UTF-16 LE без метки порядка байтов";
     QTest::newRow("a sticker run from 10 digits")
         << QByteArray("A-1\n") << QStringList{"--sticker-run", "9999999999"}
         << "Номер первой наклейки должен состоять из 11 цифр";
@@ -809,6 +825,49 @@ void test_batch_tool::listProblemsWriteNothing() {
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(result.out, QString());
+}
+
+// A hostile list can neither drive the terminal nor flood it: values are shown
+// escaped, errors come before warnings, and each kind stops after 50 lines.
+void test_batch_tool::listProblemsEscapedAndCapped() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    QByteArray list = "\n\n"; // two skipped rows: warnings, listed after the errors
+    for (int row = 0; row < 60; ++row)
+        list += "\x1b[2J\x1b[31mA\x07\n";
+    const QString csv = written_file(work, QStringLiteral("numbers.csv"), list);
+    const run_result result = run_tool({saved(work, typed_model()), QStringLiteral("-o"),
+                                        output.path(), QStringLiteral("--numbers"), csv});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(!result.err.contains(QChar(0x1b)) && !result.err.contains(QChar(0x07)),
+             qPrintable(result.err));
+    const QStringList lines = result.err.split(u'\n');
+    QCOMPARE(lines.at(1), QStringLiteral("  - ошибка: Строка 3: в номере "
+                                         "«\\u001b[2J\\u001b[31mA\\u0007» управляющий знак "
+                                         "U+001B; исправьте его в файле"));
+    // 60 rows with the escape, 59 of them repeating the first: 119 errors.
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^  - ошибка: "))).size(), 50);
+    QCOMPARE(lines.at(51), QStringLiteral("  - и ещё 69"));
+    QCOMPARE(lines.at(52),
+             QStringLiteral("  - предупреждение: Строка 1: нет номера, строка пропущена"));
+    QVERIFY(written::files_in(output.path()).isEmpty());
+}
+
+// A FIFO named as the list would wait for a writer for ever.
+void test_batch_tool::listFromAFifoRefused() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString fifo = work.filePath(QStringLiteral("numbers.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const run_result result = run_tool({saved(work, typed_model()), QStringLiteral("-o"),
+                                        output.path(), QStringLiteral("--numbers"), fifo});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Файл numbers.csv: не является обычным файлом")),
+             qPrintable(result.err));
+#else
+    QSKIP("FIFOs are POSIX");
+#endif
 }
 
 // The README's first command: a directory that does not exist yet, parents and all.

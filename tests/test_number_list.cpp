@@ -5,6 +5,10 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace veltora;
 
 using rows_list = QList<QStringList>;
@@ -77,6 +81,15 @@ private slots:
     void lost_leading_zeros();
     void too_many_numbers();
     void entries_encoded_once();
+    void numbers_judged_as_written_data();
+    void numbers_judged_as_written();
+    void doubtful_excel_cells_data();
+    void doubtful_excel_cells();
+    void workbook_limits_data();
+    void workbook_limits();
+    void text_limits();
+    void only_regular_files_data();
+    void only_regular_files();
 };
 
 void test_number_list::text_tables_data() {
@@ -122,6 +135,26 @@ void test_number_list::text_tables_data() {
         << "";
     QTest::newRow("one column without a delimiter, a blank line in between")
         << QByteArray("1\n\n3\n") << "list.csv" << rows_list{{"1"}, {""}, {"3"}} << "";
+    QTest::newRow("UTF-8 with one row in Windows-1251 is refused, not re-decoded")
+        << QByteArray("ЗВ-001\r\n") + windows_1251("ЗВ-002") + QByteArray("\r\nЗВ-003\r\n")
+        << "list.csv" << rows_list{}
+        << "Строка 2: текст не в кодировке UTF-8, хотя в файле есть текст в UTF-8; сохраните "
+           "список целиком в одной кодировке";
+    QTest::newRow("a quoted UTF-8 row names its own row after a quoted line break")
+        << QByteArray("\"А\nБ\";1\r\n\"") + windows_1251("Ж") + QByteArray("\";2\r\n") << "list.csv"
+        << rows_list{}
+        << "Строка 2: текст не в кодировке UTF-8, хотя в файле есть текст в UTF-8; сохраните "
+           "список целиком в одной кодировке";
+    QTest::newRow("UTF-16 LE without its mark is named")
+        << utf16_with_mark("Номер\r\nЮ-1\r\n").mid(2) << "list.csv" << rows_list{}
+        << "текст в кодировке UTF-16 LE без метки порядка байтов; сохраните список в UTF-8 или "
+           "как «Текст Юникод» Excel";
+    QTest::newRow("UTF-32 with its mark is named")
+        << QByteArray("\xFF\xFE\0\0N\0\0\0", 8) << "list.txt" << rows_list{}
+        << "текст в кодировке UTF-32 LE; сохраните список в UTF-8";
+    QTest::newRow("a byte-order mark in the middle stays in its row")
+        << QByteArray("\xEF\xBB\xBFА-1\n\xEF\xBB\xBFА-2\n") << "list.txt"
+        << rows_list{{"А-1"}, {QChar(0xFEFF) + QStringLiteral("А-2")}} << "";
     QTest::newRow("a quote never closed")
         << QByteArray("1;2\n\"3;4\n5;6\n") << "list.csv" << rows_list{}
         << "Строка 2: кавычка не закрыта до конца файла";
@@ -156,12 +189,14 @@ void test_number_list::workbooks_data() {
                shared)
         << rows_list{{"Номер"}, {" ЗВ-1 "}, {"ЗВ-2"}, {"ЗВ-&3"}} << QList<int>{} << "";
     QTest::newRow("numbers: whole ones as integers, others as stored")
-        << fixture::workbook({{"sheet1.xml",
-                               row(1, cell("A1", "", "12345") + cell("B1", "n", "12345.0")) +
+        << fixture::workbook(
+               {{"sheet1.xml", row(1, cell("A1", "", "12345") + cell("B1", "n", "12345.0")) +
                                    row(2, cell("A2", "", "1.2345E4") + cell("B2", "", "12.5")) +
                                    row(3, cell("A3", "", "98765432109") +
                                               cell("B3", "", "1.2345678901234567E+19"))}})
-        << rows_list{{"12345", "12345"}, {"12345", "12.5"}, {"98765432109", "1.2345678901234567E+19"}}
+        << rows_list{{"12345", "12345"},
+                     {"12345", "12.5"},
+                     {"98765432109", "1.2345678901234567E+19"}}
         << QList<int>{0, 1, 10, 11, 20, 21} << "";
     QTest::newRow("missing rows and cells keep their places")
         << fixture::workbook({{"sheet1.xml", row(2, cell("C2", "inlineStr", "<t>x</t>")) +
@@ -171,12 +206,12 @@ void test_number_list::workbooks_data() {
         << fixture::workbook({{"sheet3.xml", row(1, cell("A1", "inlineStr", "<t>первый</t>"))},
                               {"sheet1.xml", row(1, cell("A1", "inlineStr", "<t>второй</t>"))}})
         << rows_list{{"первый"}} << QList<int>{} << "";
-    QTest::newRow("not a workbook")
-        << QByteArray("PK\x03\x04 broken") << rows_list{} << QList<int>{}
-        << "Файл не является книгой Excel (.xlsx)";
+    QTest::newRow("not a workbook") << QByteArray("PK\x03\x04 broken") << rows_list{}
+                                    << QList<int>{} << "Файл не является книгой Excel (.xlsx)";
     QTest::newRow("a sheet that does not parse")
-        << fixture::zip_archive({{"xl/workbook.xml", "<workbook><sheets><sheet/></sheets></workbook>"},
-                                 {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}})
+        << fixture::zip_archive(
+               {{"xl/workbook.xml", "<workbook><sheets><sheet/></sheets></workbook>"},
+                {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}})
         << rows_list{} << QList<int>{}
         << "Книга Excel повреждена: xl/worksheets/sheet1.xml, строка 1: Premature end of document.";
     QTest::newRow("a shared string that does not exist")
@@ -244,10 +279,11 @@ void test_number_list::lists_data() {
         << QStringList{longest, longest + "Ж"} << QStringList{} << QList<int>{1, 2}
         << QStringList{"Строка 2: номер длиннее 128 символов (129)"} << false;
     QTest::newRow("stickers: 11 digits or refused")
-        << rows_list{{"1", "00000000001"}, {"2", "1234567890"}, {"3", "1234567890a"},
-                     {"4", ""}, {"5", " 99999999999 "}, {"6", "１２３４５６７８９０１"}}
+        << rows_list{{"1", "00000000001"},   {"2", "1234567890"},
+                     {"3", "1234567890a"},   {"4", ""},
+                     {"5", " 99999999999 "}, {"6", "１２３４５６７８９０１"}}
         << 0 << 1 << false << QStringList{"1", "2", "3", "4", "5", "6"}
-        << QStringList{"00000000001", "1234567890", "1234567890a", "", "99999999999",
+        << QStringList{"00000000001",           "1234567890", "1234567890a", "", "99999999999",
                        "１２３４５６７８９０１"}
         << QList<int>{1, 2, 3, 4, 5, 6}
         << QStringList{"Строка 2: номер наклейки «1234567890» не из 11 цифр",
@@ -256,8 +292,8 @@ void test_number_list::lists_data() {
                        "Строка 6: номер наклейки «１２３４５６７８９０１» не из 11 цифр"}
         << false;
     QTest::newRow("a header alone is an empty list")
-        << rows_list{{"Номер"}} << 0 << -1 << true << QStringList{} << QStringList{}
-        << QList<int>{} << QStringList{"В списке нет ни одного номера"} << false;
+        << rows_list{{"Номер"}} << 0 << -1 << true << QStringList{} << QStringList{} << QList<int>{}
+        << QStringList{"В списке нет ни одного номера"} << false;
     QTest::newRow("a column past the rows is an empty list")
         << rows_list{{"1"}, {"2"}} << 3 << -1 << false << QStringList{} << QStringList{}
         << QList<int>{} << QStringList{"В списке нет ни одного номера"} << false;
@@ -290,9 +326,10 @@ void test_number_list::lost_leading_zeros_data() {
     QTest::addColumn<QStringList>("problems");
 
     // Style 1 shows numbers with six digits, style 0 as they are.
-    const QByteArray styles = "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"000000\"/>"
-                              "</numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
-                              "<xf numFmtId=\"164\"/></cellXfs>";
+    const QByteArray styles =
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"000000\"/>"
+        "</numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+        "<xf numFmtId=\"164\"/></cellXfs>";
     QTest::newRow("a zero-filling format shows what the value lost")
         << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "", "123", 1)) +
                                                  row(2, cell("A2", "", "123456", 1)) +
@@ -308,8 +345,8 @@ void test_number_list::lost_leading_zeros_data() {
         << QStringList{"000120", "121", "100122"}
         << QStringList{"Строка 2: число 121 из ячейки Excel, возможно, потеряло ведущие нули"};
     QTest::newRow("numbers alone with no sign of zeros")
-        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "", "9")) +
-                                                 row(2, cell("A2", "", "10"))}})
+        << fixture::workbook(
+               {{"sheet1.xml", row(1, cell("A1", "", "9")) + row(2, cell("A2", "", "10"))}})
         << QStringList{"9", "10"} << QStringList{};
 }
 
@@ -341,18 +378,269 @@ void test_number_list::too_many_numbers() {
 // The writer copies these bytes per record; they are the escaped text with CR LF.
 void test_number_list::entries_encoded_once() {
     const number_list list = make_number_list(
-        table_of({{"a&<b>", "12345678901"}, {"две\nстроки", "12345678902"}, {"ю", "12345678903"}}),
+        table_of({{"a&<b>", "12345678901"}, {"две строки", "12345678902"}, {"ю", "12345678903"}}),
         list_columns{0, 1, false});
+    QVERIFY(list.usable());
     const encoded_texts& numbers = *list.encoded_numbers;
     QCOMPARE(numbers.size(), 3);
     QCOMPARE(QByteArray(numbers.data(0), numbers.length(0)), QByteArray("a&amp;&lt;b&gt;"));
-    QCOMPARE(QByteArray(numbers.data(1), numbers.length(1)), QByteArray("две\r\nстроки"));
+    QCOMPARE(QByteArray(numbers.data(1), numbers.length(1)), QByteArray("две строки"));
     QCOMPARE(QByteArray(numbers.data(2), numbers.length(2)), QByteArray("ю"));
     QCOMPARE(numbers.length_of(1, 2), numbers.length(1) + numbers.length(2));
     QCOMPARE(numbers.shortest(), qsizetype(2));
-    QCOMPARE(numbers.longest(), qsizetype(20)); // "две\r\nстроки" in UTF-8
+    QCOMPARE(numbers.longest(), qsizetype(19)); // "две строки" in UTF-8
     QCOMPARE(list.encoded_stickers->length_of(0, 3), qsizetype(33));
     QCOMPARE(list.summary(), QStringLiteral("Из списка: 3 номера (a&<b> … ю)"));
+}
+
+// The file gets the number as the writer encodes it, which drops what XML cannot
+// hold: a number is refused rather than written otherwise than it was read.
+void test_number_list::numbers_judged_as_written_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<bool>("stickers");
+    QTest::addColumn<QStringList>("problems");
+
+    const QString hidden = QStringLiteral("; исправьте его в файле");
+    QTest::newRow("a cell of only NUL would be an empty element")
+        << QByteArray("А-1\n\0\nА-3\n", 12) << "list.txt" << false
+        << QStringList{"Строка 2: в номере «\\u0000» управляющий знак U+0000" + hidden};
+    QTest::newRow("a cell of only \x01")
+        << QByteArray("А-1\n\x01\n") << "list.csv" << false
+        << QStringList{"Строка 2: в номере «\\u0001» управляющий знак U+0001" + hidden};
+    QTest::newRow("A\\0 1 and A1 would both be written A1")
+        << QByteArray("A1\nA\0"
+                      "1\n",
+                      7)
+        << "list.txt" << false
+        << QStringList{"Строка 2: в номере «A\\u00001» управляющий знак U+0000" + hidden};
+    QTest::newRow("the byte Windows-1251 leaves undefined")
+        << windows_1251("Ж-1\r\nж") + QByteArray("\x98\r\n") << "list.txt" << false
+        << QStringList{"Строка 2: в номере «ж\\u0098» управляющий знак U+0098" + hidden};
+    QTest::newRow("a tab inside a TSV field, a line break inside a quoted CSV field")
+        << QByteArray("\"А\tБ\",12345678901\n\"В\r\nГ\",12345678902\n") << "list.csv" << true
+        << QStringList{"Строка 1: в номере «А\\u0009Б» управляющий знак U+0009" + hidden,
+                       "Строка 2: в номере «В\\u000d\\u000aГ» управляющий знак U+000D" + hidden};
+    QTest::newRow("two files joined: a byte-order mark hides a duplicate")
+        << QByteArray("\xEF\xBB\xBFА-1\n\xEF\xBB\xBFА-1\n") << "list.txt" << false
+        << QStringList{"Строка 2: в номере «\\ufeffА-1» невидимый знак U+FEFF" + hidden};
+    QTest::newRow("zero-width space and a bidi mark")
+        << QByteArray("А\xE2\x80\x8B"
+                      "1\n\xE2\x80\xAE"
+                      "1-А\n")
+        << "list.txt" << false
+        << QStringList{"Строка 1: в номере «А\\u200b1» невидимый знак U+200B" + hidden,
+                       "Строка 2: в номере «\\u202e1-А» невидимый знак U+202E" + hidden};
+    QTest::newRow("a sticker with a control character, shown escaped")
+        << QByteArray("А-1;1234567890\x1b\n") << "list.csv" << true
+        << QStringList{"Строка 1: номер наклейки «1234567890\\u001b» не из 11 цифр"};
+    QTest::newRow("decimal commas split into digits: a warning")
+        << QByteArray("12,5\n13,5\n\n14\n") << "list.csv" << false
+        << QStringList{"Строка 3: нет номера, строка пропущена",
+                       "Разделитель «,» делит каждую строку на части из одних цифр: если в "
+                       "файле дробные числа (12,5), номера взяты не целиком"};
+    QTest::newRow("digits split by a semicolon are columns")
+        << QByteArray("12;5\n13;5\n") << "list.csv" << false << QStringList{};
+    QTest::newRow("a row with text is no decimal comma")
+        << QByteArray("12,5\nА-13,5\n") << "list.csv" << false << QStringList{};
+}
+
+void test_number_list::numbers_judged_as_written() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, file_name);
+    QFETCH(bool, stickers);
+    QFETCH(QStringList, problems);
+
+    const number_table table = read_table(bytes, format_of(file_name, bytes));
+    QVERIFY2(!table.failure, qPrintable(table.failure.value_or(QString())));
+    const number_list list = make_number_list(table, list_columns{0, stickers ? 1 : -1, false});
+    QCOMPARE(problem_lines(list), problems);
+    bool blocking = false;
+    for (const list_problem& problem : list.problems)
+        blocking = blocking || is_blocking(problem.kind);
+    QCOMPARE(list.usable(), !blocking);
+    // Whatever is accepted is written as it was read: never empty, nothing dropped.
+    if (list.usable()) {
+        for (int index = 0; index < list.size(); ++index) {
+            const QByteArray written(list.encoded_numbers->data(index),
+                                     int(list.encoded_numbers->length(index)));
+            QCOMPARE(written, list.numbers.at(index).toUtf8());
+        }
+    }
+}
+
+void test_number_list::doubtful_excel_cells_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("stickers");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<bool>("usable");
+
+    // Styles: 0 general, 1 built-in date 14, 2 custom date, 3 custom time in
+    // brackets, 4 a colour and quoted text that only look like dates.
+    const QByteArray styles =
+        "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"[Red]0&quot; шт. d&quot;\\d\"/></numFmts>"
+        "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+        "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/></cellXfs>";
+    QTest::newRow("dates and times are warnings naming the row")
+        << fixture::workbook(
+               {{"sheet1.xml",
+                 row(1, cell("A1", "", "45000", 1)) + row(2, cell("A2", "", "45001", 2)) +
+                     row(3, cell("A3", "", "2", 3)) + row(4, cell("A4", "", "45003", 4)) +
+                     row(5, cell("A5", "", "45004", 0))}},
+               QByteArray(), styles)
+        << -1 << QStringList{"45000", "45001", "2", "45003", "45004"}
+        << QStringList{"Строка 1: ячейка Excel показана как дата или время, а записано её число "
+                       "45000",
+                       "Строка 2: ячейка Excel показана как дата или время, а записано её число "
+                       "45001",
+                       "Строка 3: ячейка Excel показана как дата или время, а записано её число 2"}
+        << true;
+    QTest::newRow("more than 15 digits are a warning")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "", "1.2345678901234567E+18")) +
+                                                 row(2, cell("A2", "", "123456789012345")) +
+                                                 row(3, cell("A3", "", "0.12345678901234567")) +
+                                                 row(4, cell("A4", "", "1E+15"))}})
+        << -1
+        << QStringList{"1.2345678901234567E+18", "123456789012345", "0.12345678901234567", "1E+15"}
+        << QStringList{"Строка 1: число 1.2345678901234567E+18 из ячейки Excel длиннее 15 цифр: "
+                       "Excel хранит только 15, остальные могли потеряться",
+                       "Строка 3: число 0.12345678901234567 из ячейки Excel длиннее 15 цифр: "
+                       "Excel хранит только 15, остальные могли потеряться",
+                       "Строка 4: число 1E+15 из ячейки Excel длиннее 15 цифр: Excel хранит "
+                       "только 15, остальные могли потеряться"}
+        << true;
+    QTest::newRow("an error cell refuses the list")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "inlineStr", "<t>А-1</t>")) +
+                                                 row(2, cell("A2", "e", "#N/A"))}})
+        << -1 << QStringList{"А-1", "#N/A"}
+        << QStringList{"Строка 2: в ячейке Excel ошибка «#N/A» вместо номера"} << false;
+    QTest::newRow("an error among the stickers refuses it too, one elsewhere does not")
+        << fixture::workbook(
+               {{"sheet1.xml", row(1, cell("A1", "inlineStr", "<t>А-1</t>") +
+                                          cell("B1", "e", "#REF!") + cell("C1", "e", "#DIV/0!"))}})
+        << 1 << QStringList{"А-1"}
+        << QStringList{"Строка 1: в ячейке Excel ошибка «#REF!» вместо номера"} << false;
+}
+
+void test_number_list::doubtful_excel_cells() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, stickers);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, problems);
+    QFETCH(bool, usable);
+
+    const number_table table = read_workbook(bytes);
+    QVERIFY2(!table.failure, qPrintable(table.failure.value_or(QString())));
+    const number_list list = make_number_list(table, list_columns{0, stickers, false});
+    QCOMPARE(list.numbers, numbers);
+    QCOMPARE(problem_lines(list), problems);
+    QCOMPARE(list.usable(), usable);
+}
+
+void test_number_list::workbook_limits_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("a row past Excel's last ends nothing quietly")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "", "1")) +
+                                                 row(1048577, cell("A1048577", "", "2")) +
+                                                 row(3, cell("A3", "", "3"))}})
+        << "Книга Excel повреждена: строка 1048577 за последней строкой листа Excel (1048576)";
+    QTest::newRow("a cell of a million characters")
+        << fixture::workbook(
+               {{"sheet1.xml",
+                 row(1, cell("A1", "inlineStr", "<t>" + QByteArray(1 << 20, 'x') + "</t>"))}})
+        << "Книга Excel не прочитана: часть xl/worksheets/sheet1.xml — в ней текст длиннее "
+           "262144 байт, а в ячейке Excel не больше 32767 знаков";
+    QByteArray many;
+    for (int item = 0; item <= shared_strings_max; ++item)
+        many += "<si/>";
+    QTest::newRow("more shared strings than any list")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "s", "0"))}}, many)
+        << "В книге Excel больше 1048576 строк текста — больше, чем нужно любому списку номеров";
+}
+
+void test_number_list::workbook_limits() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, failure);
+
+    const number_table table = read_workbook(bytes);
+    QCOMPARE(table.failure.value_or(QString()), failure);
+    QVERIFY(table.rows.empty());
+    QVERIFY(table.numeric_cells.empty());
+}
+
+// Rows and columns of a text stop at what a list can hold, in time linear in
+// the text, and say so.
+void test_number_list::text_limits() {
+    const QByteArray lines(workbook_rows_max + 1, '\n');
+    const number_table too_long = read_table(lines, table_format::plain_text);
+    QCOMPARE(too_long.failure.value_or(QString()),
+             QStringLiteral("в файле больше 1048576 строк — больше, чем Excel держит на листе; "
+                            "это не список номеров"));
+    QVERIFY(too_long.rows.empty());
+    QVERIFY(!read_table(lines.left(workbook_rows_max), table_format::plain_text).failure);
+
+    // A hundred thousand columns in the first row: the cells right of the last
+    // kept are skipped, and the list names the row.
+    QByteArray wide = "А-1";
+    wide += QByteArray(100000, ';') + "\nА-2;x\n";
+    const number_table table = read_table(wide, table_format::delimited);
+    QVERIFY(!table.failure);
+    QCOMPARE(table.columns(), table_columns_max);
+    QCOMPARE(rows_of(table).at(1), (QStringList{"А-2", "x"}));
+    const number_list list = make_number_list(table, list_columns{});
+    QCOMPARE(problem_lines(list), QStringList{"Строка 1: столбцы правее 256-го не прочитаны"});
+    QVERIFY(list.usable());
+}
+
+void test_number_list::only_regular_files_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("a FIFO, which would wait for a writer") << "fifo"
+                                                           << "не является обычным файлом";
+    QTest::newRow("a directory") << "directory"
+                                 << "не является обычным файлом";
+    QTest::newRow("a device that never ends") << "/dev/zero"
+                                              << "не является обычным файлом";
+    QTest::newRow("a file larger than any list, refused before it is read")
+        << "large"
+        << "больше 167772160 байт; список номеров не может быть так велик";
+    QTest::newRow("a file that does not exist") << "missing"
+                                                << "не удалось открыть";
+}
+
+void test_number_list::only_regular_files() {
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs and devices are POSIX");
+#else
+    QFETCH(QString, kind);
+    QFETCH(QString, failure);
+
+    QTemporaryDir directory;
+    QString path = directory.filePath(QStringLiteral("list.csv"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("list.csv")));
+    } else if (kind == QLatin1String("large")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(list_file_bytes_max + 1)); // sparse: nothing to read
+    } else if (kind != QLatin1String("missing")) {
+        path = kind;
+    }
+    const number_table table = read_table_file(path);
+    QVERIFY(table.failure);
+    QVERIFY2(table.failure->startsWith(
+                 QStringLiteral("Файл %1: %2").arg(QFileInfo(path).fileName(), failure)),
+             qPrintable(*table.failure));
+    QVERIFY(table.rows.empty());
+#endif
 }
 
 QTEST_APPLESS_MAIN(test_number_list)

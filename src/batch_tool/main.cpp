@@ -23,12 +23,12 @@
 #include "batch_size.h"
 #include "file_naming.h"
 #include "form_model.h"
+#include "number_list.h"
+#include "number_table.h"
 #include "output_directory.h"
 #include "problem_list.h"
 #include "qt_translation.h"
 #include "registry_rules.h"
-#include "number_list.h"
-#include "number_table.h"
 #include "template_file.h"
 #include "whole_number.h"
 
@@ -274,12 +274,28 @@ std::optional<int> apply_numbering(const QCommandLineParser& parser,
             }
         }
         auto list = std::make_shared<number_list>(make_number_list(table, columns));
+        // Errors before warnings, so that thousands of skipped rows cannot hide
+        // the one row that stops the list; each kind capped like template problems.
+        problem_list errors;
+        problem_list warnings;
+        for (const list_problem& problem : list->problems) {
+            problem_list& listed = is_blocking(problem.kind) ? errors : warnings;
+            if (listed.full())
+                listed.add(QString());
+            else
+                listed.add(problem_text(problem));
+        }
         QString report;
-        for (const list_problem& problem : list->problems)
-            report += QStringLiteral("  %1 %2\n")
-                          .arg(is_blocking(problem.kind) ? QStringLiteral("- ошибка:")
-                                                         : QStringLiteral("- предупреждение:"),
-                               problem_text(problem));
+        const auto add_lines = [&report](const problem_list& listed, const QString& kind) {
+            const QStringList lines = listed.lines();
+            for (int index = 0; index < lines.size(); ++index) {
+                const bool counted = index == listed_problems_max; // the "и ещё N" line
+                report += QStringLiteral("  - %1%2\n")
+                              .arg(counted ? QString() : kind + u' ', lines.at(index));
+            }
+        };
+        add_lines(errors, QStringLiteral("ошибка:"));
+        add_lines(warnings, QStringLiteral("предупреждение:"));
         if (!list->usable()) {
             print(stderr,
                   QStringLiteral("Список номеров %1 нельзя использовать; файлы не записаны.\n%2")

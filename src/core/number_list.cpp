@@ -1,11 +1,15 @@
 #include "number_list.h"
 
 #include "form_model.h"
+#include "problem_list.h"
 #include "text_rules.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <optional>
 
 namespace veltora {
 
@@ -24,6 +28,45 @@ bool is_sticker_number(const QString& text) {
         return false;
     return std::all_of(text.begin(), text.end(),
                        [](QChar character) { return character >= u'0' && character <= u'9'; });
+}
+
+// The first character of a text that the file would drop (control characters
+// other than tab and line breaks, lone surrogates, U+FFFE, U+FFFF) or hold
+// without the operator seeing it (tab, line breaks, format characters such as a
+// byte-order mark, zero-width spaces and bidi marks).
+std::optional<char32_t> hidden_character(const QString& text) {
+    const int size = int(text.size());
+    for (int index = 0; index < size; ++index) {
+        const QChar unit = text.at(index);
+        if (unit.isHighSurrogate() && index + 1 < size && text.at(index + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(unit, text.at(index + 1));
+            if (QChar::category(code) == QChar::Other_Format)
+                return code;
+            ++index;
+            continue;
+        }
+        if (unit.isSurrogate() || unit.unicode() == 0xFFFE || unit.unicode() == 0xFFFF)
+            return unit.unicode();
+        const QChar::Category category = unit.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            return unit.unicode();
+    }
+    return std::nullopt;
+}
+
+QString hidden_character_text(char32_t code) {
+    const QString named = QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+    if (code < 0x10000 && QChar::isSurrogate(code))
+        return QStringLiteral("половина суррогатной пары %1, которую нельзя записать в XML")
+            .arg(named);
+    switch (QChar::category(code)) {
+    case QChar::Other_Control:
+        return QStringLiteral("управляющий знак %1").arg(named);
+    case QChar::Other_Format:
+        return QStringLiteral("невидимый знак %1").arg(named);
+    default:
+        return QStringLiteral("знак %1, который нельзя записать в XML").arg(named);
+    }
 }
 
 QString numbers_word(int count) {
@@ -63,36 +106,64 @@ qsizetype encoded_texts::longest() const {
 }
 
 bool is_blocking(list_problem_kind kind) {
-    return kind != list_problem_kind::blank_row && kind != list_problem_kind::lost_leading_zeros;
+    switch (kind) {
+    case list_problem_kind::blank_row:
+    case list_problem_kind::lost_leading_zeros:
+    case list_problem_kind::lost_digits:
+    case list_problem_kind::date_cell:
+    case list_problem_kind::columns_cut:
+    case list_problem_kind::digit_pieces:
+        return false;
+    default:
+        return true;
+    }
 }
 
 QString problem_text(const list_problem& problem) {
     const QString row = QStringLiteral("Строка %1: ").arg(problem.row);
+    const QString value = shown_value(problem.value);
     switch (problem.kind) {
     case list_problem_kind::blank_row:
         return row + QStringLiteral("нет номера, строка пропущена");
     case list_problem_kind::duplicate:
-        return row + QStringLiteral("номер «%1» повторяет строку %2")
-                         .arg(problem.value)
-                         .arg(problem.earlier_row);
+        return row +
+               QStringLiteral("номер «%1» повторяет строку %2").arg(value).arg(problem.earlier_row);
     case list_problem_kind::number_too_long:
         return row + QStringLiteral("номер длиннее %1 символов (%2)")
                          .arg(listed_number_max)
                          .arg(characters(problem.value));
+    case list_problem_kind::hidden_character:
+        return row + QStringLiteral("в номере «%1» %2; исправьте его в файле")
+                         .arg(value, hidden_character_text(problem.character));
     case list_problem_kind::bad_sticker:
         if (problem.value.isEmpty())
             return row + QStringLiteral("нет номера наклейки");
-        return row + QStringLiteral("номер наклейки «%1» не из %2 цифр")
-                         .arg(problem.value)
-                         .arg(sticker_digits);
+        return row +
+               QStringLiteral("номер наклейки «%1» не из %2 цифр").arg(value).arg(sticker_digits);
+    case list_problem_kind::error_cell:
+        return row + QStringLiteral("в ячейке Excel ошибка «%1» вместо номера").arg(value);
     case list_problem_kind::lost_leading_zeros:
         if (problem.shown_width > 0)
             return row + QStringLiteral("число %1 из ячейки Excel показано там с ведущими нулями "
                                         "(%2 цифр), а записано без них")
-                             .arg(problem.value)
+                             .arg(value)
                              .arg(problem.shown_width);
         return row + QStringLiteral("число %1 из ячейки Excel, возможно, потеряло ведущие нули")
-                         .arg(problem.value);
+                         .arg(value);
+    case list_problem_kind::lost_digits:
+        return row + QStringLiteral("число %1 из ячейки Excel длиннее 15 цифр: Excel хранит только "
+                                    "15, остальные могли потеряться")
+                         .arg(value);
+    case list_problem_kind::date_cell:
+        return row + QStringLiteral("ячейка Excel показана как дата или время, а записано её "
+                                    "число %1")
+                         .arg(value);
+    case list_problem_kind::columns_cut:
+        return row + QStringLiteral("столбцы правее %1-го не прочитаны").arg(table_columns_max);
+    case list_problem_kind::digit_pieces:
+        return QStringLiteral("Разделитель «%1» делит каждую строку на части из одних цифр: если "
+                              "в файле дробные числа (12,5), номера взяты не целиком")
+            .arg(value);
     case list_problem_kind::too_many:
         return QStringLiteral("В списке %1 %2, в партии может быть не больше %3")
             .arg(problem.value)
@@ -125,12 +196,18 @@ number_list make_number_list(const number_table& table, const list_columns& colu
     const int first_row = columns.header ? 1 : 0;
     const bool with_stickers = columns.stickers >= 0;
 
-    // Where each Excel number of the two columns stands, and how wide its format shows it.
-    QHash<qint64, int> numeric; // row * columns_max + column -> shown width
-    const auto key = [](int row, int column) { return qint64(row) * workbook_columns_max + column; };
+    // Where each Excel number of the numbers' column stands, and what its format
+    // shows; where an error stands in either chosen column.
+    const auto key = [](int row, int column) { return qint64(row) * table_columns_max + column; };
+    QHash<qint64, const numeric_cell*> numeric;
     for (const numeric_cell& cell : table.numeric_cells) {
         if (cell.column == columns.numbers)
-            numeric.insert(key(cell.row, cell.column), cell.shown_width);
+            numeric.insert(key(cell.row, cell.column), &cell);
+    }
+    QSet<qint64> errors;
+    for (const cell_place& cell : table.error_cells) {
+        if (cell.column == columns.numbers || (with_stickers && cell.column == columns.stickers))
+            errors.insert(key(cell.row, cell.column));
     }
     // The longest zero-filled text number of the column: an Excel number shorter
     // than it most likely had its zeros dropped when it was typed.
@@ -142,8 +219,6 @@ number_list make_number_list(const number_table& table, const list_columns& colu
             last_number_row = row;
     }
 
-    QHash<QString, int> seen; // number -> its first row
-    seen.reserve(last_number_row - first_row + 1);
     list.numbers.reserve(last_number_row - first_row + 1);
     list.rows.reserve(std::size_t(std::max(0, last_number_row - first_row + 1)));
     std::vector<int> numeric_entries; // indices into the list
@@ -154,40 +229,69 @@ number_list make_number_list(const number_table& table, const list_columns& colu
             list.problems.push_back({list_problem_kind::blank_row, file_row, QString(), 0, 0});
             continue;
         }
-        const auto earlier = seen.constFind(number);
-        if (earlier != seen.constEnd())
+        if (errors.contains(key(row, columns.numbers)))
+            list.problems.push_back({list_problem_kind::error_cell, file_row, number, 0, 0});
+        if (const std::optional<char32_t> hidden = hidden_character(number))
             list.problems.push_back(
-                {list_problem_kind::duplicate, file_row, number, earlier.value(), 0});
-        else
-            seen.insert(number, file_row);
+                {list_problem_kind::hidden_character, file_row, number, 0, 0, *hidden});
         if (characters(number) > listed_number_max)
             list.problems.push_back({list_problem_kind::number_too_long, file_row, number, 0, 0});
         if (with_stickers) {
             const QString sticker = table.cell(row, columns.stickers).trimmed();
-            if (!is_sticker_number(sticker))
+            if (errors.contains(key(row, columns.stickers)))
+                list.problems.push_back({list_problem_kind::error_cell, file_row, sticker, 0, 0});
+            else if (!is_sticker_number(sticker))
                 list.problems.push_back({list_problem_kind::bad_sticker, file_row, sticker, 0, 0});
             list.stickers.append(sticker);
         }
-        if (numeric.contains(key(row, columns.numbers)))
+        if (const numeric_cell* const cell = numeric.value(key(row, columns.numbers))) {
             numeric_entries.push_back(list.size());
-        else if (number.startsWith(u'0'))
+            if (cell->lost_digits)
+                list.problems.push_back({list_problem_kind::lost_digits, file_row, number, 0, 0});
+            if (cell->date)
+                list.problems.push_back({list_problem_kind::date_cell, file_row, number, 0, 0});
+        } else if (number.startsWith(u'0')) {
             zero_filled = std::max(zero_filled, int(number.size()));
+        }
         list.numbers.append(number);
         list.rows.push_back(file_row);
     }
+    if (table.first_cut_row >= 0)
+        list.problems.push_back(
+            {list_problem_kind::columns_cut, table.first_cut_row + 1, QString(), 0, 0});
 
     for (const int entry : numeric_entries) {
         const QString& number = list.numbers.at(entry);
         const int row = list.rows[std::size_t(entry)];
-        const int shown = numeric.value(key(row - 1, columns.numbers));
+        const int shown = numeric.value(key(row - 1, columns.numbers))->shown_width;
         if (shown > number.size() || zero_filled > number.size())
-            list.problems.push_back(
-                {list_problem_kind::lost_leading_zeros, row, number, 0,
-                 shown > number.size() ? shown : 0});
+            list.problems.push_back({list_problem_kind::lost_leading_zeros, row, number, 0,
+                                     shown > number.size() ? shown : 0});
+    }
+    // Repeats by sorting the entries rather than hashing them: a hash of half a
+    // million numbers costs more memory than the list itself.
+    std::vector<int> by_number(std::size_t(list.size()));
+    std::iota(by_number.begin(), by_number.end(), 0);
+    std::stable_sort(by_number.begin(), by_number.end(),
+                     [&list](int a, int b) { return list.numbers.at(a) < list.numbers.at(b); });
+    for (std::size_t index = 1, first = 0; index < by_number.size(); ++index) {
+        const QString& number = list.numbers.at(by_number[index]);
+        if (number != list.numbers.at(by_number[first])) {
+            first = index;
+            continue;
+        }
+        list.problems.push_back({list_problem_kind::duplicate,
+                                 list.rows[std::size_t(by_number[index])], number,
+                                 list.rows[std::size_t(by_number[first])], 0});
     }
     std::stable_sort(list.problems.begin(), list.problems.end(),
-                     [](const list_problem& a, const list_problem& b) { return a.row < b.row; });
+                     [](const list_problem& a, const list_problem& b) {
+                         return a.row < b.row || (a.row == b.row && a.kind < b.kind);
+                     });
 
+    if (table.digit_pieces)
+        list.problems.push_back(
+            {list_problem_kind::digit_pieces, 0, QString(*table.digit_pieces), 0, 0});
     if (list.numbers.isEmpty())
         list.problems.push_back({list_problem_kind::empty_list, 0, QString(), 0, 0});
     else if (list.size() > form_limits::total_results_max)

@@ -61,29 +61,38 @@ enum class list_problem_kind {
     blank_row,          // no number: the row is skipped
     duplicate,          // the number stands in an earlier row too
     number_too_long,    // more than listed_number_max characters
+    hidden_character,   // a control or format character, or one XML cannot hold
     bad_sticker,        // a sticker number that is not 11 digits (or is missing)
+    error_cell,         // an Excel cell holding an error (#N/A) in a chosen column
     lost_leading_zeros, // an Excel number shorter than its column's zero-filled numbers
+    lost_digits,        // an Excel number with more digits than Excel keeps
+    date_cell,          // an Excel number shown there as a date or a time
+    columns_cut,        // cells right of table_columns_max were not read
+    digit_pieces,       // the delimiter cut every row into digits: a decimal comma?
     too_many,           // more numbers than a batch can hold
     empty_list,         // not a single number
 };
 
 struct list_problem {
     list_problem_kind kind;
-    int row = 0;          // the file's row, from 1; 0 for the whole list
-    QString value;        // the number or sticker concerned
-    int earlier_row = 0;  // for a duplicate: where the number stands first
-    int shown_width = 0;  // for lost leading zeros: the digits Excel shows, if known
+    int row = 0;            // the file's row, from 1; 0 for the whole list
+    QString value;          // the number or sticker concerned
+    int earlier_row = 0;    // for a duplicate: where the number stands first
+    int shown_width = 0;    // for lost leading zeros: the digits Excel shows, if known
+    char32_t character = 0; // for a hidden character: the first one
 };
 
-// Whether a problem keeps the list from being used: skipped blank rows and
-// possibly lost zeros are warnings; everything else must be mended first.
+// Whether a problem keeps the list from being used: skipped blank rows, cut
+// columns, a doubtful delimiter and Excel numbers that may not be what the
+// operator sees are warnings; everything else must be mended first.
 bool is_blocking(list_problem_kind kind);
 // One line for the operator, naming the row: "Строка 7: номер «А-12» повторяет строку 3".
+// Values from the file are shown escaped and cut short (problem_list.h).
 QString problem_text(const list_problem& problem);
 
 struct number_list {
-    QStringList numbers;  // trimmed, in row order, blank rows left out
-    QStringList stickers; // one per number when a stickers column was chosen, else empty
+    QStringList numbers;   // trimmed, in row order, blank rows left out
+    QStringList stickers;  // one per number when a stickers column was chosen, else empty
     std::vector<int> rows; // the file's row of each number, from 1
     std::vector<list_problem> problems; // in row order, list-wide ones last
     // The entries as the file holds them, built once here.
@@ -100,7 +109,9 @@ struct number_list {
 
 // The list of a table's chosen columns. Cells are trimmed of white space at both
 // ends; a row whose number cell is blank is skipped, and blank rows after the
-// last number are not reported.
+// last number are not reported. A number is judged as the file will hold it: one
+// with a character the file would drop or not show (a control or format
+// character, tab and line breaks included) is refused, never altered.
 number_list make_number_list(const number_table& table, const list_columns& columns);
 
 } // namespace veltora

@@ -6,6 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace veltora {
 
@@ -14,15 +22,449 @@ namespace {
 // Enough lines to tell the delimiter, few enough to cost nothing on a long file.
 constexpr int lines_for_delimiter = 100;
 
-bool is_line_break(QChar character) {
-    return character == u'\n' || character == u'\r';
+bool is_line_break(char16_t unit) {
+    return unit == u'\n' || unit == u'\r';
 }
 
+// --- Where the characters come from -----------------------------------------------
+//
+// The parsers below see code units through a source: unit(i) for the structure
+// (quotes, delimiters and line breaks are ASCII, which no UTF-8 or Windows-1251
+// byte of another character can be), text(a, b) for a field's characters. A
+// field that does not decode marks the source broken, and the parser names its row.
+
+class string_source final {
+public:
+    explicit string_source(QStringView text)
+        : view(text) {}
+    int size() const { return int(view.size()); }
+    char16_t unit(int index) const { return view.at(index).unicode(); }
+    QString text(int start, int end) { return view.mid(start, end - start).toString(); }
+    std::optional<QString> broken;
+
+private:
+    QStringView view;
+};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF. Returns
+// the bytes of the sequence at `at`, or 0 when it is not one.
+int utf8_sequence(const unsigned char* bytes, int at, int size) {
+    const unsigned char lead = bytes[at];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > size || bytes[at + 1] < low || bytes[at + 1] > high)
+        return 0;
+    for (int next = 2; next < length; ++next) {
+        if ((bytes[at + next] & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+struct utf8_verdict {
+    bool valid = true;
+    bool multibyte = false; // holds at least one sequence of two or more bytes
+};
+
+utf8_verdict judge_utf8(const char* data, int size) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(data);
+    utf8_verdict verdict;
+    for (int at = 0; at < size;) {
+        if (bytes[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        const int length = utf8_sequence(bytes, at, size);
+        if (length == 0) {
+            verdict.valid = false;
+            ++at;
+        } else {
+            verdict.multibyte = true;
+            at += length;
+        }
+    }
+    return verdict;
+}
+
+enum class byte_encoding {
+    utf8,         // known valid: fields decode as they are
+    utf8_checked, // mixed: the first field that is not UTF-8 stops the reading
+    windows_1251,
+};
+
+const std::array<char16_t, 256>& windows_1251_units() {
+    static const std::array<char16_t, 256> units = [] {
+        std::array<char16_t, 256> table{};
+        QTextCodec* const codec = QTextCodec::codecForName("Windows-1251");
+        for (int byte = 0; byte < 256; ++byte) {
+            const char one = char(byte);
+            const QString text = codec->toUnicode(&one, 1);
+            table[std::size_t(byte)] = text.size() == 1 ? text.at(0).unicode() : u'\uFFFD';
+        }
+        return table;
+    }();
+    return units;
+}
+
+// QString::fromUtf8 drops a byte-order mark that starts its bytes; in a field it
+// is a character of the field (two files joined), to be seen and judged.
+QString utf8_text(const char* from, int count) {
+    QString marks;
+    while (count >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0) {
+        marks += QChar(0xFEFF);
+        from += 3;
+        count -= 3;
+    }
+    return marks + QString::fromUtf8(from, count);
+}
+
+class byte_source final {
+public:
+    byte_source(const char* data, int size, byte_encoding encoding)
+        : data(data)
+        , length(size)
+        , encoding(encoding) {}
+    int size() const { return length; }
+    char16_t unit(int index) const { return char16_t(static_cast<unsigned char>(data[index])); }
+
+    QString text(int start, int end) {
+        const char* const from = data + start;
+        const int count = end - start;
+        switch (encoding) {
+        case byte_encoding::utf8_checked:
+            if (!judge_utf8(from, count).valid) {
+                broken = QStringLiteral("текст не в кодировке UTF-8, хотя в файле есть текст "
+                                        "в UTF-8; сохраните список целиком в одной кодировке");
+                return QString();
+            }
+            return utf8_text(from, count);
+        case byte_encoding::utf8:
+            return utf8_text(from, count);
+        case byte_encoding::windows_1251:
+            break;
+        }
+        // Its one undefined byte, 0x98, comes out as the control U+0098, which the
+        // list refuses with its row.
+        const std::array<char16_t, 256>& units = windows_1251_units();
+        QString decoded(count, Qt::Uninitialized);
+        QChar* const out = decoded.data();
+        for (int index = 0; index < count; ++index)
+            out[index] = QChar(units[static_cast<unsigned char>(from[index])]);
+        return decoded;
+    }
+    std::optional<QString> broken;
+
+private:
+    const char* data;
+    int length;
+    byte_encoding encoding;
+};
+
 // Moves past a line break (CR LF counts as one) at `index`.
-int after_line_break(const QString& text, int index) {
-    if (text.at(index) == u'\r' && index + 1 < text.size() && text.at(index + 1) == u'\n')
+template <typename Source> int after_line_break(const Source& source, int index) {
+    if (source.unit(index) == u'\r' && index + 1 < source.size() && source.unit(index + 1) == u'\n')
         return index + 2;
     return index + 1;
+}
+
+template <typename Source> std::optional<QChar> delimiter_of(const Source& source) {
+    const std::array<char16_t, 3> candidates{u'\t', u';', u','};
+    std::array<int, 3> lines_with{};
+    std::array<bool, 3> on_this_line{};
+    bool quoted = false;
+    int lines = 0;
+    for (int index = 0; index < source.size() && lines < lines_for_delimiter; ++index) {
+        const char16_t character = source.unit(index);
+        if (character == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && is_line_break(character)) {
+            for (std::size_t which = 0; which < candidates.size(); ++which)
+                lines_with[which] += on_this_line[which] ? 1 : 0;
+            on_this_line.fill(false);
+            ++lines;
+        } else if (!quoted) {
+            for (std::size_t which = 0; which < candidates.size(); ++which)
+                on_this_line[which] = on_this_line[which] || character == candidates[which];
+        }
+    }
+    for (std::size_t which = 0; which < candidates.size(); ++which)
+        lines_with[which] += on_this_line[which] ? 1 : 0;
+
+    std::optional<QChar> best;
+    int best_lines = 0;
+    for (std::size_t which = 0; which < candidates.size(); ++which) {
+        if (lines_with[which] > best_lines) {
+            best_lines = lines_with[which];
+            best = QChar(candidates[which]);
+        }
+    }
+    return best;
+}
+
+number_table refused(const QString& reason) {
+    number_table table;
+    table.failure = reason;
+    return table;
+}
+
+QString too_many_rows() {
+    return QStringLiteral("в файле больше %1 строк — больше, чем Excel держит на листе; это не "
+                          "список номеров")
+        .arg(workbook_rows_max);
+}
+
+// Rows of one line each, every row's cells built in `row`: the one place that
+// keeps the caps on rows and columns of a text.
+class row_builder final {
+public:
+    explicit row_builder(number_table& table)
+        : table(table) {}
+    // Whether a field at this place would be kept; a field right of the last
+    // column kept is skipped undecoded, and its row is remembered.
+    bool keeps_field() {
+        if (row.size() < table_columns_max)
+            return true;
+        if (table.first_cut_row < 0)
+            table.first_cut_row = int(table.rows.size());
+        return false;
+    }
+    void add(QString field) { row.append(std::move(field)); }
+    // False once the text has more rows than any list.
+    bool end_row() {
+        if (row.isEmpty())
+            row.append(QString()); // an empty line is a row of one empty cell, to be reported
+        table.rows.push_back(std::move(row));
+        row = QStringList();
+        if (int(table.rows.size()) > workbook_rows_max) {
+            table.rows.clear();
+            table.failure = too_many_rows();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    number_table& table;
+    QStringList row;
+};
+
+template <typename Source>
+number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
+    number_table table;
+    row_builder rows(table);
+    const int size = source.size();
+    const char16_t separator = delimiter ? delimiter->unicode() : u'\0';
+    const auto ends_field = [&](int index) {
+        const char16_t unit = source.unit(index);
+        return is_line_break(unit) || (delimiter && unit == separator);
+    };
+    const auto fail = [&table](const QString& reason) {
+        table.rows.clear();
+        table.failure = reason;
+        return table;
+    };
+    int index = 0;
+    bool row_started = false;
+    while (index < size) {
+        const int field_row = int(table.rows.size()) + 1;
+        const bool kept = rows.keeps_field();
+        QString field;
+        if (source.unit(index) == u'"') {
+            // A quoted field runs to the quote that is not doubled.
+            int run = ++index;
+            bool closed = false;
+            while (index < size) {
+                if (source.unit(index) != u'"') {
+                    ++index;
+                    continue;
+                }
+                if (kept)
+                    field += source.text(run, index);
+                if (index + 1 < size && source.unit(index + 1) == u'"') {
+                    if (kept)
+                        field += u'"';
+                    index += 2;
+                    run = index;
+                    continue;
+                }
+                ++index;
+                closed = true;
+                break;
+            }
+            if (!closed)
+                return fail(
+                    QStringLiteral("Строка %1: кавычка не закрыта до конца файла").arg(field_row));
+            // Text after the closing quote belongs to the field, as a spreadsheet reads it.
+            const int rest = index;
+            while (index < size && !ends_field(index))
+                ++index;
+            if (kept && index > rest)
+                field += source.text(rest, index);
+        } else {
+            const int start = index;
+            while (index < size && !ends_field(index))
+                ++index;
+            if (kept && index > start)
+                field = source.text(start, index);
+        }
+        if (source.broken)
+            return fail(QStringLiteral("Строка %1: %2").arg(field_row).arg(*source.broken));
+        if (kept)
+            rows.add(std::move(field));
+        row_started = true;
+        if (index < size && delimiter && source.unit(index) == separator) {
+            ++index;
+            if (index == size && rows.keeps_field())
+                rows.add(QString()); // a delimiter at the very end leaves an empty last field
+            continue;
+        }
+        if (index < size)
+            index = after_line_break(source, index);
+        if (!rows.end_row())
+            return table;
+        row_started = false;
+    }
+    if (row_started)
+        rows.end_row();
+    return table;
+}
+
+template <typename Source> number_table parse_plain(Source& source) {
+    number_table table;
+    row_builder rows(table);
+    int start = 0;
+    const int size = source.size();
+    while (start < size) {
+        int end = start;
+        while (end < size && !is_line_break(source.unit(end)))
+            ++end;
+        if (end > start)
+            rows.add(source.text(start, end));
+        if (source.broken) {
+            table.failure =
+                QStringLiteral("Строка %1: %2").arg(table.rows.size() + 1).arg(*source.broken);
+            table.rows.clear();
+            return table;
+        }
+        if (!rows.end_row())
+            return table;
+        start = end < size ? after_line_break(source, end) : end;
+    }
+    return table;
+}
+
+bool all_digits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar character) {
+        return character >= u'0' && character <= u'9';
+    });
+}
+
+// Whether a comma cut every row into digits: "12,5" is then more likely a
+// decimal comma than two columns.
+void note_digit_pieces(number_table& table, std::optional<QChar> delimiter) {
+    if (table.failure || delimiter != QChar(u','))
+        return;
+    bool split = false;
+    for (const QStringList& row : table.rows) {
+        if (row.size() == 1 && row.first().isEmpty())
+            continue;
+        if (!std::all_of(row.begin(), row.end(), all_digits))
+            return;
+        split = split || row.size() > 1;
+    }
+    if (split)
+        table.digit_pieces = delimiter;
+}
+
+template <typename Source> number_table parse_text(Source& source, table_format format) {
+    if (format == table_format::plain_text) {
+        // A text with tabs is TSV, as Excel saves "Unicode text" under .txt.
+        for (int index = 0; index < source.size(); ++index) {
+            if (source.unit(index) == u'\t')
+                return parse_delimited(source, QChar(u'\t'));
+        }
+        return parse_plain(source);
+    }
+    const std::optional<QChar> delimiter = delimiter_of(source);
+    number_table table = parse_delimited(source, delimiter);
+    note_digit_pieces(table, delimiter);
+    return table;
+}
+
+// UTF-16 and UTF-32 without their mark: a text in UTF-8 or Windows-1251 has no
+// zero bytes, but one of these has them on every ASCII character (digits, line
+// breaks), always in the same place of each code unit.
+std::optional<QString> unmarked_wide_encoding(const QByteArray& bytes) {
+    const int sample = std::min(int(bytes.size()), 4096);
+    std::array<int, 4> zeros{}; // by offset modulo 4
+    for (int index = 0; index < sample; ++index)
+        zeros[std::size_t(index % 4)] += bytes.at(index) == 0 ? 1 : 0;
+    const int half = (sample + 1) / 2;
+    // A quarter of the bytes of that parity: far beyond a stray NUL in a text.
+    const auto frequent = [half](int count) { return count >= 2 && count * 4 >= half; };
+    const bool even = frequent(zeros[0] + zeros[2]);
+    const bool odd = frequent(zeros[1] + zeros[3]);
+    if (even && odd)
+        return zeros[0] < zeros[3] ? QStringLiteral("UTF-32 LE") : QStringLiteral("UTF-32 BE");
+    if (odd)
+        return QStringLiteral("UTF-16 LE");
+    if (even)
+        return QStringLiteral("UTF-16 BE");
+    return std::nullopt;
+}
+
+number_table read_text_table(const QByteArray& bytes, table_format format) {
+    const auto starts = [&bytes](const char* prefix, int size) {
+        return bytes.startsWith(QByteArray::fromRawData(prefix, size));
+    };
+    const auto other_encoding = [](const QString& name) {
+        return refused(QStringLiteral("текст в кодировке %1 без метки порядка байтов; сохраните "
+                                      "список в UTF-8 или как «Текст Юникод» Excel")
+                           .arg(name));
+    };
+    if (starts("\xFF\xFE\0\0", 4))
+        return refused(QStringLiteral("текст в кодировке UTF-32 LE; сохраните список в UTF-8"));
+    if (starts("\0\0\xFE\xFF", 4))
+        return refused(QStringLiteral("текст в кодировке UTF-32 BE; сохраните список в UTF-8"));
+    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+        const QString text = QTextCodec::codecForName("UTF-16")->toUnicode(bytes);
+        string_source source(text);
+        return parse_text(source, format);
+    }
+    int skip = 0;
+    if (starts("\xEF\xBB\xBF", 3))
+        skip = 3;
+    else if (const auto wide = unmarked_wide_encoding(bytes))
+        return other_encoding(*wide);
+    const char* const data = bytes.constData() + skip;
+    const int size = bytes.size() - skip;
+    const utf8_verdict verdict = judge_utf8(data, size);
+    // A file with no UTF-8 sequence at all was saved by an older program on a
+    // Russian Windows; one with some is UTF-8 with a foreign row, never re-decoded.
+    const byte_encoding encoding = verdict.valid       ? byte_encoding::utf8
+                                   : verdict.multibyte ? byte_encoding::utf8_checked
+                                                       : byte_encoding::windows_1251;
+    byte_source source(data, size, encoding);
+    return parse_text(source, format);
 }
 
 } // namespace
@@ -51,167 +493,105 @@ table_format format_of(const QString& file_name, const QByteArray& bytes) {
     return table_format::delimited;
 }
 
-QString decoded_text(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return QTextCodec::codecForName("UTF-16")->toUnicode(bytes);
-    QTextCodec::ConverterState state;
-    const QString utf8 =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0 && state.remainingChars == 0)
-        return utf8;
-    // Not UTF-8: a file saved by an older program on a Russian Windows.
-    return QTextCodec::codecForName("Windows-1251")->toUnicode(bytes);
-}
-
 std::optional<QChar> detect_delimiter(const QString& text) {
-    const std::array<QChar, 3> candidates{u'\t', u';', u','};
-    std::array<int, 3> lines_with{};
-    std::array<bool, 3> on_this_line{};
-    bool quoted = false;
-    int lines = 0;
-    for (int index = 0; index < text.size() && lines < lines_for_delimiter; ++index) {
-        const QChar character = text.at(index);
-        if (character == u'"') {
-            quoted = !quoted;
-        } else if (!quoted && is_line_break(character)) {
-            for (std::size_t which = 0; which < candidates.size(); ++which)
-                lines_with[which] += on_this_line[which] ? 1 : 0;
-            on_this_line.fill(false);
-            ++lines;
-        } else if (!quoted) {
-            for (std::size_t which = 0; which < candidates.size(); ++which)
-                on_this_line[which] = on_this_line[which] || character == candidates[which];
-        }
-    }
-    for (std::size_t which = 0; which < candidates.size(); ++which)
-        lines_with[which] += on_this_line[which] ? 1 : 0;
-
-    std::optional<QChar> best;
-    int best_lines = 0;
-    for (std::size_t which = 0; which < candidates.size(); ++which) {
-        if (lines_with[which] > best_lines) {
-            best_lines = lines_with[which];
-            best = candidates[which];
-        }
-    }
-    return best;
+    const string_source source(text);
+    return delimiter_of(source);
 }
 
 number_table read_delimited(const QString& text, std::optional<QChar> delimiter) {
-    number_table table;
-    QStringList row;
-    QString field;
-    int index = 0;
-    const int size = int(text.size());
-    bool row_started = false;
-    while (index < size) {
-        const int field_row = int(table.rows.size()) + 1;
-        field.clear();
-        if (text.at(index) == u'"') {
-            // A quoted field runs to the quote that is not doubled.
-            ++index;
-            bool closed = false;
-            while (index < size) {
-                const QChar character = text.at(index);
-                if (character == u'"') {
-                    if (index + 1 < size && text.at(index + 1) == u'"') {
-                        field += u'"';
-                        index += 2;
-                        continue;
-                    }
-                    ++index;
-                    closed = true;
-                    break;
-                }
-                field += character;
-                ++index;
-            }
-            if (!closed) {
-                table.rows.clear();
-                table.failure = QStringLiteral("Строка %1: кавычка не закрыта до конца файла")
-                                    .arg(field_row);
-                return table;
-            }
-            // Text after the closing quote belongs to the field, as a spreadsheet reads it.
-            while (index < size && !is_line_break(text.at(index)) &&
-                   !(delimiter && text.at(index) == *delimiter))
-                field += text.at(index++);
-        } else {
-            const int start = index;
-            while (index < size && !is_line_break(text.at(index)) &&
-                   !(delimiter && text.at(index) == *delimiter))
-                ++index;
-            field = text.mid(start, index - start);
-        }
-        row.append(field);
-        row_started = true;
-        if (index < size && delimiter && text.at(index) == *delimiter) {
-            ++index;
-            if (index == size)
-                row.append(QString()); // a delimiter at the very end leaves an empty last field
-            continue;
-        }
-        if (index < size)
-            index = after_line_break(text, index);
-        table.rows.push_back(row);
-        row.clear();
-        row_started = false;
-    }
-    if (row_started)
-        table.rows.push_back(row);
-    // Empty lines are rows of one empty cell, so that they can be reported.
-    for (QStringList& each : table.rows) {
-        if (each.isEmpty())
-            each.append(QString());
-    }
-    return table;
+    string_source source(text);
+    return parse_delimited(source, delimiter);
 }
 
 number_table read_plain_text(const QString& text) {
-    number_table table;
-    int start = 0;
-    const int size = int(text.size());
-    while (start < size) {
-        int end = start;
-        while (end < size && !is_line_break(text.at(end)))
-            ++end;
-        table.rows.push_back(QStringList{text.mid(start, end - start)});
-        start = end < size ? after_line_break(text, end) : end;
-    }
-    return table;
+    string_source source(text);
+    return parse_plain(source);
 }
 
 number_table read_table(const QByteArray& bytes, table_format format) {
-    switch (format) {
-    case table_format::workbook:
+    if (format == table_format::workbook)
         return read_workbook(bytes);
-    case table_format::plain_text:
-        return read_pasted(decoded_text(bytes));
-    case table_format::delimited:
-        break;
-    }
-    const QString text = decoded_text(bytes);
-    return read_delimited(text, detect_delimiter(text));
+    return read_text_table(bytes, format);
 }
 
-number_table read_table_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        number_table table;
-        table.failure = QStringLiteral("Не удалось открыть файл %1: %2")
-                            .arg(QFileInfo(path).fileName(), file.errorString());
-        return table;
+namespace {
+
+const QString not_regular = QStringLiteral("не является обычным файлом");
+
+QString too_large() {
+    return QStringLiteral("больше %1 байт; список номеров не может быть так велик")
+        .arg(list_file_bytes_max);
+}
+
+// The file's bytes, or why they were not read. Only a regular file is read: a
+// FIFO would wait for a writer and a device might never end. It is judged by
+// name before it is opened (opening some devices acts on them) and again by
+// what was opened, without waiting, so that a FIFO swapped in cannot hang.
+std::optional<QString> read_regular_file(const QString& path, QByteArray& bytes) {
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return QStringLiteral("не удалось открыть: %1").arg(qt_error_string(errno));
+    if (!S_ISREG(status.st_mode))
+        return not_regular;
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return QStringLiteral("не удалось открыть: %1").arg(qt_error_string(errno));
+    const auto closed = [descriptor](std::optional<QString> result) {
+        ::close(descriptor);
+        return result;
+    };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return closed(not_regular);
+    if (status.st_size > list_file_bytes_max)
+        return closed(too_large());
+    // Up to one byte past the limit, so that a file that grows is caught too.
+    bytes.resize(int(status.st_size) + 1);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > list_file_bytes_max)
+                return closed(too_large());
+            bytes.resize(int(std::min<qint64>(filled * 2, list_file_bytes_max + 1)));
+        }
+        const ssize_t got =
+            ::read(descriptor, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return closed(QStringLiteral("не удалось прочитать: %1").arg(qt_error_string(errno)));
+        if (got == 0)
+            break;
+        filled += got;
     }
-    const QByteArray bytes = file.readAll();
+    bytes.resize(int(filled));
+    return closed(std::nullopt);
+#else
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        return not_regular;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("не удалось открыть: %1").arg(file.errorString());
+    bytes = file.read(list_file_bytes_max + 1);
+    if (bytes.size() > list_file_bytes_max)
+        return too_large();
+    return std::nullopt;
+#endif
+}
+
+} // namespace
+
+number_table read_table_file(const QString& path) {
+    QByteArray bytes;
+    if (const auto problem = read_regular_file(path, bytes))
+        return refused(QStringLiteral("Файл %1: %2").arg(QFileInfo(path).fileName(), *problem));
     return read_table(bytes, format_of(path, bytes));
 }
 
 number_table read_pasted(const QString& text) {
-    if (text.contains(u'\t'))
-        return read_delimited(text, QChar(u'\t'));
-    return read_plain_text(text);
+    string_source source(text);
+    return parse_text(source, table_format::plain_text);
 }
 
 } // namespace veltora

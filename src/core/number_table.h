@@ -32,45 +32,77 @@ enum class table_format {
 };
 
 // An Excel cell that held a number rather than text: the list reports it when
-// it may have lost leading zeros.
+// it may have lost leading zeros, digits, or the date the operator sees.
 struct numeric_cell {
     int row = 0;    // index into rows
     int column = 0; // index into the row
     // The digits Excel shows it with when its format fills with zeros ("000000"),
     // else 0.
     int shown_width = 0;
+    bool date = false;        // its format shows a date or a time, not the number
+    bool lost_digits = false; // more significant digits than Excel keeps (15)
+};
+
+// An Excel cell holding an error (#N/A, #REF!, …) instead of a value.
+struct cell_place {
+    int row = 0;    // index into rows
+    int column = 0; // index into the row
 };
 
 struct number_table {
     std::vector<QStringList> rows;
     std::vector<numeric_cell> numeric_cells; // in row order
+    std::vector<cell_place> error_cells;     // in row order
     std::optional<QString> failure;
+    // The delimiter guessed for a text that it cut, on every row, into pieces of
+    // digits only: "12,5" read as 12 and 5 may be a decimal comma, not two columns.
+    std::optional<QChar> digit_pieces;
+    // The first row that had cells right of table_columns_max (they are not
+    // kept), from 0; -1 for none.
+    int first_cut_row = -1;
 
-    int columns() const; // the widest row's cells
+    int columns() const;                     // the widest row's cells
     QString cell(int row, int column) const; // empty past a row's end
 };
 
-// The most columns a workbook's row is read with; a cell further right (a
-// stray mark in column XFD) would otherwise cost a cell per column on every row.
-constexpr int workbook_columns_max = 256;
-// A sheet's rows end at Excel's own limit.
+// The most columns a row is read with; a cell further right (a stray mark in
+// column XFD, a line of ten thousand commas) would otherwise cost a cell per
+// column on every row.
+constexpr int table_columns_max = 256;
+constexpr int workbook_columns_max = table_columns_max;
+// Excel's own last row; a file with more rows is no list a batch can take.
 constexpr int workbook_rows_max = 1048576;
+// The largest list file read: 500000 numbers (a full batch) of 128 Cyrillic
+// characters (256 bytes in UTF-8 or UTF-16), quoted, with an 11-digit sticker,
+// a delimiter and CR LF come to about 136 MB; the rest leaves room for a header
+// and a short extra column.
+constexpr qint64 list_file_bytes_max = 160 * 1024 * 1024;
+// The most bytes one part of a workbook may unpack to: the sheet of such a list
+// written with inline strings and Excel's row attributes is about 220 MB.
+constexpr qint64 workbook_part_bytes_max = 256 * 1024 * 1024;
+// The most bytes of a workbook part without markup between them: Excel keeps at
+// most 32767 characters in a cell, at most 6 bytes each even as entities.
+constexpr qint64 workbook_text_run_max = 256 * 1024;
+// Shared strings of a full list: a number and a sticker per row, and headers.
+constexpr int shared_strings_max = 1048576;
 
 // The kind of a file: a zip archive is a workbook whatever its name, ".txt" is
 // plain text, anything else is read as CSV/TSV (which gives one column when no
 // delimiter is found).
 table_format format_of(const QString& file_name, const QByteArray& bytes);
 
+// A text file is decoded field by field, never held whole a second time: UTF-8
+// with or without its byte-order mark, UTF-16 with its mark (Excel's "Unicode
+// text"), else Windows-1251 when the bytes hold no UTF-8 sequence at all. Bytes
+// that are UTF-8 in places and not in others, or UTF-16/32 without a mark, are
+// refused, naming the encoding or the first row that breaks it.
 number_table read_table(const QByteArray& bytes, table_format format);
+// Only a regular file of at most list_file_bytes_max bytes is read; the reader
+// never waits for a writer (a FIFO) and never reads a device.
 number_table read_table_file(const QString& path);
 // Pasted text: cells copied from a spreadsheet arrive separated by tabs; any
 // other text is one number per line.
 number_table read_pasted(const QString& text);
-
-// The text of a file: UTF-8 with or without its byte-order mark, UTF-16 with
-// its mark (Excel's "Unicode text"), else Windows-1251 when the bytes are not
-// UTF-8.
-QString decoded_text(const QByteArray& bytes);
 
 // The delimiter a CSV/TSV text uses: the one of tab, semicolon and comma found
 // (outside quotes) on the most of its first lines, tab before semicolon before

@@ -10,16 +10,66 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace veltora {
 
 namespace {
 
-const QString relationships_namespace = QStringLiteral(
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString relationships_namespace =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+// A part as QXmlStreamReader reads it, cut off past workbook_part_bytes_max
+// bytes or past workbook_text_run_max bytes without markup, so that a part
+// that unpacks to gigabytes, or one cell of a gigabyte, is refused before it is
+// held: the stream reader keeps a whole text or tag in memory.
+class bounded_part final : public QIODevice {
+public:
+    explicit bounded_part(QIODevice& part)
+        : part(part) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    // What cut the part off, if anything.
+    std::optional<QString> exceeded;
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        if (exceeded)
+            return -1;
+        const qint64 got = part.read(data, std::min<qint64>(size, 64 * 1024));
+        if (got <= 0)
+            return got;
+        total += got;
+        for (qint64 index = 0; index < got; ++index) {
+            const char byte = data[index];
+            run = byte == '<' || byte == '>' ? 0 : run + 1;
+            if (run > workbook_text_run_max) {
+                exceeded = QStringLiteral("в ней текст длиннее %1 байт, а в ячейке Excel не "
+                                          "больше 32767 знаков")
+                               .arg(workbook_text_run_max);
+                return -1;
+            }
+        }
+        if (total > workbook_part_bytes_max) {
+            exceeded = QStringLiteral("она распаковывается больше чем в %1 байт — столько не "
+                                      "займёт ни один список номеров")
+                           .arg(workbook_part_bytes_max);
+            return -1;
+        }
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& part;
+    qint64 total = 0;
+    qint64 run = 0;
+};
 
 // Excel writes whole numbers below 2^53 exactly; past 10^15 a double no longer
 // holds every digit a serial number might have, so such a value stays as written.
@@ -44,8 +94,12 @@ public:
                   [this](QXmlStreamReader& reader) { read_styles(reader); });
         if (!table.failure)
             read_part(sheet, true, [this](QXmlStreamReader& reader) { read_sheet(reader); });
-        if (table.failure)
-            table.rows.clear(), table.numeric_cells.clear();
+        if (table.failure) {
+            table.rows.clear();
+            table.numeric_cells.clear();
+            table.error_cells.clear();
+            table.first_cut_row = -1;
+        }
         return table;
     }
 
@@ -73,10 +127,16 @@ private:
         }
         // Streamed, so that a large sheet is never held whole. A stream that breaks
         // off ends the reading as an error: the loops stop on any error.
-        QXmlStreamReader reader(&part);
+        bounded_part bounded(part);
+        QXmlStreamReader reader(&bounded);
         read(reader);
         const bool unpacked = part.getZipError() == 0;
         part.close();
+        if (bounded.exceeded) {
+            table.failure = QStringLiteral("Книга Excel не прочитана: часть %1 — %2")
+                                .arg(name, *bounded.exceeded);
+            return;
+        }
         if (table.failure)
             return;
         if (!unpacked || part.getZipError() != 0)
@@ -155,34 +215,84 @@ private:
     void read_shared_strings(QXmlStreamReader& reader) {
         while (!reader.atEnd() && !reader.hasError()) {
             reader.readNext();
-            if (reader.isStartElement() && reader.name() == QLatin1String("si"))
-                shared_strings.append(rich_text(reader));
+            if (!reader.isStartElement() || reader.name() != QLatin1String("si"))
+                continue;
+            if (shared_strings.size() >= shared_strings_max) {
+                table.failure = QStringLiteral("В книге Excel больше %1 строк текста — больше, "
+                                               "чем нужно любому списку номеров")
+                                    .arg(shared_strings_max);
+                reader.raiseError(*table.failure);
+                return;
+            }
+            shared_strings.append(rich_text(reader));
         }
     }
 
-    // Which cell styles fill numbers with zeros, and to how many digits: a custom
-    // number format made only of zeros ("000000").
+    // What each cell style does to a number: fill it with zeros (a custom format
+    // made only of zeros, "000000") or show it as a date or a time.
     void read_styles(QXmlStreamReader& reader) {
-        QHash<int, int> zero_formats;
+        QHash<int, QString> codes; // custom number formats by id
         bool in_cell_formats = false;
         while (!reader.atEnd() && !reader.hasError()) {
             reader.readNext();
             if (reader.isStartElement()) {
                 if (reader.name() == QLatin1String("numFmt")) {
-                    const QString code = reader.attributes().value("formatCode").toString();
-                    if (code.size() > 1 && code.count(u'0') == code.size())
-                        zero_formats.insert(reader.attributes().value("numFmtId").toInt(),
-                                            int(code.size()));
+                    codes.insert(reader.attributes().value("numFmtId").toInt(),
+                                 reader.attributes().value("formatCode").toString());
                 } else if (reader.name() == QLatin1String("cellXfs")) {
                     in_cell_formats = true;
                 } else if (in_cell_formats && reader.name() == QLatin1String("xf")) {
-                    style_widths.push_back(
-                        zero_formats.value(reader.attributes().value("numFmtId").toInt(), 0));
+                    const int id = reader.attributes().value("numFmtId").toInt();
+                    const auto custom = codes.constFind(id);
+                    style_info style;
+                    if (custom != codes.constEnd()) {
+                        const QString& code = custom.value();
+                        if (code.size() > 1 && code.count(u'0') == code.size())
+                            style.zero_width = int(code.size());
+                        style.date = is_date_code(code);
+                    } else {
+                        style.date = is_builtin_date(id);
+                    }
+                    styles.push_back(style);
                 }
             } else if (reader.isEndElement() && reader.name() == QLatin1String("cellXfs")) {
                 in_cell_formats = false;
             }
         }
+    }
+
+    // Excel's built-in formats of dates and times.
+    static bool is_builtin_date(int id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
+
+    // A format code shows a date or a time when it has a day, month, year, hour or
+    // second outside quoted text, escapes and brackets ([Red], [$-419]); an
+    // elapsed time in brackets ([h], [mm]) counts too.
+    static bool is_date_code(const QString& code) {
+        bool quoted = false;
+        for (int index = 0; index < code.size(); ++index) {
+            const QChar character = code.at(index).toLower();
+            if (character == u'"') {
+                quoted = !quoted;
+            } else if (quoted) {
+                continue;
+            } else if (character == u'\\' || character == u'_' || character == u'*') {
+                ++index; // the next character is shown, padded or repeated as it is
+            } else if (character == u'[') {
+                const int end = code.indexOf(u']', index);
+                if (end < 0)
+                    return false;
+                const QString inside = code.mid(index + 1, end - index - 1).toLower();
+                if (!inside.isEmpty() && std::all_of(inside.begin(), inside.end(), [](QChar c) {
+                        return c == u'h' || c == u'm' || c == u's';
+                    }))
+                    return true;
+                index = end;
+            } else if (character == u'd' || character == u'm' || character == u'y' ||
+                       character == u'h' || character == u's') {
+                return true;
+            }
+        }
+        return false;
     }
 
     // "B12" gives column 1; nothing without letters.
@@ -212,8 +322,16 @@ private:
                 const int number = reader.attributes().value("r").toInt(&numbered);
                 row = numbered && number >= 1 ? number - 1 : row + 1;
                 column = -1;
-                if (row >= workbook_rows_max)
-                    return; // past Excel's last row: nothing a sheet can hold
+                if (row >= workbook_rows_max) {
+                    // Excel writes no such row: the sheet was made or damaged elsewhere,
+                    // and the rows after it would be lost without a word.
+                    table.failure = QStringLiteral("Книга Excel повреждена: строка %1 за "
+                                                   "последней строкой листа Excel (%2)")
+                                        .arg(numbered ? number : row + 1)
+                                        .arg(workbook_rows_max);
+                    reader.raiseError(*table.failure);
+                    return;
+                }
                 if (row >= int(table.rows.size()))
                     table.rows.resize(std::size_t(row) + 1);
             } else if (reader.name() == QLatin1String("c") && row >= 0) {
@@ -245,11 +363,16 @@ private:
                 inline_text = true;
             }
         }
-        if (column >= workbook_columns_max || (!has_value && !inline_text))
+        if (!has_value && !inline_text)
             return;
+        if (column >= table_columns_max) {
+            if (table.first_cut_row < 0)
+                table.first_cut_row = row;
+            return;
+        }
 
         QString text;
-        int shown_width = -1; // set for a number
+        std::optional<numeric_cell> number; // set for a number
         if (inline_text) {
             text = value;
         } else if (type == QLatin1String("s")) {
@@ -266,19 +389,50 @@ private:
             text = shared_strings.at(index);
         } else if (type.isEmpty() || type == QLatin1String("n")) {
             text = number_text(value);
-            const int style = attributes.value("s").toInt();
-            shown_width =
-                style >= 0 && style < int(style_widths.size()) ? style_widths[std::size_t(style)] : 0;
+            const int style_index = attributes.value("s").toInt();
+            const style_info style = style_index >= 0 && style_index < int(styles.size())
+                                         ? styles[std::size_t(style_index)]
+                                         : style_info{};
+            number = numeric_cell{row, column, style.zero_width, style.date, lost_digits(value)};
         } else {
             text = value; // a formula's text, a truth value, an error or an ISO date
+            if (type == QLatin1String("e"))
+                table.error_cells.push_back({row, column});
         }
 
         QStringList& cells = table.rows[std::size_t(row)];
         while (cells.size() <= column)
             cells.append(QString());
         cells[column] = text;
-        if (shown_width >= 0)
-            table.numeric_cells.push_back({row, column, shown_width});
+        if (number)
+            table.numeric_cells.push_back(*number);
+    }
+
+    // Whether Excel's stored number has more significant digits than the 15 it
+    // keeps, or is a whole number too large to be written out as digits.
+    static bool lost_digits(const QString& stored) {
+        bool parsed = false;
+        const double value = stored.toDouble(&parsed);
+        if (!parsed || !std::isfinite(value))
+            return false;
+        if (std::fabs(value) >= exact_whole_limit && value == std::trunc(value))
+            return true;
+        const QString trimmed = stored.trimmed();
+        const int exponent = int(trimmed.indexOf(u'e', 0, Qt::CaseInsensitive));
+        const QString mantissa = exponent < 0 ? trimmed : trimmed.left(exponent);
+        const bool fraction = mantissa.contains(u'.');
+        QString digits;
+        for (const QChar character : mantissa) {
+            if (character.isDigit())
+                digits += character;
+        }
+        int first = 0;
+        while (first < digits.size() && digits.at(first) == u'0')
+            ++first;
+        int last = int(digits.size());
+        while (fraction && last > first && digits.at(last - 1) == u'0')
+            --last;
+        return last - first > 15;
     }
 
     // A whole number as an integer ("12345", never "12345.0" or "1.2345E4");
@@ -297,7 +451,11 @@ private:
     QuaZip zip;
     number_table table;
     QStringList shared_strings;
-    std::vector<int> style_widths; // per cell style: the zero-filled width, or 0
+    struct style_info {
+        int zero_width = 0; // the zero-filled width, or 0
+        bool date = false;
+    };
+    std::vector<style_info> styles; // per cell style
 };
 
 } // namespace
