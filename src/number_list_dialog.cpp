@@ -277,9 +277,10 @@ void number_list_dialog::fill_preview() {
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             preview->setItem(row, column, new QTableWidgetItem(table.cell(row, column)));
-    columns_note->setText(all_columns > columns
-                              ? list_text::tr(list_text::columns_cut).arg(columns).arg(all_columns)
-                              : QString());
+    const char* const note =
+        table.first_cut_row >= 0 ? list_text::columns_cut_on_reading : list_text::columns_cut;
+    columns_note->setText(all_columns > columns ? list_text::tr(note).arg(columns).arg(all_columns)
+                                                : QString());
     columns_note->setVisible(all_columns > columns);
 }
 

@@ -25,6 +25,9 @@ constexpr const char* list_out_of_memory = "Не хватает памяти, ч
 constexpr const char* preview = "Первые строки";
 constexpr const char* columns_cut =
     "Показаны первые %1 столбцов из %2: столбцы правее не показываются и не выбираются";
+// The reader itself kept only its first columns of a wider row.
+constexpr const char* columns_cut_on_reading =
+    "Показаны первые %1 столбцов из более чем %2: столбцы правее не показываются и не выбираются";
 constexpr const char* numbers_column = "Столбец с номерами СИ";
 constexpr const char* stickers_column = "Столбец с номерами наклеек";
 constexpr const char* no_column = "нет";

@@ -732,9 +732,10 @@ void test_number_list_window::wideRowShowsItsFirstColumns_data() {
     QTest::newRow("one column more") << 101 << 100
                                      << "Показаны первые 100 столбцов из 101: столбцы правее не "
                                         "показываются и не выбираются";
+    // The reader keeps a row's first 256 columns; the list's warning names the row.
     QTest::newRow("ten thousand columns") << 10000 << 100
-                                          << "Показаны первые 100 столбцов из 10000: столбцы "
-                                             "правее не показываются и не выбираются";
+                                          << "Показаны первые 100 столбцов из более чем 256: "
+                                             "столбцы правее не показываются и не выбираются";
 }
 
 // A row as wide as a spreadsheet's costs the dialog only the columns it shows:
