@@ -10,9 +10,10 @@
 // hide the difference. Target: the window within 1.1 times the writer.
 
 #include "batch_job.h"
+#include "batch_rules.h"
+#include "main_window.h"
 #include "registry_rules.h"
 #include "rich_form.h"
-#include "main_window.h"
 #include "window_widgets.h"
 
 #include <QApplication>
@@ -96,10 +97,13 @@ int main(int argc, char** argv) {
     }
 
     const form_model form = rich_form();
-    // A form the registry would refuse stops at the warning box and times nothing.
-    for (const registry_problem& problem : registry_problems(form))
-        std::fprintf(stderr, "%s\n", qPrintable(registry_problem_line(problem)));
-    if (!registry_problems(form).empty())
+    // A batch the registry would refuse (a field, or a file's size) stops at the
+    // warning box and times nothing.
+    const std::optional<batch_job> job = batch_job::of(form);
+    const batch_rules rules = batch_rules::of(form, job->sizes(), job->plan.results_in_app);
+    for (const QString& line : rules.lines())
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    if (!rules.broken.empty())
         return 2;
     main_window window;
     window.show();

@@ -74,7 +74,8 @@ batch_report::batch_report(QStatusBar* bar)
     });
 }
 
-void batch_report::show_batch(const veltora::batch_summary& summary, const QString& directory) {
+void batch_report::show_batch(const veltora::batch_summary& summary, const QString& directory,
+                              const QStringList& removed) {
     folder = directory;
     next_counter = summary.next_counter;
     const QString records = counted(summary.records, form_text::records_one, form_text::records_few,
@@ -89,9 +90,16 @@ void batch_report::show_batch(const veltora::batch_summary& summary, const QStri
     const int folder_at = line.indexOf(QLatin1String("%3"));
     line_before = line.left(folder_at);
     line_after = line.mid(folder_at + 2).arg(summary.last_number);
-    summary_label->setToolTip(form_text::tr(form_text::batch_summary)
-                                  .arg(files_created_text(summary.files), records,
-                                       QDir::toNativeSeparators(directory), summary.last_number));
+    QString tip = form_text::tr(form_text::batch_summary)
+                      .arg(files_created_text(summary.files), records,
+                           QDir::toNativeSeparators(directory), summary.last_number);
+    if (!removed.isEmpty()) {
+        line_after += form_text::tr(form_text::earlier_removed_line).arg(removed.size());
+        tip +=
+            QLatin1Char('\n') +
+            form_text::tr(form_text::earlier_removed_tip).arg(removed.size()).arg(removed.first());
+    }
+    summary_label->setToolTip(tip);
     carry_on->setToolTip(form_text::tr(form_text::carry_on_tip).arg(next_counter));
     carry_on->setVisible(!next_counter.isEmpty());
     own_edit = false;

@@ -3,6 +3,7 @@
 #include "batch_summary.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -15,7 +16,8 @@ class QStatusBar;
 // The end of a batch in the status bar: how many files and records went to
 // which folder and the last number used, a button that opens the folder and one
 // that carries the counter on to the next free number. The report stands until
-// the operator next edits the form or another batch is written; carrying the
+// the operator next edits the form or another batch is written; when replacing
+// removed earlier files the new batch did not write over, it says how many. Carrying the
 // counter on is an edit, yet keeps the report so that the folder can still be
 // opened. A message in the status bar (the completion message, a saved
 // template) is shown in its place for as long as it lasts.
@@ -28,7 +30,10 @@ public:
     // open nothing.
     std::function<bool(const QUrl&)> open_url;
 
-    void show_batch(const veltora::batch_summary& summary, const QString& directory);
+    // `removed`: the earlier files that replacing took away because the batch's
+    // own files took other names (a later minute's); the report says so.
+    void show_batch(const veltora::batch_summary& summary, const QString& directory,
+                    const QStringList& removed = {});
     // A round of edits of the form has ended.
     void form_edited();
     // The report no longer says what the folder holds: another batch is written.

@@ -47,6 +47,15 @@ constexpr const char* flushing = "Сохранение файлов на дис�
 constexpr const char* flush_failed = "Файлы записаны в каталог\n%1\nно не сохранены на диск "
                                      "надёжно.\n\nПричина: %2\n\nПри сбое питания они могут "
                                      "оказаться неполными.";
+constexpr const char* earlier_file_left =
+    "Новая партия записана и надёжно сохранена, но файл прежней партии, который она "
+    "заменяет, не удалён:\n%1\n\nПричина: %2\n\nУдалите его до загрузки в реестр: иначе "
+    "его записи будут загружены дважды.";
+// Said in the batch report when replacing removed earlier files of other minutes' names.
+constexpr const char* earlier_removed_line = "; прежних удалено: %1";
+constexpr const char* earlier_removed_tip =
+    "Файлы прежней партии, не перезаписанные новой, удалены: %1 (первый: %2). В папке "
+    "осталась только новая партия.";
 constexpr const char* registry_title = "Предупреждение";
 constexpr const char* registry_refuses = "Реестр не примет эти файлы:";
 constexpr const char* registry_create = "Создать";

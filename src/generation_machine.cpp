@@ -108,6 +108,7 @@ void generation_machine::write(veltora::batch_writer writer, const QString& dire
         return;
     progress = 0;
     outcome.reset();
+    removed.clear();
     worker.reset(
         QThread::create([this, writer = std::move(writer), directory, plan, run_flush]() mutable {
             writer.after_file = [this](int value) {
@@ -119,6 +120,7 @@ void generation_machine::write(veltora::batch_writer writer, const QString& dire
                 return run_flush ? run_flush(flush) : flush();
             };
             outcome = writer.write(directory, plan);
+            removed = writer.removed_files();
             wait_while_held();
         }));
     connect(worker.get(), &QThread::finished, this, &generation_machine::worker_finished,

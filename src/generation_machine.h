@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -99,6 +100,10 @@ public:
         generation_machine& held;
     };
 
+    // The earlier files the batch last written removed because it wrote over none
+    // of them (its files took a later minute's names), in part order.
+    const QStringList& removed_files() const { return removed; }
+
     // How long Done is shown; tests shorten it.
     void set_completion_interval(int milliseconds) { completion.setInterval(milliseconds); }
 
@@ -129,7 +134,9 @@ private:
     QTimer completion;
 
     std::unique_ptr<QThread> worker;
-    std::optional<veltora::write_failure> outcome; // written by the worker before it ends
+    // Written by the worker before it ends.
+    std::optional<veltora::write_failure> outcome;
+    QStringList removed;
     std::mutex hold_mutex;
     std::condition_variable hold_released;
     int holds = 0;

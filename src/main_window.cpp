@@ -178,20 +178,24 @@ void main_window::create() {
         return;
     // The record text is built once, before the operator is asked anything.
     const veltora::form_model form = capture_form();
-    batch_request batch{veltora::batch_job::of(form), QString()};
+    batch_request batch{veltora::batch_job::of(form), QString(), QStringList()};
     // Asked in this order; each may stop the generation before anything is written.
     // The registry's rules come first, so that the operator can still mend the form.
     const bool confirmed = generation.ask({
-        [&] { return ask_registry_rules(form); },
+        [&] { return ask_registry_rules(form, batch.job); },
         [&] { return ask_directory(batch); },
         [&] { return check_counter(batch); },
+        [&] { return check_directory_in_the_way(batch); },
         [&] { return ask_replacement(batch); },
     });
     if (!confirmed)
         return;
     veltora::batch_writer writer = batch.job->writer();
-    // Publishing replaces a file only when the operator has agreed to it.
-    writer.may_replace = batch.replace;
+    // Publishing replaces exactly the files the operator agreed to, and the writer
+    // removes those of them the new batch does not write over.
+    writer.agreed_replacements = batch.agreed;
+    if (clock)
+        writer.clock = clock;
     batch_handed_over(*batch.job, batch.directory);
     generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush);
 }
@@ -229,9 +233,11 @@ void main_window::show_generation() {
     show_batch_report();
 }
 
-generation_machine::answer main_window::ask_registry_rules(const veltora::form_model& form) {
-    return confirm_registry_rules(form) ? generation_machine::answer::go_on()
-                                        : generation_machine::answer::refused();
+generation_machine::answer
+main_window::ask_registry_rules(const veltora::form_model& form,
+                                const std::optional<veltora::batch_job>& job) {
+    return confirm_registry_rules(form, job) ? generation_machine::answer::go_on()
+                                             : generation_machine::answer::refused();
 }
 
 generation_machine::answer main_window::ask_directory(batch_request& batch) {
@@ -248,15 +254,25 @@ generation_machine::answer main_window::check_counter(const batch_request& batch
                : generation_machine::answer::failed(form_text::tr(form_text::counter_not_whole));
 }
 
+// Before the operator is asked about files: no answer would let a file of the
+// batch take the place of a directory.
+generation_machine::answer main_window::check_directory_in_the_way(const batch_request& batch) {
+    const auto reason = batch.job->writer().directory_in_the_way(batch.directory, batch.job->plan);
+    return reason ? generation_machine::answer::failed(*reason)
+                  : generation_machine::answer::go_on();
+}
+
 generation_machine::answer main_window::ask_replacement(batch_request& batch) {
     const veltora::batch_writer writer = batch.job->writer();
     const QStringList existing =
-        writer.existing_files(batch.directory, batch.job->plan, writer.clock());
+        writer.existing_files(batch.directory, batch.job->plan, clock ? clock() : writer.clock());
     if (existing.isEmpty())
         return generation_machine::answer::go_on();
-    batch.replace = confirm_replacement(existing.size(), existing.first());
-    return batch.replace ? generation_machine::answer::go_on()
-                         : generation_machine::answer::refused();
+    if (!confirm_replacement(existing.size(), existing.first()))
+        return generation_machine::answer::refused();
+    // The files asked about, and only they: one that appears later is kept.
+    batch.agreed = existing;
+    return generation_machine::answer::go_on();
 }
 
 bool main_window::ask_to_replace(int count, const QString& first_name) {
@@ -278,6 +294,8 @@ QString main_window::failure_text(const veltora::write_failure& failure) {
     // A failure without a file stopped the batch before anything was written.
     if (failure.file.isEmpty())
         return failure.reason;
+    if (failure.earlier_file_left)
+        return form_text::tr(form_text::earlier_file_left).arg(failure.file, failure.reason);
     if (failure.flushing)
         return form_text::tr(form_text::flush_failed).arg(failure.file, failure.reason);
     QString message =

@@ -16,9 +16,10 @@
 // owns a generation from the click to the ready state: the window reads the
 // form again, has the core build the batch (the invariant record text once, the
 // cut into files), asks its questions in order (the directory, and, when files
-// of the batch's names are there already, whether to replace them), and the
-// machine's worker thread lets the core's batch writer write the files and put
-// them on disk, reporting each file to the progress bar. What the tabs, the
+// of the batch's names are there already, whether to replace exactly those), and
+// the machine's worker thread lets the core's batch writer write the files and
+// put them on disk, reporting each file to the progress bar; the agreed files the
+// batch did not write over are removed after it, and the batch report says so. What the tabs, the
 // button, the bar and the status line show of a generation is set in one
 // function, from the machine's state.
 //
@@ -88,6 +89,10 @@ public:
     // replaced. Replaceable, so that tests need no modal box.
     std::function<bool(int count, const QString& first_name)> confirm_replacement =
         [this](int count, const QString& first_name) { return ask_to_replace(count, first_name); };
+    // The local time at which the replace question looks for files and each file
+    // is started (on the worker thread); empty: the writer's own clock.
+    // Replaceable, so that tests can turn the minute.
+    std::function<QDateTime()> clock;
     // Runs the flush that ends a batch, on the batch's worker thread, and returns
     // its failure, if any; empty runs it in place. Replaceable, so that tests can
     // make it slow or fail.
@@ -288,7 +293,8 @@ private:
     void show_registry_rules(const veltora::form_model& form, veltora::form_tab tab);
     void clear_registry_line(veltora::form_tab tab);
     QFrame* alert_line_of(veltora::form_tab tab) const;
-    bool confirm_registry_rules(const veltora::form_model& form);
+    bool confirm_registry_rules(const veltora::form_model& form,
+                                const std::optional<veltora::batch_job>& job);
     void watch_registry_rules();
     void refresh_registry_rules(veltora::form_tab tab);
 
@@ -299,11 +305,13 @@ private:
     struct batch_request {
         std::optional<veltora::batch_job> job;
         QString directory;
-        bool replace = false; // the operator agreed to replace files of the batch's names
+        QStringList agreed; // the earlier files the operator agreed to replace
     };
-    generation_machine::answer ask_registry_rules(const veltora::form_model& form);
+    generation_machine::answer ask_registry_rules(const veltora::form_model& form,
+                                                  const std::optional<veltora::batch_job>& job);
     generation_machine::answer ask_directory(batch_request& batch);
     generation_machine::answer check_counter(const batch_request& batch);
+    generation_machine::answer check_directory_in_the_way(const batch_request& batch);
     generation_machine::answer ask_replacement(batch_request& batch);
     std::shared_ptr<const veltora::number_list> number_list_in_use;
     void make_number_list_controls();

@@ -1,11 +1,13 @@
 // The registry's rules in the window: a field whose value the registry would
 // refuse is marked amber while it keeps no red mark, its tab's alert line turns
 // amber and names the rules, and the create button asks before writing such
-// files. What the rules are is the core's (registry_rules.h); the gate is not
+// files, the size of the files as the batch is cut among the rules. What the
+// rules are is the core's (registry_rules.h, batch_rules.h); the gate is not
 // touched: a form the registry would refuse can still be written.
 
 #include "main_window.h"
 
+#include "batch_rules.h"
 #include "form_fields.h"
 #include "form_texts.h"
 #include "registry_rules.h"
@@ -100,13 +102,17 @@ void main_window::clear_registry_line(veltora::form_tab tab) {
     alert_line->hide();
 }
 
-bool main_window::confirm_registry_rules(const veltora::form_model& form) {
-    const std::vector<veltora::registry_problem> broken = veltora::registry_problems(form);
-    if (broken.empty())
+bool main_window::confirm_registry_rules(const veltora::form_model& form,
+                                         const std::optional<veltora::batch_job>& job) {
+    // The size of the files as the batch is cut, as the command-line tool judges
+    // it; a counter that does not convert cuts no batch, and stops it next.
+    const veltora::batch_rules rules =
+        job ? veltora::batch_rules::of(form, job->sizes(), job->plan.results_in_app)
+            : veltora::batch_rules{veltora::registry_problems(form)};
+    if (rules.broken.empty())
         return true;
-    QStringList lines{form_text::tr(form_text::registry_refuses)};
-    for (const veltora::registry_problem& problem : broken)
-        lines << form_text::tr(veltora::registry_problem_line(problem));
+    const QStringList lines =
+        QStringList{form_text::tr(form_text::registry_refuses)} + rules.lines();
     QMessageBox box(QMessageBox::Warning, form_text::tr(form_text::registry_title),
                     lines.join(QLatin1Char('\n')), QMessageBox::NoButton, this);
     QPushButton* const create =

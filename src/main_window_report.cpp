@@ -35,5 +35,5 @@ void main_window::show_batch_report() {
     if (generation.current() != generation_machine::state::done || !report_pending)
         return;
     report_pending = false;
-    report->show_batch(*written_batch, written_directory);
+    report->show_batch(*written_batch, written_directory, generation.removed_files());
 }

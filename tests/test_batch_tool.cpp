@@ -125,7 +125,13 @@ private slots:
     void helpAndVersion();
     void automaticCountAndSizeWarning();
     void existingBatchIsReplacedOnlyWhenAsked();
+    void replacingAcrossMinutesLeavesTheNewBatchOnly();
+    void nameTakenWhileWritingIsKept_data();
     void nameTakenWhileWritingIsKept();
+    void directoryUnderANameIsRefusedUpFront_data();
+    void directoryUnderANameIsRefusedUpFront();
+    void registryBoxAndToolListTheSameRules_data();
+    void registryBoxAndToolListTheSameRules();
     void sameNamesAsStoredAreFound();
     void refusedBeforeAnyFile_data();
     void refusedBeforeAnyFile();
@@ -449,9 +455,10 @@ void test_batch_tool::automaticCountAndSizeWarning() {
     QCOMPARE(refused.status, 1);
     QCOMPARE(refused.err,
              QStringLiteral("Реестр не примет эти файлы; файлы не записаны:\n"
-                            "  - Сведения о СИ — Файл: не больше 5 000 000 байт\n"
-                            "Файлы больше 5 000 000 байт: уместится при %1 записях в файле "
-                            "(--per-file auto).\n"
+                            "  - Сведения о СИ — Файл: не больше 5 000 000 байт (больше: 1 из "
+                            "1; уместится при %1 записях в файле)\n"
+                            "Число записей в файле, при котором файлы уместятся, выбирает "
+                            "--per-file auto.\n"
                             "Чтобы записать их всё равно, добавьте --ignore-registry-rules.\n")
                  .arg(count));
     QVERIFY(QDir(over.path()).entryList(QDir::Files).isEmpty());
@@ -523,29 +530,192 @@ void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
     QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
 
-// Another run takes part 2's name after the tool checked the directory (a
-// directory there stands for it: the check counts only files). Without --replace
-// it is kept, the batch stops there, and part 1 stays.
-void test_batch_tool::nameTakenWhileWritingIsKept() {
+namespace {
+
+// A batch whose every file is started a minute after the one before (the
+// clock turns with each file published), so that its parts carry successive minutes.
+const QString minute_per_file = QStringLiteral(MINUTE_PER_FILE_PATH);
+
+QString stamp_of(const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyyMMddHHmm"));
+}
+
+QString tool_part_name(const QString& stamp, int part, int records) {
+    return QStringLiteral("%1_12345-67_part_%2_notes_%3_cifer_АБВ.xml")
+        .arg(stamp)
+        .arg(part)
+        .arg(records);
+}
+
+} // namespace
+
+// The same batch twice in a minute, the second time with --replace and a
+// minute passing with each file: the agreed files of the later parts, which the
+// new batch did not write over, are removed after it, and said so.
+void test_batch_tool::replacingAcrossMinutesLeavesTheNewBatchOnly() {
     QTemporaryDir work;
     QTemporaryDir output;
     const QString path = saved(work, typed_model());
-    const QStringList taken = names_of_part(QStringLiteral("2_notes_5"));
-    for (const QString& name : taken)
-        QVERIFY(QDir(output.path()).mkpath(name + QStringLiteral("/inside")));
+    QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().second() < 50, 15000);
+    const QDateTime now = QDateTime::currentDateTime();
+    QCOMPARE(run_tool({path, QStringLiteral("-o"), output.path()}).status, 0);
+    const QStringList earlier = entries_of(output.path());
+    QCOMPARE(earlier,
+             (QStringList{tool_part_name(stamp_of(now), 1, 5), tool_part_name(stamp_of(now), 2, 5),
+                          tool_part_name(stamp_of(now), 3, 2)}));
 
-    const run_result result = run_tool({path, QStringLiteral("-o"), output.path()});
+    const run_result replaced =
+        run_tool({path, QStringLiteral("-o"), output.path(), QStringLiteral("--replace")},
+                 QString(), minute_per_file);
+    QCOMPARE(replaced.status, 0);
+    QStringList expected{tool_part_name(stamp_of(now), 1, 5),
+                         tool_part_name(stamp_of(now.addSecs(60)), 2, 5),
+                         tool_part_name(stamp_of(now.addSecs(120)), 3, 2)};
+    QCOMPARE(entries_of(output.path()), expected);
+    QVERIFY2(replaced.out.contains(QStringLiteral("не перезаписанные новой (её файлы получили "
+                                                  "имена следующей минуты): 2, первый: ") +
+                                   earlier[1]),
+             qPrintable(replaced.out));
+    for (const QString& name : expected)
+        QVERIFY(written::well_formed(output.filePath(name)));
+}
+
+void test_batch_tool::nameTakenWhileWritingIsKept_data() {
+    QTest::addColumn<bool>("earlier_batch");
+    QTest::addColumn<QStringList>("options");
+
+    QTest::newRow("nothing to replace") << false << QStringList();
+    QTest::newRow("--replace agreed to an earlier batch")
+        << true << QStringList{QStringLiteral("--replace")};
+}
+
+// Part 2 is started a minute after part 1, under a name that another run took
+// after the tool looked (planted in advance under that later minute). That name
+// was never agreed to: it is kept, the batch stops there, part 1 stays, and the
+// earlier batch agreed to stays whole, as it is only removed after a whole batch.
+void test_batch_tool::nameTakenWhileWritingIsKept() {
+    QFETCH(bool, earlier_batch);
+    QFETCH(QStringList, options);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = saved(work, typed_model());
+    QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().second() < 50, 15000);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (earlier_batch)
+        QCOMPARE(run_tool({path, QStringLiteral("-o"), output.path()}).status, 0);
+    const QStringList earlier = entries_of(output.path());
+    const QString taken = tool_part_name(stamp_of(now.addSecs(60)), 2, 5);
+    QVERIFY(!written_file(output, taken, "another run's file").isEmpty());
+
+    const run_result result =
+        run_tool(QStringList{path, QStringLiteral("-o"), output.path()} + options, QString(),
+                 minute_per_file);
     QCOMPARE(result.status, 1);
     QVERIFY2(result.err.contains(QStringLiteral("появился в каталоге во время записи")),
              qPrintable(result.err));
-    QVERIFY2(result.err.contains(taken.first()) || result.err.contains(taken.last()),
-             qPrintable(result.err));
+    QVERIFY2(result.err.contains(taken), qPrintable(result.err));
     QVERIFY2(result.err.contains(earlier_kept), qPrintable(result.err));
-    const QStringList left = entries_of(output.path());
-    QCOMPARE(left.size(), 3);
-    QCOMPARE(left.filter(QStringLiteral("_part_1_notes_5_")).size(), 1);
-    for (const QString& name : taken)
-        QVERIFY(QFileInfo::exists(output.filePath(name + QStringLiteral("/inside"))));
+    QCOMPARE(written::contents(output.filePath(taken)), QByteArray("another run's file"));
+    QStringList expected = earlier + QStringList{taken};
+    if (!earlier_batch)
+        expected << tool_part_name(stamp_of(now), 1, 5);
+    expected.sort();
+    QCOMPARE(entries_of(output.path()), expected);
+}
+
+void test_batch_tool::directoryUnderANameIsRefusedUpFront_data() {
+    QTest::addColumn<QString>("part_and_count");
+    QTest::addColumn<QStringList>("options");
+
+    for (const QString& part : {QStringLiteral("1_notes_5"), QStringLiteral("3_notes_2")}) {
+        const QByteArray row = "part " + part.left(1).toLatin1();
+        QTest::newRow(row) << part << QStringList();
+        QTest::newRow(row + ", dry run") << part << QStringList{QStringLiteral("--dry-run")};
+        QTest::newRow(row + ", --replace") << part << QStringList{QStringLiteral("--replace")};
+    }
+}
+
+// A directory under a name of the batch: refused before the first file, with
+// the directory named, whether writing, trying or replacing.
+void test_batch_tool::directoryUnderANameIsRefusedUpFront() {
+    QFETCH(QString, part_and_count);
+    QFETCH(QStringList, options);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = saved(work, typed_model());
+    const QStringList in_the_way = names_of_part(part_and_count);
+    for (const QString& name : in_the_way)
+        QVERIFY(QDir(output.path()).mkpath(name + QStringLiteral("/inside")));
+    const QStringList before = entries_of(output.path());
+
+    const run_result result =
+        run_tool(QStringList{path, QStringLiteral("-o"), output.path()} + options);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.startsWith(QStringLiteral("Файлы не записаны: ")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(in_the_way.first()) || result.err.contains(in_the_way.last()),
+             qPrintable(result.err));
+    QVERIFY2(!result.err.contains(earlier_kept), qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(entries_of(output.path()), before);
+}
+
+void test_batch_tool::registryBoxAndToolListTheSameRules_data() {
+    QTest::addColumn<form_model>("model");
+    QTest::addColumn<QString>("size_line");
+
+    // About 5 kB a record.
+    form_model big = typed_model();
+    big.structure = QString(1024, QChar(u'ж'));
+    big.additional_info = QString(1024, QChar(u'ж'));
+    big.total_results = 5000;
+    big.results_in_app = 1500;
+    const int fitting = batch_job::of(big)->sizes().largest_fitting();
+    // Files of 1500, 1500, 1500 and 500 records: the first three over the limit.
+    QVERIFY2(fitting >= 500 && fitting < 1500, qPrintable(QString::number(fitting)));
+    const QString size_line = QStringLiteral("Сведения о СИ — Файл: не больше 5 000 000 байт "
+                                             "(больше: 3 из 4; уместится при %1 записях в файле)")
+                                  .arg(fitting);
+    QTest::newRow("three files of four over the limit") << big << size_line;
+    form_model cipher = big;
+    cipher.signCipher = QStringLiteral("гс1");
+    QTest::newRow("a broken cipher and files over the limit") << cipher << size_line;
+    form_model small = typed_model();
+    small.signCipher = QStringLiteral("гс1");
+    QTest::newRow("files within the limit") << small << QString();
+}
+
+// The box before writing lists every rule the tool refuses the same batch for,
+// the size of its files among them with the records per file that fit.
+void test_batch_tool::registryBoxAndToolListTheSameRules() {
+    QFETCH(form_model, model);
+    QFETCH(QString, size_line);
+    QTemporaryDir work;
+    QTemporaryDir by_tool;
+    QTemporaryDir by_window;
+
+    const run_result result = run_tool({saved(work, model), QStringLiteral("-o"), by_tool.path()});
+    QCOMPARE(result.status, 1);
+    QStringList tool_lines;
+    for (const QString& line : result.err.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("  - ")))
+            tool_lines << line.mid(4);
+
+    main_window window;
+    window.show();
+    window.show_form(model);
+    window.choose_directory = [&] { return by_window.path(); };
+    modal_answers boxes({click_button(QStringLiteral("Отмена"))});
+    QTRY_VERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QVERIFY(generation_ended(window));
+    QVERIFY(boxes.all_answered());
+    QStringList box_lines = boxes.seen.front().text.split(QLatin1Char('\n'));
+    QCOMPARE(box_lines.takeFirst(), QStringLiteral("Реестр не примет эти файлы:"));
+
+    QCOMPARE(box_lines, tool_lines);
+    QCOMPARE(box_lines.contains(size_line), !size_line.isEmpty());
+    QVERIFY(entries_of(by_window.path()).isEmpty());
+    QVERIFY(entries_of(by_tool.path()).isEmpty());
 }
 
 // A lone surrogate in the type (our template writer keeps one) becomes whatever

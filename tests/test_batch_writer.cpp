@@ -136,6 +136,11 @@ private slots:
     void existing_files();
     void name_taken_after_the_check_is_kept_data();
     void name_taken_after_the_check_is_kept();
+    void replacing_leaves_the_new_batch_only_data();
+    void replacing_leaves_the_new_batch_only();
+    void agreed_file_that_stays_is_said();
+    void directory_under_a_name_is_refused_up_front_data();
+    void directory_under_a_name_is_refused_up_front();
     void unlistable_directory_is_refused_up_front_data();
     void unlistable_directory_is_refused_up_front();
     void names_compare_as_stored();
@@ -544,7 +549,8 @@ void test_batch_writer::same_minute_replaces_earlier_minute_stays() {
     const auto run_batch = [&](const QString& prefix, const QDateTime& started) {
         batch_writer writer(small_text(), number_run(prefix, 1, 1, ""), "12345-67", "ГСЧ");
         writer.clock = [started] { return started; };
-        writer.may_replace = true;
+        writer.agreed_replacements =
+            writer.existing_files(directory.path(), batch_plan{3, 2}, started);
         return !writer.write(directory.path(), batch_plan{3, 2});
     };
     const QString part_1 = directory.filePath(file_name("202006011230", 1, 2));
@@ -579,7 +585,8 @@ void test_batch_writer::longest_name_is_written_and_replaced() {
     for (const QString prefix : {"A", "B"}) {
         batch_writer writer(small_text(), number_run(prefix, 1, 1, ""), type, "ГСЧ");
         writer.clock = [] { return fixed_start; };
-        writer.may_replace = true;
+        writer.agreed_replacements =
+            writer.existing_files(directory.path(), batch_plan{1, 1}, fixed_start);
         const auto failure = writer.write(directory.path(), batch_plan{1, 1});
         QVERIFY2(!failure,
                  qPrintable(failure ? failure->file + ": " + failure->reason : QString()));
@@ -622,34 +629,21 @@ void test_batch_writer::default_clock_is_local_time() {
     QVERIFY(wall <= QDateTime(after.date(), after.time()));
 }
 
-enum class obstacle { parent_is_file, missing_directory, read_only, directory_in_the_way };
+enum class obstacle { parent_is_file, missing_directory, read_only };
 Q_DECLARE_METATYPE(obstacle)
 
 void test_batch_writer::unwritable_target_data() {
     QTest::addColumn<obstacle>("kind");
-    QTest::addColumn<bool>("may_replace");
     QTest::addColumn<bool>("up_front");
     QTest::addColumn<QString>("reason");
 
     // A directory that cannot be listed is refused before any file.
     QTest::newRow("path through a regular file")
-        << obstacle::parent_is_file << false << true << qt_error_string(ENOTDIR);
+        << obstacle::parent_is_file << true << qt_error_string(ENOTDIR);
     QTest::newRow("directory does not exist")
-        << obstacle::missing_directory << false << true << qt_error_string(ENOENT);
+        << obstacle::missing_directory << true << qt_error_string(ENOENT);
     QTest::newRow("directory without write access")
-        << obstacle::read_only << false << false << qt_error_string(EACCES);
-    // Without permission to replace, a name taken by anything stops the batch.
-    QTest::newRow("a directory holds the final name")
-        << obstacle::directory_in_the_way << false << false << qt_error_string(EEXIST);
-#ifdef VELTORA_PORTABLE_WRITER
-    // Qt's file classes look before they open and say so in their own words.
-    QTest::newRow("a directory holds the final name, replacing allowed")
-        << obstacle::directory_in_the_way << true << false
-        << QStringLiteral("Filename refers to a directory");
-#else
-    QTest::newRow("a directory holds the final name, replacing allowed")
-        << obstacle::directory_in_the_way << true << false << qt_error_string(EISDIR);
-#endif
+        << obstacle::read_only << false << qt_error_string(EACCES);
 }
 
 // Each obstacle stops the batch at its first file with the file's path and the
@@ -657,7 +651,6 @@ void test_batch_writer::unwritable_target_data() {
 // behind, temporary files included.
 void test_batch_writer::unwritable_target() {
     QFETCH(obstacle, kind);
-    QFETCH(bool, may_replace);
     QFETCH(bool, up_front);
     QFETCH(QString, reason);
 
@@ -691,15 +684,11 @@ void test_batch_writer::unwritable_target() {
         }
         break;
     }
-    case obstacle::directory_in_the_way:
-        QVERIFY(QDir(root.path()).mkpath(file_name("202006011230", 1, 2) + "/kept"));
-        break;
     }
     before = entries(directory);
 
     batch_writer writer(small_text(), number_run("", 1, 1, ""), type, "ГСЧ");
     writer.clock = [] { return fixed_start; };
-    writer.may_replace = may_replace;
     int files_reported = 0;
     writer.after_file = [&](int) { ++files_reported; };
     const auto failure = writer.write(directory, batch_plan{3, 2});
@@ -717,8 +706,6 @@ void test_batch_writer::unwritable_target() {
     QCOMPARE(failure->files_written, 0);
     QCOMPARE(files_reported, 0);
     QCOMPARE(entries(directory), before);
-    if (kind == obstacle::directory_in_the_way)
-        QVERIFY(QFile::exists(root.filePath(name + "/kept")));
     if (kind == obstacle::read_only)
         QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -802,7 +789,9 @@ void test_batch_writer::failed_replacement_keeps_earlier_file() {
         QVERIFY(guard.set(100));
         batch_writer later(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
         later.clock = [] { return fixed_start.addSecs(30); };
-        later.may_replace = true;
+        later.agreed_replacements =
+            later.existing_files(directory.path(), batch_plan{2, 2}, fixed_start);
+        QCOMPARE(later.agreed_replacements.size(), 1);
         failure = later.write(directory.path(), batch_plan{2, 2});
     }
     QVERIFY(failure);
@@ -1014,20 +1003,21 @@ void test_batch_writer::every_line_ends_in_cr_lf() {
 
 void test_batch_writer::name_taken_after_the_check_is_kept_data() {
     QTest::addColumn<bool>("unnamed_files");
-    QTest::addColumn<bool>("may_replace");
+    QTest::addColumn<bool>("earlier_batch_agreed");
 
-    QTest::newRow("unnamed files, replacing not allowed") << true << false;
-    QTest::newRow("named temporaries, replacing not allowed") << false << false;
-    QTest::newRow("unnamed files, replacing allowed") << true << true;
-    QTest::newRow("named temporaries, replacing allowed") << false << true;
+    QTest::newRow("unnamed files, nothing to replace") << true << false;
+    QTest::newRow("named temporaries, nothing to replace") << false << false;
+    QTest::newRow("unnamed files, an earlier part 1 agreed") << true << true;
+    QTest::newRow("named temporaries, an earlier part 1 agreed") << false << true;
 }
 
 // Another run takes part 2's name after this batch was checked and part 1
-// written. Without permission to replace, that file stays as it is and the batch
-// stops there; with it, the file is replaced whole.
+// written. That name was not among the files agreed to, so the file stays as it
+// is and the batch stops there, also when an earlier part 1 was agreed to and
+// replaced; agreed files are only ever removed after the whole batch.
 void test_batch_writer::name_taken_after_the_check_is_kept() {
     QFETCH(bool, unnamed_files);
-    QFETCH(bool, may_replace);
+    QFETCH(bool, earlier_batch_agreed);
 #ifdef VELTORA_PORTABLE_WRITER
     if (!unnamed_files)
         QSKIP("Qt chooses between unnamed and named temporary files itself");
@@ -1040,10 +1030,17 @@ void test_batch_writer::name_taken_after_the_check_is_kept() {
     QVERIFY(directory.isValid());
     const QString part_1 = file_name("202006011230", 1, 2);
     const QString part_2 = file_name("202006011230", 2, 1);
+    if (earlier_batch_agreed) {
+        batch_writer earlier(small_text(), number_run("A", 1, 1, ""), "12345-67", "ГСЧ");
+        earlier.clock = [] { return fixed_start; };
+        QVERIFY(!earlier.write(directory.path(), batch_plan{2, 2}));
+    }
     batch_writer writer(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
     writer.clock = [] { return fixed_start; };
-    writer.may_replace = may_replace;
-    QCOMPARE(writer.existing_files(directory.path(), batch_plan{3, 2}, fixed_start), QStringList());
+    writer.agreed_replacements =
+        writer.existing_files(directory.path(), batch_plan{3, 2}, fixed_start);
+    QCOMPARE(writer.agreed_replacements,
+             earlier_batch_agreed ? QStringList{part_1} : QStringList());
     writer.after_file = [&](int) {
         QFile other(directory.filePath(part_2));
         if (!other.exists() && other.open(QIODevice::WriteOnly))
@@ -1053,18 +1050,181 @@ void test_batch_writer::name_taken_after_the_check_is_kept() {
     const auto failure = writer.write(directory.path(), batch_plan{3, 2});
     QCOMPARE(entries(directory.path()), (QStringList{part_1, part_2}));
     QCOMPARE(numbers_in(contents(directory.filePath(part_1))), (QStringList{"B1", "B2"}));
-    if (may_replace) {
-        QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : ""));
-        QCOMPARE(numbers_in(contents(directory.filePath(part_2))), QStringList{"B3"});
-        return;
-    }
     QVERIFY(failure);
     QVERIFY(failure->name_taken);
     QVERIFY(!failure->flushing);
     QCOMPARE(failure->file, QDir::toNativeSeparators(directory.filePath(part_2)));
     QCOMPARE(failure->reason, qt_error_string(EEXIST));
     QCOMPARE(failure->files_written, 1);
+    QVERIFY(!failure->earlier_file_left);
     QCOMPARE(contents(directory.filePath(part_2)), QByteArray("another run's file"));
+    QCOMPARE(writer.removed_files(), QStringList());
+}
+
+void test_batch_writer::replacing_leaves_the_new_batch_only_data() {
+    QTest::addColumn<int>("earlier_total");
+    QTest::addColumn<QList<int>>("seconds_of_files");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<int>("earlier_records_left");
+
+    // The earlier batch at 12:30:30: 2 + 2 + 1 records; asked about at 12:30:59.
+    const QString old_1 = file_name("202006011230", 1, 2);
+    const QString old_2 = file_name("202006011230", 2, 2);
+    const QString old_3 = file_name("202006011230", 3, 1);
+    QTest::newRow("the minute turns after part 1")
+        << 5 << QList<int>{59, 60, 61}
+        << QStringList{old_1, file_name("202006011231", 2, 2), file_name("202006011231", 3, 1)}
+        << QStringList{old_2, old_3} << 0;
+    QTest::newRow("the minute turns between the question and part 1")
+        << 5 << QList<int>{60, 60, 120}
+        << QStringList{file_name("202006011231", 1, 2), file_name("202006011231", 2, 2),
+                       file_name("202006011232", 3, 1)}
+        << QStringList{old_1, old_2, old_3} << 0;
+    QTest::newRow("the whole batch within the minute")
+        << 5 << QList<int>{59, 59, 59} << QStringList{old_1, old_2, old_3} << QStringList() << 0;
+    // 2 + 2 + 2 + 1 records: its parts 3 and 4 carry other names than any of the
+    // new batch's, were never agreed to, and stay.
+    QTest::newRow("an earlier batch of other parts")
+        << 7 << QList<int>{59, 60, 60}
+        << QStringList{old_1, file_name("202006011230", 3, 2), file_name("202006011230", 4, 1),
+                       file_name("202006011231", 2, 2), file_name("202006011231", 3, 1)}
+        << QStringList{old_2} << 3;
+}
+
+// A batch replacing an earlier one while the minute turns: the earlier files
+// agreed to that the new batch did not write over are removed once it is on
+// stable storage, so the folder never holds the same batch twice.
+void test_batch_writer::replacing_leaves_the_new_batch_only() {
+    QFETCH(int, earlier_total);
+    QFETCH(QList<int>, seconds_of_files);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, removed);
+    QFETCH(int, earlier_records_left);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    {
+        batch_writer earlier(small_text(), number_run("A", 1, 1, ""), "12345-67", "ГСЧ");
+        earlier.clock = [] { return fixed_start.addSecs(30); };
+        QVERIFY(!earlier.write(directory.path(), batch_plan{earlier_total, 2}));
+    }
+    batch_writer later(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
+    later.agreed_replacements =
+        later.existing_files(directory.path(), batch_plan{5, 2}, fixed_start.addSecs(59));
+    int file = 0;
+    later.clock = [&] { return fixed_start.addSecs(seconds_of_files.at(file++)); };
+    QStringList seen_by_flush;
+    later.run_flush = [&](const auto& flush) {
+        seen_by_flush = entries(directory.path());
+        return flush();
+    };
+    const auto failure = later.write(directory.path(), batch_plan{5, 2});
+    QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : ""));
+
+    left.sort();
+    QCOMPARE(entries(directory.path()), left);
+    QCOMPARE(later.removed_files(), removed);
+    // Nothing agreed to is removed before the new batch is on stable storage.
+    for (const QString& name : removed)
+        QVERIFY2(seen_by_flush.contains(name), qPrintable(name));
+    // Every record of the new batch once; of the earlier one only what was never agreed to.
+    QStringList numbers;
+    for (const QString& name : left)
+        numbers += numbers_in(contents(directory.filePath(name)));
+    numbers.sort();
+    QCOMPARE(numbers.filter("B"), (QStringList{"B1", "B2", "B3", "B4", "B5"}));
+    QCOMPARE(numbers.filter("A").size(), earlier_records_left);
+}
+
+// An agreed file that cannot be removed after the batch is written is a failure
+// that names it: the new batch stays, the other agreed files are removed.
+void test_batch_writer::agreed_file_that_stays_is_said() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    {
+        batch_writer earlier(small_text(), number_run("A", 1, 1, ""), "12345-67", "ГСЧ");
+        earlier.clock = [] { return fixed_start; };
+        QVERIFY(!earlier.write(directory.path(), batch_plan{3, 2}));
+    }
+    const QString old_1 = file_name("202006011230", 1, 2);
+    const QString old_2 = file_name("202006011230", 2, 1);
+    batch_writer later(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
+    later.agreed_replacements =
+        later.existing_files(directory.path(), batch_plan{3, 2}, fixed_start);
+    QCOMPARE(later.agreed_replacements, (QStringList{old_1, old_2}));
+    later.clock = [] { return fixed_start.addSecs(60); };
+    // While the batch is written, something puts a directory in old part 1's place.
+    later.after_file = [&](int) {
+        if (QFileInfo(directory.filePath(old_1)).isFile()) {
+            QVERIFY(QFile::remove(directory.filePath(old_1)));
+            QVERIFY(QDir(directory.path()).mkpath(old_1 + "/inside"));
+        }
+    };
+    const auto failure = later.write(directory.path(), batch_plan{3, 2});
+
+    QVERIFY(failure);
+    QVERIFY(failure->earlier_file_left);
+    QVERIFY(!failure->flushing);
+    QVERIFY(!failure->name_taken);
+    QCOMPARE(failure->file, QDir::toNativeSeparators(directory.filePath(old_1)));
+    QVERIFY(!failure->reason.isEmpty());
+    QCOMPARE(failure->files_written, 2);
+    QCOMPARE(later.removed_files(), QStringList{old_2});
+    QCOMPARE(entries(directory.path()), (QStringList{old_1, file_name("202006011231", 1, 2),
+                                                     file_name("202006011231", 2, 1)}));
+    QVERIFY(QFileInfo::exists(directory.filePath(old_1 + "/inside")));
+}
+
+void test_batch_writer::directory_under_a_name_is_refused_up_front_data() {
+    QTest::addColumn<QString>("directory_name");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("part 1 of this minute") << file_name("202006011230", 1, 2) << true;
+    QTest::newRow("the last part of this minute") << file_name("202006011230", 3, 1) << true;
+    // A part's minute is known only when it starts.
+    QTest::newRow("part 2 of a later minute") << file_name("202006011231", 2, 2) << true;
+    QTest::newRow("a record count the batch does not have")
+        << file_name("202006011230", 2, 1) << false;
+    QTest::newRow("a part the batch does not have") << file_name("202006011230", 4, 1) << false;
+}
+
+// No file can be published over a directory: one under a name of the batch
+// stops it before its first file, and the check before writing says the same.
+void test_batch_writer::directory_under_a_name_is_refused_up_front() {
+    QFETCH(QString, directory_name);
+    QFETCH(bool, refused);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(QDir(directory.path()).mkpath(directory_name + "/kept"));
+    const QStringList before = entries(directory.path());
+    batch_writer writer(small_text(), number_run("B", 1, 1, ""), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    const std::optional<QString> in_the_way =
+        writer.directory_in_the_way(directory.path(), batch_plan{5, 2});
+    QCOMPARE(writer.existing_files(directory.path(), batch_plan{5, 2}, fixed_start), QStringList());
+    int files_reported = 0;
+    writer.after_file = [&](int) { ++files_reported; };
+    const auto failure = writer.write(directory.path(), batch_plan{5, 2});
+
+    QVERIFY(QFileInfo::exists(directory.filePath(directory_name + "/kept")));
+    if (!refused) {
+        QVERIFY(!in_the_way);
+        QVERIFY2(!failure, qPrintable(failure ? failure->file + ": " + failure->reason : ""));
+        QCOMPARE(entries(directory.path()).size(), before.size() + 3);
+        return;
+    }
+    QVERIFY(in_the_way);
+    QVERIFY2(in_the_way->contains(directory_name), qPrintable(*in_the_way));
+    QVERIFY2(in_the_way->contains(QDir::toNativeSeparators(directory.path())),
+             qPrintable(*in_the_way));
+    QVERIFY(failure);
+    QCOMPARE(failure->file, QString());
+    QCOMPARE(failure->reason, *in_the_way);
+    QCOMPARE(failure->files_written, 0);
+    QCOMPARE(files_reported, 0);
+    QCOMPARE(entries(directory.path()), before);
 }
 
 enum class unlistable { mode_0333, refused_by_the_system };
@@ -1158,7 +1318,7 @@ void test_batch_writer::names_compare_as_stored() {
 
     batch_writer allowed(small_text(), number_run("C", 1, 1, ""), type, "ГСЧ");
     allowed.clock = [] { return fixed_start.addSecs(40); };
-    allowed.may_replace = true;
+    allowed.agreed_replacements = existing;
     QVERIFY(!allowed.write(directory.path(), batch_plan{3, 2}));
     QCOMPARE(entries(directory.path()), before);
     QCOMPARE(numbers_in(contents(directory.filePath(before.first()))), (QStringList{"C1", "C2"}));

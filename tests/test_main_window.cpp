@@ -3,6 +3,8 @@
 
 #include "window_fixture.h"
 
+#include "batch_report.h"
+
 #include "form_model.h"
 #include "template_file.h"
 #include "verification_record.h"
@@ -41,6 +43,9 @@ private slots:
     void existingFilesAskOnce();
     void replacementBoxCancels();
     void nameTakenWhileWritingIsKept();
+    void replacingAsTheMinuteTurnsLeavesTheNewBatchOnly();
+    void nameNotAgreedToIsKept();
+    void directoryUnderANameIsRefusedBeforeWriting();
     void sameNamesAsStoredAsk();
     void flushIsShownBeforeCompletion();
     void failingFlushReportsAndStaysUsable();
@@ -531,6 +536,125 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     QVERIFY(widget_named<QTabWidget>(window, "tabWidget")->isEnabled());
     QVERIFY(widget_named<QPushButton>(window, "pushButton")->isVisible() &&
             widget_named<QPushButton>(window, "pushButton")->isEnabled());
+}
+
+namespace {
+
+// 12:30:30, when the earlier batch of the replacing tests is written.
+const QDateTime earlier_batch_time(QDate(2020, 6, 1), QTime(12, 30, 30));
+
+QString part_name(const QString& stamp, int part, int records) {
+    return QStringLiteral("%1_12345-67_part_%2_notes_%3_cifer_АБВ.xml")
+        .arg(stamp)
+        .arg(part)
+        .arg(records);
+}
+
+// The question is asked at 12:30:59 and every file started at 12:31:00: the
+// minute turns between the answer and the first file. Read on two threads.
+std::function<QDateTime()> minute_turning_after_the_question(std::atomic<int>& calls) {
+    return [&calls] { return earlier_batch_time.addSecs(calls++ == 0 ? 29 : 30); };
+}
+
+} // namespace
+
+// "Заменить" answered as the minute turns: the new batch's files take the next
+// minute's names, and the earlier files agreed to are removed once it is
+// written, so that the folder holds the new batch only; the report says so.
+void test_main_window::replacingAsTheMinuteTurnsLeavesTheNewBatchOnly() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    main_window earlier;
+    earlier.clock = [] { return earlier_batch_time; };
+    generate(earlier, directory.path(), QStringLiteral("A"));
+    const QStringList old_files{part_name("202006011230", 1, 2), part_name("202006011230", 2, 1)};
+    QCOMPARE(application_files(directory.path()), old_files);
+
+    main_window later;
+    std::atomic<int> calls{0};
+    later.clock = minute_turning_after_the_question(calls);
+    QStringList asked;
+    later.confirm_replacement = [&](int count, const QString& first_name) {
+        asked << QString::number(count) << first_name;
+        return true;
+    };
+    generate(later, directory.path(), QStringLiteral("B"));
+
+    QCOMPARE(asked, (QStringList{"2", old_files.first()}));
+    const QStringList new_files{part_name("202006011231", 1, 2), part_name("202006011231", 2, 1)};
+    QCOMPARE(application_files(directory.path()), new_files);
+    QVERIFY(written::contents(directory.filePath(new_files[0]))
+                .contains("<kvel:manufactureNum>B0098</kvel:manufactureNum>\r\n"));
+    QVERIFY(written::well_formed(directory.filePath(new_files[1])));
+    const batch_report* const report = widget_named<batch_report>(later, "batch_report");
+    QVERIFY2(report->summary_label->toolTip().contains(
+                 QStringLiteral("удалены: 2 (первый: %1)").arg(old_files.first())),
+             qPrintable(report->summary_label->toolTip()));
+    QTRY_VERIFY(report->text().endsWith(QStringLiteral("; прежних удалено: 2")));
+}
+
+// A name of the new batch that was not among the files agreed to (it appeared
+// after the question) is kept and the batch stops there; the earlier files
+// agreed to stay too, as they are only removed once the whole batch is written.
+void test_main_window::nameNotAgreedToIsKept() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    main_window earlier;
+    earlier.clock = [] { return earlier_batch_time; };
+    generate(earlier, directory.path(), QStringLiteral("A"));
+    const QStringList old_files = application_files(directory.path());
+    QCOMPARE(old_files.size(), 2);
+
+    main_window later;
+    std::atomic<int> calls{0};
+    later.clock = minute_turning_after_the_question(calls);
+    const QString taken = part_name("202006011231", 2, 1);
+    later.confirm_replacement = [&](int, const QString&) {
+        QFile file(directory.filePath(taken));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("another run's file");
+        return true;
+    };
+    modal_answers boxes({close_box()});
+    generate(later, directory.path(), QStringLiteral("B"));
+
+    QVERIFY(boxes.all_answered());
+    const QString text = boxes.seen.front().text;
+    QVERIFY2(text.contains(QStringLiteral("появился в каталоге во время записи")),
+             qPrintable(text));
+    QVERIFY2(text.contains(taken), qPrintable(text));
+    QCOMPARE(written::contents(directory.filePath(taken)), QByteArray("another run's file"));
+    QStringList expected = old_files + QStringList{part_name("202006011231", 1, 2), taken};
+    expected.sort();
+    QCOMPARE(application_files(directory.path()), expected);
+    for (const QString& name : old_files)
+        QVERIFY(written::contents(directory.filePath(name)).contains("A0098") ||
+                written::contents(directory.filePath(name)).contains("A0100"));
+    QCOMPARE(not_ready(later), QString());
+}
+
+// A directory under a name of the batch: refused before anything is written or
+// asked, with the directory named.
+void test_main_window::directoryUnderANameIsRefusedBeforeWriting() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString in_the_way = part_name("202006011230", 2, 1);
+    QVERIFY(QDir(directory.path()).mkpath(in_the_way + QStringLiteral("/inside")));
+    main_window window;
+    window.clock = [] { return earlier_batch_time; };
+    bool asked = false;
+    window.confirm_replacement = [&](int, const QString&) { return asked = true; };
+    modal_answers boxes({close_box()});
+    generate(window, directory.path(), QStringLiteral("B"));
+
+    QVERIFY(boxes.all_answered());
+    QVERIFY(!asked);
+    const QString text = boxes.seen.front().text;
+    QVERIFY2(text.contains(in_the_way), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(directory.path())), qPrintable(text));
+    QCOMPARE(written::entries(directory.path()), QStringList{in_the_way});
+    QVERIFY(QFileInfo::exists(directory.filePath(in_the_way + QStringLiteral("/inside"))));
+    QCOMPARE(not_ready(window), QString());
 }
 
 // A template whose type holds a lone surrogate gives file names with whatever

@@ -2,7 +2,8 @@
 // form: hidden while the form is incomplete, the largest file's exact size while
 // it is complete (checked against the files actually written), and a red
 // warning with the records-per-file count that fits when a file would pass the
-// registry's 5 000 000 bytes. It never holds back a generation.
+// registry's 5 000 000 bytes. It never holds back a generation; the box before
+// writing asks about the size as about any rule of the registry.
 
 #include "window_fixture.h"
 
@@ -177,9 +178,20 @@ void test_size_hint::overTheLimit() {
     QVERIFY(converts);
     QVERIFY(fitting > 500 && fitting < 1500);
 
-    // The warning holds nothing back: the files are written as configured.
+    // The warning closes nothing: the box before writing names the size among the
+    // registry's rules, and "Создать" writes the files as configured.
     QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
-    const qint64 written = write_batch();
+    qint64 written = 0;
+    {
+        modal_answers boxes({click_button(QStringLiteral("Создать"))});
+        written = write_batch();
+        QVERIFY(boxes.all_answered());
+        QVERIFY2(boxes.seen.front().text.contains(
+                     QStringLiteral("Файл: не больше 5 000 000 байт (больше: 1 из 1; "
+                                    "уместится при %1 записях в файле)")
+                         .arg(fitting)),
+                 qPrintable(boxes.seen.front().text));
+    }
     QVERIFY(written > 5000000);
     QCOMPARE(size_text, largest_text(written));
     QCOMPARE(window->statusBar()->currentMessage(),

@@ -10,9 +10,14 @@
 // sticker run cannot be used, its files would break a rule of the registry and
 // --ignore-registry-rules was not given, the directory cannot be listed, or files
 // of the batch already exist and --replace was not given (nothing written), or
-// without --replace a file of the batch's names appeared while writing (it is
-// kept; the files before it stay); 2 a file could not be written or flushed (the
-// files before it stay); 64 the command line is wrong.
+// a file of the batch's names that was not agreed to appeared while writing (it
+// is kept; the files before it stay); 2 a file could not be written or flushed
+// (the files before it stay), or an earlier file that --replace agreed to could
+// not be removed after the new batch was written; 64 the command line is wrong.
+//
+// --replace agrees to exactly the files of the batch's names found before
+// writing; once the whole batch is on stable storage, those of them that its own
+// files did not write over (a later minute's names) are removed and counted.
 //
 // Before the first byte the output path is judged (a missing directory is
 // created, anything else refused) and the batch's exact size is compared with
@@ -20,6 +25,7 @@
 // The exit statuses are listed in exit_statuses below, which --help prints.
 
 #include "batch_job.h"
+#include "batch_rules.h"
 #include "batch_size.h"
 #include "file_naming.h"
 #include "form_model.h"
@@ -75,10 +81,12 @@ const char exit_statuses[] =
     "  0   файлы записаны и надёжно сохранены на диск (с --dry-run: план выведен).\n"
     "  1   отказ, ничего не записано: шаблон не прочитан, заполнен не полностью или\n"
     "      не даёт имени файла; реестр не примет файлы (без --ignore-registry-rules);\n"
-    "      каталог не создать или путь не каталог; недостаточно места; файлы партии\n"
-    "      уже есть (без --replace). Или без --replace файл с именем партии появился\n"
-    "      во время записи: он оставлен, файлы до него сохранены.\n"
+    "      каталог не создать или путь не каталог; под именем файла партии папка;\n"
+    "      недостаточно места; файлы партии уже есть (без --replace). Или файл с\n"
+    "      именем партии, не найденный до записи, появился во время неё: он\n"
+    "      оставлен, файлы до него сохранены.\n"
     "  2   файл не записан или не сохранён на диск надёжно; файлы до него сохранены.\n"
+    "      Или партия записана, но прежний файл, который заменяет --replace, не удалён.\n"
     "  64  неверная командная строка.\n";
 
 int usage_error(const QString& message) {
@@ -158,6 +166,12 @@ QString failure_report(const write_failure& failure) {
         return QStringLiteral("Файлы записаны в каталог %1, но не сохранены на диск надёжно: %2\n"
                               "При сбое питания они могут оказаться неполными.\n")
             .arg(failure.file, failure.reason);
+    if (failure.earlier_file_left)
+        return QStringLiteral("Файлы партии записаны и надёжно сохранены, но файл прежней партии, "
+                              "который она заменяет, не удалён: %1: %2\n"
+                              "Удалите его до загрузки в реестр: иначе его записи будут "
+                              "загружены дважды.\n")
+            .arg(failure.file, failure.reason);
     QString report =
         failure.name_taken
             ? QStringLiteral("Файл %1 не записан: файл с таким именем появился в каталоге во "
@@ -170,18 +184,14 @@ QString failure_report(const write_failure& failure) {
     return report;
 }
 
-// How many records per file keep every file within the registry's limit.
-QString fits_text(int fitting) {
-    return fitting > 0 ? QStringLiteral("уместится при %1 записях в файле").arg(fitting)
-                       : QStringLiteral("даже одна запись не умещается");
-}
-
-QString registry_report(const std::vector<registry_problem>& broken, const QString& fits) {
+// The same lines as the window's box before writing.
+QString registry_report(const batch_rules& rules) {
     QString report = QStringLiteral("Реестр не примет эти файлы; файлы не записаны:\n");
-    for (const registry_problem& problem : broken)
-        report += QStringLiteral("  - %1\n").arg(registry_problem_line(problem));
-    if (!fits.isEmpty())
-        report += QStringLiteral("Файлы больше 5 000 000 байт: %1 (--per-file auto).\n").arg(fits);
+    for (const QString& line : rules.lines())
+        report += QStringLiteral("  - %1\n").arg(line);
+    if (rules.fitting > 0)
+        report += QStringLiteral("Число записей в файле, при котором файлы уместятся, выбирает "
+                                 "--per-file auto.\n");
     report += QStringLiteral("Чтобы записать их всё равно, добавьте --ignore-registry-rules.\n");
     return report;
 }
@@ -321,21 +331,15 @@ std::optional<int> apply_numbering(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
-int files_over_limit(const std::vector<qint64>& file_sizes) {
-    return int(std::count_if(file_sizes.begin(), file_sizes.end(),
-                             [](qint64 size) { return size > registry_file_limit; }));
-}
-
 // Files over the registry's limit, written or planned because the operator waived
 // its rules: said after a run and a dry run alike.
-std::optional<QString> size_warning(const std::vector<qint64>& file_sizes, int fitting) {
-    const int over_limit = files_over_limit(file_sizes);
-    if (over_limit == 0)
+std::optional<QString> size_warning(const batch_rules& rules) {
+    if (rules.files_over_limit == 0)
         return std::nullopt;
     return QStringLiteral("Предупреждение: файлов больше 5 000 000 байт: %1 "
                           "(реестр такие не принимает); %2.\n")
-        .arg(over_limit)
-        .arg(fits_text(fitting));
+        .arg(rules.files_over_limit)
+        .arg(fitting_text(rules.fitting));
 }
 
 qint64 total_of(const std::vector<qint64>& file_sizes) {
@@ -422,8 +426,9 @@ int main(int argc, char** argv) {
         QStringLiteral("ТЕКСТ"));
     const QCommandLineOption replace(
         QStringLiteral("replace"),
-        QStringLiteral("Заменять файлы этой партии, уже лежащие в каталоге (без него такая "
-                       "партия не записывается)."));
+        QStringLiteral("Заменить файлы этой партии, найденные в каталоге перед записью (без "
+                       "него такая партия не записывается); те из них, что новая партия не "
+                       "перезапишет, удаляются после её записи."));
     const QCommandLineOption ignore_rules(
         QStringLiteral("ignore-registry-rules"),
         QStringLiteral("Записывать файлы, даже если реестр их не примет (длина полей, шифр "
@@ -518,17 +523,14 @@ int main(int argc, char** argv) {
     if (automatic)
         job->plan.results_in_app = std::max(fitting, 1);
     const std::vector<qint64> file_sizes = sizes.file_sizes(job->plan.results_in_app);
-    const int over_limit = files_over_limit(file_sizes);
 
     // No option writes a name the file system would misread; the registry's rules
     // can be waived. They are judged on the form as overridden: the counter and the
     // batch size decide the longest number of the run, the records per file the
     // size of a file.
-    std::vector<registry_problem> broken = registry_problems(model);
-    if (over_limit > 0)
-        broken.push_back({registry_rule::file_size});
-    if (!broken.empty() && !parser.isSet(ignore_rules)) {
-        print(stderr, registry_report(broken, over_limit > 0 ? fits_text(fitting) : QString()));
+    const batch_rules rules = batch_rules::of(model, sizes, job->plan.results_in_app);
+    if (!rules.broken.empty() && !parser.isSet(ignore_rules)) {
+        print(stderr, registry_report(rules));
         return exit_refused;
     }
 
@@ -542,6 +544,14 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     batch_writer writer = job->writer();
+    // No answer lets a file take a directory's place: refused before the first
+    // file, and by a dry run alike.
+    if (const auto in_the_way = directory.isEmpty()
+                                    ? std::nullopt
+                                    : writer.directory_in_the_way(directory, job->plan)) {
+        print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*in_the_way));
+        return exit_refused;
+    }
     const QStringList existing = directory.isEmpty()
                                      ? QStringList()
                                      : writer.existing_files(directory, job->plan, writer.clock());
@@ -553,7 +563,7 @@ int main(int argc, char** argv) {
                           .arg(existing.first()));
         return exit_refused;
     }
-    const std::optional<QString> warning = size_warning(file_sizes, fitting);
+    const std::optional<QString> warning = size_warning(rules);
     if (dry) {
         print(stdout, dry_run_report(*job, file_sizes, writer.clock(), automatic));
         if (warning)
@@ -569,7 +579,10 @@ int main(int argc, char** argv) {
 
     progress_bar bar(int(file_sizes.size()));
     writer.after_file = [&bar](int percent) { bar.after_file(percent); };
-    writer.may_replace = parser.isSet(replace);
+    // --replace agrees to exactly the files found above, the ones a run without it
+    // names; the writer removes those its own files do not write over.
+    if (parser.isSet(replace))
+        writer.agreed_replacements = existing;
     const auto failure = writer.write(directory, job->plan);
     bar.finish();
     if (failure) {
@@ -583,6 +596,12 @@ int main(int argc, char** argv) {
                       .arg(job->plan.total_results)
                       .arg(total_of(file_sizes))
                       .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2));
+    const QStringList& removed = writer.removed_files();
+    if (!removed.isEmpty())
+        print(stdout, QStringLiteral("Удалены файлы прежней партии, не перезаписанные новой "
+                                     "(её файлы получили имена следующей минуты): %1, первый: %2\n")
+                          .arg(removed.size())
+                          .arg(removed.first()));
     if (warning)
         print(stderr, *warning);
     return 0;

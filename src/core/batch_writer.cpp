@@ -8,6 +8,7 @@
 #include "platform_file.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,73 @@ private:
     double sum = 0.0;
 };
 
+// The batch's final names as the file system stores them, recognised in a
+// listing of the directory by one comparison of their shared beginning each.
+class batch_names final {
+public:
+    batch_names(const QString& type, const QString& cipher, const batch_plan& plan)
+        : type(type)
+        , cipher(cipher)
+        , plan(plan)
+        // yyyyMMddHHmm_<type>_part_, shared by every name of the batch.
+        , prefix(platform::stored_name(
+              application_file_name(any_minute, type, 1, 1, cipher)
+                  .left(stamp_length + 1 + trimmed_spaces(type).size() + 6))) {}
+
+    // The part whose name `stored` is, stamped with any minute; 0 for any other
+    // name. Only a name that starts as the batch's do is built to compare.
+    int part_of(const QByteArray& stored) const {
+        if (stored.size() <= prefix.size())
+            return 0;
+        for (int index = 0; index < stamp_length; ++index) {
+            if (stored.at(index) < '0' || stored.at(index) > '9')
+                return 0;
+        }
+        if (std::memcmp(stored.constData() + stamp_length, prefix.constData() + stamp_length,
+                        std::size_t(prefix.size() - stamp_length)) != 0)
+            return 0;
+        const int digits_end = stored.indexOf('_', prefix.size());
+        bool whole = false;
+        const int part = stored.mid(prefix.size(), digits_end - prefix.size()).toInt(&whole);
+        if (!whole || part < 1 || part > plan.parts())
+            return 0;
+        const QByteArray name = platform::stored_name(name_of(any_minute, part));
+        return stored.size() == name.size() &&
+                       std::memcmp(stored.constData() + stamp_length,
+                                   name.constData() + stamp_length,
+                                   std::size_t(name.size() - stamp_length)) == 0
+                   ? part
+                   : 0;
+    }
+
+    QString name_of(const QDateTime& started, int part) const {
+        return application_file_name(started, type, part, plan.records_in_part(part), cipher);
+    }
+
+    // yyyyMMddHHmm of `started`, as the names carry it.
+    static QByteArray stamp_of(const QDateTime& started) {
+        return platform::stored_name(application_file_name(started, QString(), 1, 1, QString()))
+            .left(stamp_length);
+    }
+
+private:
+    static constexpr int stamp_length = 12; // yyyyMMddHHmm, the same length at every minute
+    static inline const QDateTime any_minute{QDate(2000, 1, 1), QTime(0, 0)};
+
+    const QString& type;
+    const QString& cipher;
+    const batch_plan& plan;
+    QByteArray prefix;
+};
+
+QString directory_in_the_way_text(const QString& directory, const QByteArray& stored) {
+    return QStringLiteral("В каталоге %1 есть папка %2 с именем файла этой партии: файл "
+                          "на её место записать нельзя.\nПереименуйте или уберите эту папку "
+                          "либо выберите другой каталог.")
+        .arg(QDir::toNativeSeparators(directory.isEmpty() ? QStringLiteral(".") : directory),
+             QFile::decodeName(stored));
+}
+
 } // namespace
 
 int batch_plan::parts() const {
@@ -74,8 +142,7 @@ batch_writer::batch_writer(const record_text& text, const record_numbers& first_
                                             "Данный xml-файл создан при помощи ПО \"Велтора\"\n") +
                              QString::fromUtf8(version) +
                              QStringLiteral("\n-->\n<kvel:application xmlns:kvel=\"") +
-                             QLatin1String(registry_namespace) +
-                             QStringLiteral("\">\n")))
+                             QLatin1String(registry_namespace) + QStringLiteral("\">\n")))
     , record_head(file_bytes(text.body_part_1 + QLatin1Char('<') + text.number_element +
                              QLatin1Char('>') + xml_escaped(first_numbers.prefix())))
     , file_end(file_bytes(QStringLiteral("</kvel:application>\n")))
@@ -84,9 +151,8 @@ batch_writer::batch_writer(const record_text& text, const record_numbers& first_
     , type_for_name(mitypeNumber)
     , cipher_for_name(signCipher)
     , name_problem(file_name_problem(mitypeNumber, signCipher)) {
-    const QString number_end =
-        xml_escaped(first_numbers.tail()) + QLatin1String("</") + text.number_element +
-        QLatin1String(">\n");
+    const QString number_end = xml_escaped(first_numbers.tail()) + QLatin1String("</") +
+                               text.number_element + QLatin1String(">\n");
     if (sticker_slot) {
         // The record text's own sticker line, if any, gives way to each record's.
         record_middle = file_bytes(number_end + text.body_part_3.left(text.sticker_at) +
@@ -101,10 +167,15 @@ batch_writer::batch_writer(const record_text& text, const record_numbers& first_
 std::optional<write_failure> batch_writer::write(const QString& directory, const batch_plan& plan) {
     if (name_problem)
         return write_failure{QString(), *name_problem};
-    // The one walk through the directory before writing: it must be possible, and
-    // it clears what a run killed while writing left.
+    // The one walk through the directory before writing: it must be possible, it
+    // finds a directory no file of the batch could be published over, and it
+    // clears what a run killed while writing left.
+    const batch_names names(type_for_name, cipher_for_name, plan);
+    QByteArray in_the_way;
     const auto unlisted =
-        platform::list_directory(directory, [&directory](const platform::directory_entry& entry) {
+        platform::list_directory(directory, [&](const platform::directory_entry& entry) {
+            if (entry.is_directory && in_the_way.isEmpty() && names.part_of(entry.stored_name))
+                in_the_way = entry.stored_name;
             platform::remove_if_leftover(directory, entry);
         });
     if (unlisted)
@@ -113,11 +184,16 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
             QStringLiteral("Не удаётся прочитать содержимое каталога %1: %2.\nБез этого нельзя "
                            "убедиться, что файлы партии не заменят уже лежащие там.")
                 .arg(QDir::toNativeSeparators(directory), *unlisted)};
+    if (!in_the_way.isEmpty())
+        return write_failure{QString(), directory_in_the_way_text(directory, in_the_way)};
     if (auto failure = name_too_long(directory, plan))
         return failure;
     if (auto shortfall = numbers.shortfall(plan.total_results))
         return write_failure{QString(), *shortfall};
 
+    agreed = QSet<QString>(agreed_replacements.cbegin(), agreed_replacements.cend());
+    agreed_written.clear();
+    removed.clear();
     // Made before the first file, so that the flush also answers for write-backs
     // that fail while later files are still being written.
     platform::durable_flush durable(directory);
@@ -137,7 +213,40 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
         return write_failure{
             QDir::toNativeSeparators(directory.isEmpty() ? QStringLiteral(".") : directory),
             *reason, true, false, plan.parts()};
-    return std::nullopt;
+    // Only now: until the new batch is on stable storage, the earlier one is all
+    // the folder can be trusted to hold.
+    return remove_agreed_files(directory, durable, plan.parts());
+}
+
+std::optional<write_failure> batch_writer::remove_agreed_files(const QString& directory,
+                                                               platform::durable_flush& durable,
+                                                               int files_written) {
+    std::optional<write_failure> left;
+    for (const QString& name : std::as_const(agreed_replacements)) {
+        if (agreed_written.contains(name))
+            continue;
+        // Every removal is tried; the first that fails is the one named.
+        if (const auto reason = platform::remove_file(directory, name)) {
+            if (!left)
+                left =
+                    write_failure{QDir::toNativeSeparators(joined_path(directory, name)), *reason};
+            continue;
+        }
+        removed.append(name);
+    }
+    if (!removed.isEmpty() && !left) {
+        if (const auto reason = durable.flush_entries())
+            left = write_failure{
+                QDir::toNativeSeparators(directory.isEmpty() ? QStringLiteral(".") : directory),
+                QStringLiteral("удаление не сохранено на диск надёжно (%1); после сбоя питания "
+                               "удалённые файлы могут вернуться")
+                    .arg(*reason)};
+    }
+    if (left) {
+        left->files_written = files_written;
+        left->earlier_file_left = true;
+    }
+    return left;
 }
 
 std::optional<write_failure> batch_writer::name_too_long(const QString& directory,
@@ -175,33 +284,35 @@ std::optional<write_failure> batch_writer::name_too_long(const QString& director
 
 QStringList batch_writer::existing_files(const QString& directory, const batch_plan& plan,
                                          const QDateTime& started) const {
-    // One walk through the directory, looking only at names of this minute, type
-    // and part marker; a directory of earlier batches costs no name per part.
-    // yyyyMMddHHmm_<type>_part_, shared by every name of the batch.
-    const QString prefix = application_file_name(started, type_for_name, 1, 1, cipher_for_name)
-                               .left(13 + trimmed_spaces(type_for_name).size() + 6);
-    const QByteArray stored_prefix = platform::stored_name(prefix);
+    // One walk through the directory, building a name only for entries that start
+    // as the batch's names do; a directory of earlier batches costs no name per part.
+    const batch_names names(type_for_name, cipher_for_name, plan);
+    const QByteArray stamp = batch_names::stamp_of(started);
     std::vector<std::pair<int, QString>> found;
     platform::list_directory(directory, [&](const platform::directory_entry& entry) {
-        const QByteArray& stored = entry.stored_name;
-        if (entry.is_directory || !stored.startsWith(stored_prefix))
+        if (entry.is_directory || !entry.stored_name.startsWith(stamp))
             return;
-        const int digits_end = stored.indexOf('_', stored_prefix.size());
-        bool whole = false;
-        const int part =
-            stored.mid(stored_prefix.size(), digits_end - stored_prefix.size()).toInt(&whole);
-        if (!whole || part < 1 || part > plan.parts())
-            return;
-        const QString name = application_file_name(started, type_for_name, part,
-                                                   plan.records_in_part(part), cipher_for_name);
-        if (stored == platform::stored_name(name))
-            found.emplace_back(part, name);
+        if (const int part = names.part_of(entry.stored_name))
+            found.emplace_back(part, names.name_of(started, part));
     });
     std::sort(found.begin(), found.end());
-    QStringList names;
+    QStringList listed;
     for (const auto& entry : found)
-        names.append(entry.second);
-    return names;
+        listed.append(entry.second);
+    return listed;
+}
+
+std::optional<QString> batch_writer::directory_in_the_way(const QString& directory,
+                                                          const batch_plan& plan) const {
+    const batch_names names(type_for_name, cipher_for_name, plan);
+    QByteArray in_the_way;
+    platform::list_directory(directory, [&](const platform::directory_entry& entry) {
+        if (entry.is_directory && in_the_way.isEmpty() && names.part_of(entry.stored_name))
+            in_the_way = entry.stored_name;
+    });
+    if (in_the_way.isEmpty())
+        return std::nullopt;
+    return directory_in_the_way_text(directory, in_the_way);
 }
 
 std::optional<write_failure> batch_writer::applic_constructor(const QString& directory, int result,
@@ -215,6 +326,8 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
     // Each file carries the minute at which it is started.
     const QString name =
         application_file_name(clock(), type_for_name, part, result, cipher_for_name);
+    // Replacing is allowed for exactly the names the operator agreed to.
+    const bool may_replace = agreed.contains(name);
     platform::pending_file file(directory, name, may_replace);
     const auto failure = [&] {
         return write_failure{QDir::toNativeSeparators(joined_path(directory, name)), file.reason(),
@@ -248,6 +361,8 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
 
     if (!file.publish())
         return failure();
+    if (may_replace)
+        agreed_written.insert(name);
     return std::nullopt;
 }
 

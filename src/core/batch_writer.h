@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,10 @@
 #include <vector>
 
 namespace veltora {
+
+namespace platform {
+class durable_flush;
+}
 
 // How a batch is cut into files and how far the progress bar stands after each.
 struct batch_plan {
@@ -37,6 +42,11 @@ struct write_failure {
     bool name_taken = false;
     // Files of the batch completed before the failure; they stay.
     int files_written = 0;
+    // Every file was written and is on stable storage, but an earlier file that the
+    // operator agreed to replace could not be removed (`file`), or its removal not
+    // made durable (`file` is then the directory). Its records stand beside the new
+    // batch's until it is removed by hand.
+    bool earlier_file_left = false;
 };
 
 class batch_writer final {
@@ -58,10 +68,15 @@ public:
     // empty. Tests make it slow or fail; the benchmark skips it.
     std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>
         run_flush;
-    // Whether files already under the batch's names may be replaced: only once the
-    // operator agreed. Without it a name taken at any moment before its file is
-    // published is kept, and the batch stops there.
-    bool may_replace = false;
+    // The earlier files the operator agreed to replace, as existing_files() named
+    // them. Publishing replaces a taken name only when it is one of these; any
+    // other name taken at any moment before its file is published is kept, and the
+    // batch stops there. Once the whole batch is on stable storage, the agreed
+    // files it did not write over (its files took a later minute's names) are
+    // removed, so that the folder holds the new batch only; nothing else ever is.
+    QStringList agreed_replacements;
+    // The agreed files that are gone after the last write(), in part order.
+    const QStringList& removed_files() const { return removed; }
 
     // The final names of the batch, stamped with the minute `started`, that already
     // exist in `directory` (other than directories), in part order: the files that
@@ -71,16 +86,24 @@ public:
     // refuses it.
     QStringList existing_files(const QString& directory, const batch_plan& plan,
                                const QDateTime& started) const;
+    // Why the batch cannot be written into `directory` because a directory stands
+    // under one of its final names, with whatever minute the name carries (a file's
+    // minute is only known when it is started); nothing when none does. write()
+    // refuses such a batch before its first file.
+    std::optional<QString> directory_in_the_way(const QString& directory,
+                                                const batch_plan& plan) const;
 
     // Writes every part into `directory`, each file stamped with the minute at
     // which it is started. Refuses, before any file is opened, a directory that
-    // cannot be listed (nothing could be known of the files it would replace) and a
+    // cannot be listed (nothing could be known of the files it would replace), one
+    // holding a directory under a name of the batch, and a
     // batch whose longest name the file system would not take; removes our own
     // temporary files that an earlier run left there. Each file is written unnamed
     // (or under a hidden temporary name) and linked or renamed into place when
     // complete, so a failure never leaves a truncated file under a final name;
     // files completed before it stay. Returns nothing only once every file and
-    // its directory entry are on stable storage. A list too short for the plan or
+    // its directory entry are on stable storage, and the agreed earlier files it
+    // did not write over are removed. A list too short for the plan or
     // a sticker run that would pass 99999999999 is refused before any file.
     std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
 
@@ -97,6 +120,9 @@ public:
     }
 
 private:
+    std::optional<write_failure> remove_agreed_files(const QString& directory,
+                                                     platform::durable_flush& durable,
+                                                     int files_written);
     std::optional<write_failure> name_too_long(const QString& directory,
                                                const batch_plan& plan) const;
     // The local time with its offset from UTC, cheaply, for callers that read it often.
@@ -107,7 +133,7 @@ private:
     // the middle and the sticker are empty and the rest holds the tail onwards.
     QByteArray record_head;   // body_part_1 and the number element's start tag with the prefix
     QByteArray record_middle; // the tail, the end tag, body_part_3 up to the sticker's start tag
-    QByteArray record_rest;   // the tail, the end tag and body_part_3; or from the sticker's end tag
+    QByteArray record_rest; // the tail, the end tag and body_part_3; or from the sticker's end tag
     QByteArray file_end;
     record_numbers numbers;
     bool sticker_slot = false; // each record carries its own sticker number
@@ -126,6 +152,11 @@ private:
     QString cipher_for_name;
     // Decided once: typed text that would lead a file name astray stops every file.
     std::optional<QString> name_problem;
+    // The agreed earlier files, those of them this write() has written over, and
+    // those gone after it.
+    QSet<QString> agreed;
+    QSet<QString> agreed_written;
+    QStringList removed;
 };
 
 } // namespace veltora

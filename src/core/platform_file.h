@@ -58,6 +58,9 @@ public:
 
     // Nothing, or the system's reason why the files may not be on stable storage.
     std::optional<QString> flush();
+    // The directory's own entries only, after names were removed from it: nothing,
+    // or the system's reason why the removals may not be on stable storage.
+    std::optional<QString> flush_entries();
 
 private:
     struct state;
@@ -77,6 +80,11 @@ std::optional<QString> list_directory(const QString& directory,
                                       const std::function<void(const directory_entry&)>& each);
 // A name as the file system stores it, to compare with directory_entry::stored_name.
 QByteArray stored_name(const QString& name);
+
+// Removes the name `name` from `directory`; whatever it stands for is not followed,
+// and a directory is never removed. Nothing when the name is gone (also when it
+// was gone already), or the system's reason why it is still there.
+std::optional<QString> remove_file(const QString& directory, const QString& name);
 
 // Temporary files are named ".veltora-" + 16 random letters and digits + ".part":
 // unpredictable, and recognisable as ours alone.

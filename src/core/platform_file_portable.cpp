@@ -197,6 +197,12 @@ std::optional<QString> durable_flush::flush() {
     return std::nullopt;
 }
 
+// POSIX: the directory again. Windows: a removal is committed by the file system's
+// journal, which has no flush of its own to ask for.
+std::optional<QString> durable_flush::flush_entries() {
+    return flush();
+}
+
 std::optional<QString> list_directory(const QString& directory,
                                       const std::function<void(const directory_entry&)>& each) {
     const QFileInfo listed(directory.isEmpty() ? QStringLiteral(".") : directory);
@@ -218,6 +224,20 @@ std::optional<QString> list_directory(const QString& directory,
 
 QByteArray stored_name(const QString& name) {
     return QFile::encodeName(name);
+}
+
+std::optional<QString> remove_file(const QString& directory, const QString& name) {
+    const QString path = joined_path(directory, name);
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return std::nullopt;
+    // A directory is not a file of ours; a link is removed, not followed.
+    if (file.isDir() && !file.isSymLink())
+        return qt_error_string(EISDIR);
+    QFile removed(path);
+    if (removed.remove())
+        return std::nullopt;
+    return removed.errorString();
 }
 
 int longest_name(const QString&) {

@@ -288,6 +288,14 @@ std::optional<QString> durable_flush::flush() {
     return std::nullopt;
 }
 
+std::optional<QString> durable_flush::flush_entries() {
+    if (d->descriptor < 0)
+        return qt_error_string(d->open_error);
+    if (::fsync(d->descriptor) != 0)
+        return qt_error_string(errno);
+    return std::nullopt;
+}
+
 std::optional<QString> list_directory(const QString& directory,
                                       const std::function<void(const directory_entry&)>& each) {
     DIR* const listing = ::opendir(native_directory(directory).constData());
@@ -325,6 +333,14 @@ std::optional<QString> list_directory(const QString& directory,
 
 QByteArray stored_name(const QString& name) {
     return QFile::encodeName(name);
+}
+
+std::optional<QString> remove_file(const QString& directory, const QString& name) {
+    // unlink() takes away a name and never a directory, nor what a link points to.
+    if (::unlink(QFile::encodeName(joined_path(directory, name)).constData()) == 0 ||
+        errno == ENOENT)
+        return std::nullopt;
+    return qt_error_string(errno);
 }
 
 int longest_name(const QString& directory) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "batch_size.h"
+#include "form_model.h"
+#include "registry_rules.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace veltora {
+
+// Every rule of the registry that a batch's files would break: the form's rules
+// (registry_problems) and, once the batch is cut into files, the size of a file.
+// The box before writing and the command-line tool list the same lines from it.
+struct batch_rules {
+    std::vector<registry_problem> broken; // the form's rules, then file_size when due
+    int files_over_limit = 0;             // files above registry_file_limit
+    int files = 0;
+    int fitting = 0; // the most records per file that keep every file within the limit; 0: none
+
+    static batch_rules of(const form_model& model, const batch_size& sizes, int results_in_app);
+
+    // One line per broken rule; the file size's says how many files pass the limit
+    // and how many records per file would fit.
+    QStringList lines() const;
+};
+
+// "уместится при 812 записях в файле", or that not even one record fits.
+QString fitting_text(int fitting);
+
+} // namespace veltora
