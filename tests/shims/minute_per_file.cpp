@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -72,7 +73,8 @@ int clock_gettime(clockid_t clock, struct timespec* time) {
 int gettimeofday(struct timeval* time, void* zone) {
     static const auto call = real<int (*)(struct timeval*, void*)>("gettimeofday");
     const int result = call(time, zone);
-    if (result == 0 && time)
+    // Declared non-null, yet a caller may still pass none; compared as a number.
+    if (result == 0 && reinterpret_cast<std::uintptr_t>(time) != 0)
         time->tv_sec += 60 * published.load();
     return result;
 }
