@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -73,9 +72,12 @@ int clock_gettime(clockid_t clock, struct timespec* time) {
 int gettimeofday(struct timeval* time, void* zone) {
     static const auto call = real<int (*)(struct timeval*, void*)>("gettimeofday");
     const int result = call(time, zone);
-    // Declared non-null, yet a caller may still pass none; compared as a number.
-    if (result == 0 && reinterpret_cast<std::uintptr_t>(time) != 0)
+// The C library declares `time` non-null, yet a caller may still pass none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnonnull-compare"
+    if (result == 0 && time)
         time->tv_sec += 60 * published.load();
+#pragma GCC diagnostic pop
     return result;
 }
 
