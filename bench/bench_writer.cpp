@@ -16,6 +16,18 @@
 // (g) reading a 500000-row CSV and .xlsx into a number list: seconds and peak
 //     resident memory of a child process each.
 // With --lists only (f) and (g) run.
+//
+// The list path end to end, to stable storage, against the counter batch, with
+// public tools: `bench_writer --list-files DIR` writes DIR/numbers.csv and
+// DIR/numbers.xlsx (500000 rows, a header, stickers in column 2); then time each,
+// alternating, several times into a fresh empty directory, and compare medians:
+//   /usr/bin/time -v veltora-batch --numbers DIR/numbers.csv --header
+//       --stickers-column 2 -p auto -o OUT examples/verification_batch.json
+//   /usr/bin/time -v veltora-batch -n 500000 --sticker-run 20000000000 -p auto
+//       -o OUT examples/verification_batch.json
+// ("Elapsed (wall clock)" and "Maximum resident set size"). Targets: the list's
+// time at most 1.25 times the counter's, its peak at most three times the list
+// file's size above the counter's.
 // Files go to a fresh directory under `directory` (default: the system's temporary
 // directory) and are deleted after every measurement.
 
@@ -295,6 +307,40 @@ void report_read(const QString& path, const char* kind) {
                 fields.value(1).constData(), fields.value(2).toLong() / 1024.0);
 }
 
+// A 500000-row CSV and .xlsx of a full list with its stickers (and a header
+// row), as an operator's files hold them: numbers as text, stickers in the
+// workbook as numbers. Returns their paths.
+std::pair<QString, QString> write_list_files(const QString& directory, const number_list& list) {
+    QByteArray csv = "Номер;Наклейка\r\n";
+    QByteArray sheet_rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Номер</t></is></c>"
+                            "<c r=\"B1\" t=\"inlineStr\"><is><t>Наклейка</t></is></c></row>";
+    QByteArray shared;
+    for (int index = 0; index < list.size(); ++index) {
+        const QByteArray number = list.numbers.at(index).toUtf8();
+        const QByteArray sticker = QByteArray::number(10000000000LL + index);
+        csv += number + ';' + sticker + "\r\n";
+        const QByteArray row = QByteArray::number(index + 2);
+        shared += "<si><t>" + number + "</t></si>";
+        // Numbers as Excel keeps typed text: shared strings; stickers as numbers.
+        sheet_rows += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" +
+                      QByteArray::number(index) + "</v></c><c r=\"B" + row + "\"><v>" + sticker +
+                      "</v></c></row>";
+    }
+    const QString csv_path = directory + QStringLiteral("/numbers.csv");
+    const QString workbook_path = directory + QStringLiteral("/numbers.xlsx");
+    for (const auto& [path, bytes] :
+         {std::pair<QString, QByteArray>{csv_path, csv},
+          std::pair<QString, QByteArray>{
+              workbook_path, fixture::workbook({{"sheet1.xml", sheet_rows}}, shared)}}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(2);
+        }
+    }
+    return {csv_path, workbook_path};
+}
+
 // (f) and (g); true when the list batch keeps its target.
 bool list_measurements(const QString& directory) {
     constexpr int records = 500000;
@@ -336,33 +382,7 @@ bool list_measurements(const QString& directory) {
                 verdict(ratio >= 0.8));
 
     std::printf("(g) reading 500000 numbers with their stickers (and a header row)\n");
-    QByteArray csv = "Номер;Наклейка\r\n";
-    QByteArray sheet_rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Номер</t></is></c>"
-                            "<c r=\"B1\" t=\"inlineStr\"><is><t>Наклейка</t></is></c></row>";
-    QByteArray shared;
-    for (int index = 0; index < records; ++index) {
-        const QByteArray number = list->numbers.at(index).toUtf8();
-        const QByteArray sticker = QByteArray::number(10000000000LL + index);
-        csv += number + ';' + sticker + "\r\n";
-        const QByteArray row = QByteArray::number(index + 2);
-        shared += "<si><t>" + number + "</t></si>";
-        // Numbers as Excel keeps typed text: shared strings; stickers as numbers.
-        sheet_rows += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" +
-                      QByteArray::number(index) + "</v></c><c r=\"B" + row + "\"><v>" + sticker +
-                      "</v></c></row>";
-    }
-    const QString csv_path = directory + QStringLiteral("/numbers.csv");
-    const QString workbook_path = directory + QStringLiteral("/numbers.xlsx");
-    for (const auto& [path, bytes] :
-         {std::pair<QString, QByteArray>{csv_path, csv},
-          std::pair<QString, QByteArray>{workbook_path,
-                                         fixture::workbook({{"sheet1.xml", sheet_rows}}, shared)}}) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            std::exit(2);
-        }
-    }
+    const auto [csv_path, workbook_path] = write_list_files(directory, *list);
     report_read(csv_path, "CSV");
     report_read(workbook_path, ".xlsx");
     QFile::remove(csv_path);
@@ -379,6 +399,12 @@ int main(int argc, char** argv) {
         return memory_child(arguments.at(2).toInt(), arguments.at(3));
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--read"))
         return read_child(arguments.at(2));
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--list-files")) {
+        const auto [csv_path, workbook_path] =
+            write_list_files(arguments.at(2), *full_list(500000));
+        std::printf("%s\n%s\n", qPrintable(csv_path), qPrintable(workbook_path));
+        return 0;
+    }
 
     QStringList options = arguments.mid(1);
     const bool lists_only = options.removeAll(QStringLiteral("--lists")) > 0;

@@ -39,8 +39,9 @@ inline QByteArray unescaped(QByteArray encoded) {
 // number: each is a number or a reported blank row; every number is trimmed and
 // not empty, and its encoded form is text an XML element can hold (no raw "<",
 // and every "&" starts an entity); a list without blocking problems is usable.
-// A usable list's numbers are free of control and format characters, and each
-// is written exactly as it was read: never empty, nothing dropped or added.
+// Every entry is encoded as escaping and then encoding it would give. A usable list's numbers are
+// free of control and format characters, and each is written exactly as it was read: never empty,
+// nothing dropped or added.
 inline void check_number_list(const veltora::number_table& table, bool header) {
     using namespace veltora;
     const number_list list = make_number_list(table, list_columns{0, 1, header});
@@ -62,6 +63,8 @@ inline void check_number_list(const veltora::number_table& table, bool header) {
         FUZZ_CHECK(!number.isEmpty() && number == number.trimmed(), number);
         const QByteArray encoded(list.encoded_numbers->data(index),
                                  int(list.encoded_numbers->length(index)));
+        // Encoded in one pass, exactly as escaping and then encoding would.
+        FUZZ_CHECK(encoded == file_bytes(xml_escaped(number)), shown_value(number));
         FUZZ_CHECK(!encoded.contains('<'), QString::fromUtf8(encoded));
         for (int at = encoded.indexOf('&'); at >= 0; at = encoded.indexOf('&', at + 1))
             FUZZ_CHECK(encoded.mid(at, 5) == "&amp;" || encoded.mid(at, 4) == "&lt;" ||

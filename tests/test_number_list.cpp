@@ -413,7 +413,8 @@ void test_number_list::numbers_judged_as_written_data() {
                       "1\n",
                       7)
         << "list.txt" << false
-        << QStringList{"Строка 2: в номере «A\\u00001» управляющий знак U+0000" + hidden};
+        << QStringList{"Строка 2: номер «A\\u00001» повторяет строку 1",
+                       "Строка 2: в номере «A\\u00001» управляющий знак U+0000" + hidden};
     QTest::newRow("the byte Windows-1251 leaves undefined")
         << windows_1251("Ж-1\r\nж") + QByteArray("\x98\r\n") << "list.txt" << false
         << QStringList{"Строка 2: в номере «ж\\u0098» управляющий знак U+0098" + hidden};

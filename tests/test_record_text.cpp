@@ -70,6 +70,8 @@ private slots:
     void list_items();
     void file_bytes_data();
     void file_bytes();
+    void element_bytes_in_one_pass_data();
+    void element_bytes_in_one_pass();
 
     void golden_records_data();
     void golden_records();
@@ -291,6 +293,57 @@ void test_record_text::file_bytes() {
     QFETCH(QByteArray, bytes);
 
     QCOMPARE(veltora::file_bytes(text), bytes);
+}
+
+// The one-pass encoder of list entries must give exactly what escaping and
+// then encoding give, on every path: entities, drops, each kind of line break,
+// and the sequences of one to four bytes.
+void test_record_text::element_bytes_in_one_pass_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QChar high(char16_t(0xD83D));
+    const QChar low(char16_t(0xDE00));
+
+    QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("a listed number") << "ЗВ-0000001-Б" << QByteArray("ЗВ-0000001-Б");
+    QTest::newRow("entities, twice over")
+        << "a&b<c>d&amp;" << QByteArray("a&amp;b&lt;c&gt;d&amp;amp;");
+    QTest::newRow("one, two, three and four bytes")
+        << utf16(u"a\u00A0\u0100\u07FF\u0800\u20AC\uFFFD") + emoji
+        << QByteArray("a\xC2\xA0\xC4\x80\xDF\xBF\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBD"
+                      "\xF0\x9F\x98\x80");
+    QTest::newRow("forbidden controls, U+FFFE and U+FFFF dropped")
+        << utf16(u"a\u0000b\u0001\u001Fc\uFFFE\uFFFFd") << QByteArray("abcd");
+    QTest::newRow("lone halves dropped, a pair kept")
+        << "a" + QString(high) + "b" + QString(low) + QString(low) + QString(high) + emoji
+        << QByteArray("ab\xF0\x9F\x98\x80");
+    QTest::newRow("every kind of line break as CR LF")
+        << utf16(u"a\nb\r\nc\rd\u2028e\u2029f") << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\nf");
+    QTest::newRow("CR CR LF and LF CR are two breaks")
+        << "a\r\r\nb\n\rc" << QByteArray("a\r\n\r\nb\r\n\r\nc");
+    QTest::newRow("CR, a dropped character, LF: one break")
+        << utf16(u"a\r\u0001\nb") + "\r" + QString(low) + "\n"
+        << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR, an entity, LF: two breaks") << "\r&\n" << QByteArray("\r\n&amp;\r\n");
+    QTest::newRow("CR before a line separator: two breaks")
+        << utf16(u"\r\u2028") << QByteArray("\r\n\r\n");
+    QTest::newRow("tab and C1 controls stay")
+        << utf16(u"\t\u0085\u007F") << QByteArray("\t\xC2\x85\x7F");
+}
+
+void test_record_text::element_bytes_in_one_pass() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(veltora::file_bytes(veltora::xml_escaped(text)), bytes);
+    QCOMPARE(veltora::written_size(text), bytes.size());
+    // Exactly the bytes told, not one past them.
+    QByteArray block(int(bytes.size()) + 1, '#');
+    char* const end = veltora::write_element_bytes(text, block.data());
+    QCOMPARE(end - block.constData(), bytes.size());
+    QCOMPARE(block, bytes + '#');
 }
 
 void test_record_text::golden_records_data() {

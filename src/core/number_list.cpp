@@ -8,8 +8,10 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace veltora {
 
@@ -84,11 +86,26 @@ QString numbers_word(int count) {
 } // namespace
 
 encoded_texts::encoded_texts(const QStringList& texts) {
+    // Sized once: the block of a full list would otherwise be copied as it doubles.
     ends.reserve(std::size_t(texts.size()));
+    qsizetype total = 0;
     for (const QString& text : texts) {
-        bytes.append(file_bytes(xml_escaped(text)));
-        ends.push_back(bytes.size());
+        total += written_size(text);
+        ends.push_back(total);
     }
+    bytes.resize(int(total));
+    char* out = bytes.data();
+    for (const QString& text : texts)
+        out = write_element_bytes(text, out);
+}
+
+bool encoded_texts::same(int first, int second) const {
+    const qsizetype size = length(first);
+    return size == length(second) && std::memcmp(data(first), data(second), std::size_t(size)) == 0;
+}
+
+std::size_t encoded_texts::hash(int index) const {
+    return std::hash<std::string_view>()(std::string_view(data(index), std::size_t(length(index))));
 }
 
 qsizetype encoded_texts::shortest() const {
@@ -268,22 +285,34 @@ number_list make_number_list(const number_table& table, const list_columns& colu
             list.problems.push_back({list_problem_kind::lost_leading_zeros, row, number, 0,
                                      shown > number.size() ? shown : 0});
     }
-    // Repeats by sorting the entries rather than hashing them: a hash of half a
-    // million numbers costs more memory than the list itself.
-    std::vector<int> by_number(std::size_t(list.size()));
-    std::iota(by_number.begin(), by_number.end(), 0);
-    std::stable_sort(by_number.begin(), by_number.end(),
-                     [&list](int a, int b) { return list.numbers.at(a) < list.numbers.at(b); });
-    for (std::size_t index = 1, first = 0; index < by_number.size(); ++index) {
-        const QString& number = list.numbers.at(by_number[index]);
-        if (number != list.numbers.at(by_number[first])) {
-            first = index;
-            continue;
+    list.encoded_numbers = std::make_shared<const encoded_texts>(list.numbers);
+    // Repeats as written ("A\x001" and "A1" are both A1), found by sorting each
+    // entry's hash with its place: a hash table of half a million numbers costs
+    // more memory than the list itself. Entries of one hash are compared byte by
+    // byte, each with the first earlier one it equals.
+    const encoded_texts& encoded = *list.encoded_numbers;
+    std::vector<std::pair<std::size_t, int>> by_hash(std::size_t(list.size()));
+    for (int index = 0; index < list.size(); ++index)
+        by_hash[std::size_t(index)] = {encoded.hash(index), index};
+    std::sort(by_hash.begin(), by_hash.end());
+    for (std::size_t run = 0, end = 0; run < by_hash.size(); run = end) {
+        end = run + 1;
+        while (end < by_hash.size() && by_hash[end].first == by_hash[run].first)
+            ++end;
+        for (std::size_t later = run + 1; later < end; ++later) {
+            const int entry = by_hash[later].second;
+            for (std::size_t earlier = run; earlier < later; ++earlier) {
+                const int first = by_hash[earlier].second;
+                if (!encoded.same(first, entry))
+                    continue;
+                list.problems.push_back({list_problem_kind::duplicate,
+                                         list.rows[std::size_t(entry)], list.numbers.at(entry),
+                                         list.rows[std::size_t(first)], 0});
+                break;
+            }
         }
-        list.problems.push_back({list_problem_kind::duplicate,
-                                 list.rows[std::size_t(by_number[index])], number,
-                                 list.rows[std::size_t(by_number[first])], 0});
     }
+    std::vector<std::pair<std::size_t, int>>().swap(by_hash);
     std::stable_sort(list.problems.begin(), list.problems.end(),
                      [](const list_problem& a, const list_problem& b) {
                          return a.row < b.row || (a.row == b.row && a.kind < b.kind);
@@ -298,7 +327,6 @@ number_list make_number_list(const number_table& table, const list_columns& colu
         list.problems.push_back(
             {list_problem_kind::too_many, 0, QString::number(list.size()), 0, 0});
 
-    list.encoded_numbers = std::make_shared<const encoded_texts>(list.numbers);
     if (with_stickers)
         list.encoded_stickers = std::make_shared<const encoded_texts>(list.stickers);
     return list;

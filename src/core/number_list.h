@@ -41,6 +41,9 @@ public:
     qsizetype length_of(int first, int count) const {
         return count <= 0 ? 0 : ends[std::size_t(first + count - 1)] - start(first);
     }
+    // Whether two entries are written as the same bytes.
+    bool same(int first, int second) const;
+    std::size_t hash(int index) const;
     qsizetype shortest() const;
     qsizetype longest() const;
 

@@ -49,6 +49,58 @@ template <typename Keep> void for_each_kept_unit(QStringView text, Keep&& keep) 
     }
 }
 
+// Calls `put` with the bytes of file_bytes(xml_escaped(text)): kept units,
+// escaped, in UTF-8, every line break (LF, CR LF, lone CR, U+2028, U+2029) as
+// CR LF. A CR LF with a dropped character between them is still one break.
+template <typename Put> void for_each_element_byte(QStringView text, Put&& put) {
+    bool after_cr = false;
+    char16_t high_half = 0;
+    for_each_kept_unit(text, [&](char16_t unit) {
+        const bool lf_of_cr_lf = unit == u'\n' && after_cr;
+        after_cr = unit == u'\r';
+        if (lf_of_cr_lf)
+            return;
+        switch (unit) {
+        case u'&':
+            put('&'), put('a'), put('m'), put('p'), put(';');
+            return;
+        case u'<':
+            put('&'), put('l'), put('t'), put(';');
+            return;
+        case u'>':
+            put('&'), put('g'), put('t'), put(';');
+            return;
+        case u'\n':
+        case u'\r':
+        case line_separator:
+        case paragraph_separator:
+            put('\r'), put('\n');
+            return;
+        default:
+            break;
+        }
+        if (unit < 0x80) {
+            put(char(unit));
+        } else if (unit < 0x800) {
+            put(char(0xC0 | (unit >> 6)));
+            put(char(0x80 | (unit & 0x3F)));
+        } else if (QChar::isHighSurrogate(unit)) {
+            // Kept halves come in pairs: the low one follows and ends the sequence.
+            high_half = unit;
+        } else if (QChar::isLowSurrogate(unit)) {
+            const char32_t code = QChar::surrogateToUcs4(high_half, unit);
+            put(char(0xF0 | (code >> 18)));
+            put(char(0x80 | ((code >> 12) & 0x3F)));
+            put(char(0x80 | ((code >> 6) & 0x3F)));
+            put(char(0x80 | (code & 0x3F)));
+        } else {
+            put(char(0xE0 | (unit >> 12)));
+            put(char(0x80 | ((unit >> 6) & 0x3F)));
+            put(char(0x80 | (unit & 0x3F)));
+        }
+    });
+}
+
 } // namespace
 
 QString trimmed_spaces(const QString& text) {
@@ -159,6 +211,17 @@ QByteArray file_bytes(const QString& text) {
     }
     bytes.replace('\n', "\r\n");
     return bytes;
+}
+
+qsizetype written_size(QStringView text) {
+    qsizetype size = 0;
+    for_each_element_byte(text, [&size](char) { ++size; });
+    return size;
+}
+
+char* write_element_bytes(QStringView text, char* out) {
+    for_each_element_byte(text, [&out](char byte) { *out++ = byte; });
+    return out;
 }
 
 QString typed_document_text(QString raw) {

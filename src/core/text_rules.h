@@ -57,6 +57,13 @@ QStringList list_items(const QString& text);
 // UTF-8 without byte-order mark, every line break above stored as CR LF.
 QByteArray file_bytes(const QString& text);
 
+// Element content as the file holds it, file_bytes(xml_escaped(text)), made in
+// one pass without temporaries: half a million list entries are encoded this
+// way. `written_size` tells the bytes first, so that a block is sized once;
+// `write_element_bytes` fills exactly that many at `out` and returns the end.
+qsizetype written_size(QStringView text);
+char* write_element_bytes(QStringView text, char* out);
+
 // A multi-line field's value from its document's raw text: paragraph ends (and
 // the frame marks that pasted rich text brings) become LF; every other
 // character stays as typed, no-break spaces and line separators included.
