@@ -1,8 +1,10 @@
 // A workstation for the journal's tests, in a process of its own:
 //
-//   journal_claimer LOCATION STICKER NUMBER         waits for a line on its input,
-//       then opens a batch of one record; exits 0 when it took the sticker, 3 when
-//       refused for repeats, 2 on any other failure
+//   journal_claimer LOCATION STICKER NUMBER   waits for a line on its input, then
+//       opens a batch of one record; between its check for repeats and its claim
+//       it says "checked" and waits for another line, so that the test can hold
+//       every rival past its check before any claims. Exits 0 when it took the
+//       sticker, 3 when refused for repeats, 2 on any other failure.
 //   journal_claimer LOCATION STICKER NUMBER --files 2   opens the batch, records two
 //       files, says "recorded" and waits to be killed (a writer that dies mid-batch)
 #include "journal.h"
@@ -18,7 +20,15 @@ int main(int argc, char** argv) {
     if (arguments.size() < 4)
         return 2;
     QTextStream out(stdout);
-    const auto opened = veltora::journal::open(arguments.at(1));
+    const bool files = arguments.size() > 5 && arguments.at(4) == QLatin1String("--files");
+    veltora::journal::settings how;
+    char line[16];
+    if (!files)
+        how.between_check_and_claim = [&] {
+            out << "checked" << Qt::endl;
+            std::fgets(line, sizeof line, stdin);
+        };
+    const auto opened = veltora::journal::open(arguments.at(1), how);
     if (!opened.handle) {
         out << "failed: " << opened.failure << '\n';
         return 2;
@@ -32,10 +42,8 @@ int main(int argc, char** argv) {
     const QString sticker = arguments.at(2);
     const QString number = arguments.at(3);
     batch.records = [&](const veltora::record_visitor& visit) { visit(number, sticker); };
-    const bool files = arguments.size() > 5 && arguments.at(4) == QLatin1String("--files");
 
     out << "ready" << Qt::endl;
-    char line[16];
     if (!files && std::fgets(line, sizeof line, stdin) == nullptr)
         return 2;
     const auto result = opened.handle->open_batch(batch);

@@ -358,8 +358,10 @@ void test_journal::only_one_of_two_processes_takes_a_sticker_data() {
     BACKEND_ROWS();
 }
 
-// Workstations in processes of their own, released at once, all claiming one
-// sticker for different instruments: the database lets exactly one have it.
+// Workstations in processes of their own, all claiming one sticker for
+// different instruments. On PostgreSQL every one is held after its check for
+// repeats (none yet) until all have checked, so that only the unique key can
+// stop the others; SQLite lets one writer at a time through its check.
 void test_journal::only_one_of_two_processes_takes_a_sticker() {
     FRESH_LOCATION(location);
     QVERIFY(opened_or_fail(location)); // the schema exists before the race
@@ -376,8 +378,37 @@ void test_journal::only_one_of_two_processes_takes_a_sticker() {
         QTRY_VERIFY_WITH_TIMEOUT(claimer->canReadLine(), 20000);
         QCOMPARE(claimer->readLine().trimmed(), QByteArray("ready"));
     }
+    // Written through at once: waiting on one process runs no other's pipe.
+    const auto tell = [](QProcess& claimer, const char* line) {
+        claimer.write(line);
+        claimer.waitForBytesWritten();
+    };
     for (auto& claimer : claimers)
-        claimer->write("go\n");
+        tell(*claimer, "go\n");
+    const bool hold_all = backend == QLatin1String("postgresql");
+    std::vector<bool> checked(workstations, false);
+    const auto all_checked = [&] {
+        for (int i = 0; i < workstations; ++i) {
+            if (!checked[i] && claimers[i]->canReadLine()) {
+                QVERIFY(claimers[i]->readLine().startsWith("checked"));
+                checked[i] = true;
+                if (!hold_all)
+                    tell(*claimers[i], "claim\n");
+            }
+        }
+    };
+    if (hold_all) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (all_checked(), std::count(checked.begin(), checked.end(), true) == workstations),
+            20000);
+        for (auto& claimer : claimers)
+            tell(*claimer, "claim\n");
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (all_checked(), std::count(checked.begin(), checked.end(), true) >= 1), 20000);
+        for (auto& claimer : claimers) // the rest, when each comes through the lock
+            tell(*claimer, "claim\n");
+    }
     int won = 0;
     int refused = 0;
     for (auto& claimer : claimers) {

@@ -251,8 +251,9 @@ QString refuse_sqlite_path(const journal_location& where) {
 
 } // namespace
 
-journal::journal(journal_location where, std::unique_ptr<connection> session)
+journal::journal(journal_location where, settings how, std::unique_ptr<connection> session)
     : where(std::move(where))
+    , how(std::move(how))
     , session(std::move(session)) {}
 
 journal::~journal() = default;
@@ -322,7 +323,7 @@ journal::opened journal::open(const QString& text, settings how) {
         schema_failure = prepare_schema(*session);
     if (!schema_failure.isEmpty())
         return {nullptr, schema_failure};
-    return {std::unique_ptr<journal>(new journal(where, std::move(session))), QString()};
+    return {std::unique_ptr<journal>(new journal(where, how, std::move(session))), QString()};
 }
 
 namespace {
@@ -461,12 +462,19 @@ void add_earlier_facts(const journal::connection& session, journal_repeat& repea
 bool find_repeats(const journal::connection& session, qint64 id, const batch_description& batch,
                   journal_repeats& found, QString& failed) {
     found = {};
+    // Driven from the new batch's records, one probe of a claim's key each: a
+    // correlated subquery keeps that order on both backends whatever the
+    // statistics say of a batch not yet analysed (a join let PostgreSQL scan
+    // every claim of the type and date once per record).
     const QString sticker_join = QStringLiteral(
-        "FROM records r JOIN sticker_claims c ON c.sticker_number = r.sticker_number "
-        "WHERE r.batch_id = ? AND r.sticker_number <> ''");
+        "FROM (SELECT r.position AS position, r.sticker_number AS number, (SELECT c.batch_id "
+        "FROM sticker_claims c WHERE c.sticker_number = r.sticker_number) AS earlier FROM "
+        "records r WHERE r.batch_id = ? AND r.sticker_number <> '') x WHERE x.earlier IS NOT NULL");
     const QString instrument_join = QStringLiteral(
-        "FROM records r JOIN instrument_claims c ON c.instrument_number = r.instrument_number "
-        "AND c.type_number = ? AND c.verification_date = ? WHERE r.batch_id = ?");
+        "FROM (SELECT r.position AS position, r.instrument_number AS number, (SELECT c.batch_id "
+        "FROM instrument_claims c WHERE c.type_number = ? AND c.verification_date = ? AND "
+        "c.instrument_number = r.instrument_number) AS earlier FROM records r WHERE r.batch_id = "
+        "?) x WHERE x.earlier IS NOT NULL");
     const QVariantList instrument_values = {text(batch.type_number), text(batch.verification_date),
                                             id};
     const QString doing = QStringLiteral("поиск повторов");
@@ -483,11 +491,8 @@ bool find_repeats(const journal::connection& session, qint64 id, const batch_des
             return true;
         QSqlQuery rows(session.database());
         if (!session.run(rows,
-                         QStringLiteral("SELECT r.position, %1, c.batch_id ")
-                                 .arg(what == journal_repeat::kind::sticker
-                                          ? QStringLiteral("r.sticker_number")
-                                          : QStringLiteral("r.instrument_number")) +
-                             sql + QStringLiteral(" ORDER BY r.position LIMIT %1").arg(room),
+                         QStringLiteral("SELECT x.position, x.number, x.earlier ") + sql +
+                             QStringLiteral(" ORDER BY x.position LIMIT %1").arg(room),
                          values, failed, doing))
             return false;
         while (rows.next()) {
@@ -584,6 +589,8 @@ journal::open_result journal::open_batch(const batch_description& batch) {
             return result;
         }
     }
+    if (how.between_check_and_claim)
+        how.between_check_and_claim();
     // A batch allowed to repeat claims only what nobody holds: its other numbers
     // stay with the batch that took them first.
     const QString unless_taken =

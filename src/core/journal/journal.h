@@ -128,6 +128,9 @@ class journal final {
 public:
     struct settings {
         int busy_timeout_ms = 5000; // how long SQLite waits for another writer
+        // Called by open_batch between its check for repeats and its claims, in
+        // the open transaction: tests hold rival workstations there.
+        std::function<void()> between_check_and_claim;
     };
     struct opened {
         std::unique_ptr<journal> handle;
@@ -197,9 +200,10 @@ public:
     class connection; // the backend's session (journal.cpp)
 
 private:
-    journal(journal_location where, std::unique_ptr<connection> session);
+    journal(journal_location where, settings how, std::unique_ptr<connection> session);
 
     journal_location where;
+    settings how;
     std::unique_ptr<connection> session;
 };
 
