@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace veltora {
+
+// Where a journal lives, read from the text the operator gives (--journal, the
+// settings):
+//
+//   ""                                  the default SQLite file in the user's data folder
+//   "/srv/lab/journal.sqlite"           a SQLite file (any text that is neither of below)
+//   "host=db.lab dbname=veltora"        a libpq connection string (first word a libpq keyword)
+//   "postgresql://user@db.lab/veltora"  a libpq URL (postgres:// too)
+//
+// A relative path whose first word looks like "host=" must be written "./host=…".
+struct journal_location {
+    enum class backend { sqlite, postgresql };
+    backend kind = backend::sqlite;
+
+    QString path; // SQLite: the file
+
+    // PostgreSQL: what QPSQL takes by its setters (empty or -1 when not given)...
+    QString host; // a name, an address, a socket folder, or a comma list of them
+    int port = -1;
+    QString database;
+    QString user;
+    QString password;
+    // ...and every other keyword, as libpq reads it: key='value', escaped.
+    QStringList options;
+
+    // Why the text names no usable location; empty when it does.
+    QString failure;
+
+    static journal_location parse(const QString& text);
+
+    // The options as QPSQL's connect options take them (joined by ';').
+    QString connect_options() const { return options.join(QLatin1Char(';')); }
+    // For messages: the file, or the server and database (never the password).
+    QString described() const;
+};
+
+// The journal's file when none is given: journal.sqlite in AppDataLocation.
+QString default_journal_path();
+
+} // namespace veltora

@@ -1,0 +1,50 @@
+#include "journal_schema.h"
+
+namespace veltora {
+
+std::vector<QStringList> journal_schema_steps(const QString& id_column) {
+    QStringList first = {
+        QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)"),
+        QStringLiteral(
+            "CREATE TABLE batches (id %1, started_utc TEXT NOT NULL, finished_utc TEXT, "
+            "status TEXT NOT NULL, host TEXT NOT NULL, boot TEXT NOT NULL, "
+            "process_id BIGINT NOT NULL, process_started TEXT NOT NULL, "
+            "workstation TEXT NOT NULL, os_user TEXT NOT NULL, verifier TEXT NOT NULL, "
+            "template_name TEXT NOT NULL, template_sha256 TEXT NOT NULL, "
+            "type_number TEXT NOT NULL, modification TEXT NOT NULL, "
+            "verification_date TEXT NOT NULL, valid_until TEXT NOT NULL, fit SMALLINT NOT NULL, "
+            "cipher TEXT NOT NULL, record_count BIGINT NOT NULL, numbering TEXT NOT NULL, "
+            "sticker_mode TEXT NOT NULL, single_sticker TEXT NOT NULL, "
+            "allow_repeats SMALLINT NOT NULL, not_uploaded_reason TEXT, not_uploaded_by TEXT, "
+            "not_uploaded_utc TEXT)")
+            .arg(id_column),
+        // A batch's one sticker is found without a record per instrument.
+        QStringLiteral("CREATE INDEX batches_by_single_sticker ON batches (single_sticker) "
+                       "WHERE single_sticker <> ''"),
+        // A record's file is the one whose positions hold it: records are written
+        // once, before the first file, and never updated.
+        QStringLiteral("CREATE TABLE files (batch_id BIGINT NOT NULL REFERENCES batches (id), "
+                       "sequence INTEGER NOT NULL, folder TEXT NOT NULL, name TEXT NOT NULL, "
+                       "size BIGINT NOT NULL, sha256 TEXT NOT NULL, record_count BIGINT NOT NULL, "
+                       "first_position BIGINT NOT NULL, PRIMARY KEY (batch_id, sequence))"),
+        QStringLiteral("CREATE TABLE records (batch_id BIGINT NOT NULL, position BIGINT NOT NULL, "
+                       "instrument_number TEXT NOT NULL, sticker_number TEXT NOT NULL, "
+                       "PRIMARY KEY (batch_id, position))"),
+        QStringLiteral("CREATE INDEX records_by_instrument ON records (instrument_number)"),
+        QStringLiteral("CREATE INDEX records_by_sticker ON records (sticker_number) "
+                       "WHERE sticker_number <> ''"),
+        // What batches written or being written hold: one row per sticker and per
+        // (type, instrument, date), so that the database refuses a second claim.
+        QStringLiteral("CREATE TABLE sticker_claims (sticker_number TEXT NOT NULL PRIMARY KEY, "
+                       "batch_id BIGINT NOT NULL)"),
+        QStringLiteral("CREATE INDEX sticker_claims_by_batch ON sticker_claims (batch_id)"),
+        QStringLiteral("CREATE TABLE instrument_claims (type_number TEXT NOT NULL, "
+                       "instrument_number TEXT NOT NULL, verification_date TEXT NOT NULL, "
+                       "batch_id BIGINT NOT NULL, "
+                       "PRIMARY KEY (type_number, instrument_number, verification_date))"),
+        QStringLiteral("CREATE INDEX instrument_claims_by_batch ON instrument_claims (batch_id)"),
+    };
+    return {first};
+}
+
+} // namespace veltora

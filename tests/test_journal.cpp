@@ -1,0 +1,647 @@
+// The journal of batches on both backends: a SQLite file, and a PostgreSQL
+// database on a throwaway server started for this run (postgres_server.h).
+#include "journal.h"
+#include "postgres_server.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace veltora;
+
+namespace {
+
+// A batch of the given instrument numbers with stickers per record (or none).
+batch_description batch_of(const QString& verifier, const QStringList& numbers,
+                           const QStringList& stickers = {},
+                           const QString& date = QStringLiteral("2026-12-01"),
+                           const QString& type = QStringLiteral("12345-67")) {
+    batch_description batch;
+    batch.verifier = verifier;
+    batch.type_number = type;
+    batch.verification_date = date;
+    batch.record_count = numbers.size();
+    batch.stickers = stickers.isEmpty() ? sticker_mode::single : sticker_mode::run;
+    batch.records = [numbers, stickers](const record_visitor& visit) {
+        for (int i = 0; i < numbers.size(); ++i)
+            visit(numbers.at(i), stickers.isEmpty() ? QString() : stickers.at(i));
+    };
+    return batch;
+}
+
+QStringList numbered(const QString& prefix, int first, int last, int width = 0) {
+    QStringList texts;
+    for (int n = first; n <= last; ++n)
+        texts << prefix + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+    return texts;
+}
+
+// A connection of the test's own to the journal's database, past the journal's
+// interface: to look at or to spoil what it wrote.
+class raw_database final {
+public:
+    explicit raw_database(const QString& location) {
+        const journal_location where = journal_location::parse(location);
+        QSqlDatabase database = QSqlDatabase::addDatabase(
+            where.kind == journal_location::backend::sqlite ? QStringLiteral("QSQLITE")
+                                                            : QStringLiteral("QPSQL"),
+            name);
+        if (where.kind == journal_location::backend::sqlite) {
+            database.setDatabaseName(where.path);
+        } else {
+            database.setHostName(where.host);
+            database.setDatabaseName(where.database);
+            database.setUserName(where.user);
+        }
+        database.open();
+    }
+    ~raw_database() {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool exec(const QString& sql) {
+        QSqlQuery query(QSqlDatabase::database(name, false));
+        if (!query.exec(sql)) {
+            qWarning() << sql << query.lastError().text();
+            return false;
+        }
+        return true;
+    }
+    QVariant value(const QString& sql) {
+        QSqlQuery query(QSqlDatabase::database(name, false));
+        if (!query.exec(sql) || !query.next()) {
+            qWarning() << sql << query.lastError().text();
+            return {};
+        }
+        return query.value(0);
+    }
+    QStringList tables() const { return QSqlDatabase::database(name, false).tables(); }
+
+private:
+    const QString name = QStringLiteral("raw_%1").arg(quintptr(this));
+};
+
+QByteArray bytes_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::unique_ptr<journal> opened_or_fail(const QString& location, journal::settings how = {}) {
+    journal::opened opened = journal::open(location, how);
+    if (!opened.failure.isEmpty())
+        qWarning() << opened.failure;
+    return std::move(opened.handle);
+}
+
+} // namespace
+
+class test_journal : public QObject {
+    Q_OBJECT
+
+    postgres_server server;
+    QString server_failure;
+    QTemporaryDir files;
+    int sqlite_journals = 0;
+
+    // The row's backend, with a fresh empty journal on it; empty when the
+    // server cannot be had (the caller skips or fails).
+    QString fresh_location(const QString& backend) {
+        if (backend == QLatin1String("sqlite"))
+            return files.filePath(QStringLiteral("journal_%1.sqlite").arg(++sqlite_journals));
+        return server.new_database(&server_failure);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(files.isValid());
+        if (!server.programs_missing())
+            server_failure =
+                server.start({QStringLiteral("fsync=off"), QStringLiteral("full_page_writes=off")});
+    }
+
+    void schema_created_then_reopened_data();
+    void schema_created_then_reopened();
+    void newer_schema_refused_untouched_data();
+    void newer_schema_refused_untouched();
+    void repeats_named_with_the_earlier_batch_data();
+    void repeats_named_with_the_earlier_batch();
+    void found_by_number_or_sticker_data();
+    void found_by_number_or_sticker();
+    void only_one_of_two_processes_takes_a_sticker_data();
+    void only_one_of_two_processes_takes_a_sticker();
+    void released_when_not_uploaded_or_aborted_without_files_data();
+    void released_when_not_uploaded_or_aborted_without_files();
+    void repeats_allowed_claim_only_free_numbers_data();
+    void repeats_allowed_claim_only_free_numbers();
+    void writer_gone_shows_unfinished_with_its_files_data();
+    void writer_gone_shows_unfinished_with_its_files();
+    void unusable_sqlite_file_refused_untouched_data();
+    void unusable_sqlite_file_refused_untouched();
+    void locked_sqlite_file_refused();
+    void read_only_sqlite_file_refused();
+    void two_journals_open_in_one_process();
+};
+
+// Rows: the two backends. A PostgreSQL row skips only when the server's
+// programs are missing; a server that does not start fails.
+#define BACKEND_ROWS()                                                                             \
+    QTest::addColumn<QString>("backend");                                                          \
+    QTest::newRow("SQLite") << QStringLiteral("sqlite");                                           \
+    QTest::newRow("PostgreSQL") << QStringLiteral("postgresql")
+
+#define FRESH_LOCATION(name)                                                                       \
+    QFETCH(QString, backend);                                                                      \
+    if (backend == QLatin1String("postgresql") && server.programs_missing())                       \
+        QSKIP(qPrintable(postgres_server::missing_text()));                                        \
+    QVERIFY2(backend == QLatin1String("sqlite") || server_failure.isEmpty(),                       \
+             qPrintable(server_failure));                                                          \
+    const QString name = fresh_location(backend);                                                  \
+    QVERIFY2(!name.isEmpty(), qPrintable(server_failure))
+
+void test_journal::schema_created_then_reopened_data() {
+    BACKEND_ROWS();
+}
+
+void test_journal::schema_created_then_reopened() {
+    FRESH_LOCATION(location);
+    {
+        const auto first = opened_or_fail(location);
+        QVERIFY(first);
+        const auto opened = first->open_batch(
+            batch_of(QStringLiteral("Иванова"), numbered(QStringLiteral("A-"), 1, 3)));
+        QVERIFY2(opened.batch != 0, qPrintable(opened.failure));
+        QCOMPARE(first->finish_batch(opened.batch), QString());
+    }
+    const auto again = opened_or_fail(location);
+    QVERIFY(again);
+    const auto listed = again->list_batches();
+    QCOMPARE(listed.failure, QString());
+    QCOMPARE(listed.batches.size(), size_t(1));
+    QCOMPARE(listed.batches.front().verifier, QStringLiteral("Иванова"));
+    QCOMPARE(listed.batches.front().status, batch_status::written);
+    QCOMPARE(listed.batches.front().record_count, qint64(3));
+    raw_database raw(location);
+    QCOMPARE(raw.value(QStringLiteral("SELECT COUNT(*) FROM journal_schema")).toInt(), 1);
+    QCOMPARE(raw.value(QStringLiteral("SELECT version FROM journal_schema")).toInt(),
+             journal::schema_version);
+    if (backend == QLatin1String("sqlite"))
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+}
+
+void test_journal::newer_schema_refused_untouched_data() {
+    BACKEND_ROWS();
+}
+
+void test_journal::newer_schema_refused_untouched() {
+    FRESH_LOCATION(location);
+    QVERIFY(opened_or_fail(location));
+    QStringList tables_before;
+    {
+        raw_database raw(location);
+        QVERIFY(raw.exec(QStringLiteral("UPDATE journal_schema SET version = 99")));
+        tables_before = raw.tables();
+    }
+    const QString path = journal_location::parse(location).path;
+    const QByteArray before = backend == QLatin1String("sqlite") ? bytes_of(path) : QByteArray();
+
+    const journal::opened refused = journal::open(location);
+    QVERIFY(!refused.handle);
+    QVERIFY2(refused.failure.contains(QStringLiteral("схема 99")), qPrintable(refused.failure));
+    QVERIFY2(refused.failure.contains(journal_location::parse(location).described()),
+             qPrintable(refused.failure));
+
+    raw_database raw(location);
+    QCOMPARE(raw.value(QStringLiteral("SELECT version FROM journal_schema")).toInt(), 99);
+    QCOMPARE(raw.tables(), tables_before);
+    if (backend == QLatin1String("sqlite"))
+        QCOMPARE(bytes_of(path), before);
+}
+
+void test_journal::repeats_named_with_the_earlier_batch_data() {
+    BACKEND_ROWS();
+}
+
+// Batch 1: numbers N-01..N-05 with stickers 101..105 in two files (3 + 2).
+// A new batch N-04..N-08 with stickers 104..108 repeats two stickers and two
+// instruments, all of them in file 2 of batch 1.
+void test_journal::repeats_named_with_the_earlier_batch() {
+    FRESH_LOCATION(location);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    const auto first = journal->open_batch(
+        batch_of(QStringLiteral("Иванова"), numbered(QStringLiteral("N-"), 1, 5, 2),
+                 numbered(QStringLiteral("00000000"), 101, 105)));
+    QVERIFY2(first.batch != 0, qPrintable(first.failure));
+    QCOMPARE(journal->record_file(first.batch, {QStringLiteral("/lab/out"),
+                                                QStringLiteral("a_1.xml"), 1000, QString(), 3}),
+             QString());
+    QCOMPARE(journal->record_file(first.batch, {QStringLiteral("/lab/out"),
+                                                QStringLiteral("a_2.xml"), 800, QString(), 2}),
+             QString());
+    QCOMPARE(journal->finish_batch(first.batch), QString());
+    const QString first_started = journal->list_batches().batches.front().started_utc;
+
+    const batch_description second =
+        batch_of(QStringLiteral("Петров"), numbered(QStringLiteral("N-"), 4, 8, 2),
+                 numbered(QStringLiteral("00000000"), 104, 108));
+    const auto checked = journal->check_repeats(second);
+    QCOMPARE(checked.failure, QString());
+    QCOMPARE(checked.repeats.total, qint64(4));
+    QCOMPARE(checked.repeats.first.size(), size_t(4));
+    const journal_repeat& sticker = checked.repeats.first.at(0);
+    QCOMPARE(sticker.what, journal_repeat::kind::sticker);
+    QCOMPARE(sticker.number, QStringLiteral("00000000104"));
+    QCOMPARE(sticker.position, qint64(1));
+    QCOMPARE(sticker.earlier_batch, first.batch);
+    QCOMPARE(sticker.earlier_verifier, QStringLiteral("Иванова"));
+    QCOMPARE(sticker.earlier_started_utc, first_started);
+    QCOMPARE(sticker.earlier_file, QStringLiteral("/lab/out/a_2.xml"));
+    const journal_repeat& instrument = checked.repeats.first.at(3);
+    QCOMPARE(instrument.what, journal_repeat::kind::instrument);
+    QCOMPARE(instrument.number, QStringLiteral("N-05"));
+    QCOMPARE(instrument.position, qint64(2));
+    QCOMPARE(instrument.earlier_file, QStringLiteral("/lab/out/a_2.xml"));
+
+    // The check leaves nothing behind; opening the batch is refused, naming them.
+    QCOMPARE(journal->list_batches().batches.size(), size_t(1));
+    const auto refused = journal->open_batch(second);
+    QCOMPARE(refused.batch, qint64(0));
+    QCOMPARE(refused.repeats.total, qint64(4));
+    QVERIFY2(refused.failure.contains(QStringLiteral("наклейка 00000000104")) &&
+                 refused.failure.contains(QStringLiteral("Иванова")) &&
+                 refused.failure.contains(QStringLiteral("a_2.xml")),
+             qPrintable(refused.failure));
+    QCOMPARE(journal->list_batches().batches.size(), size_t(1));
+
+    // The instrument key is the type, the number and the date together.
+    const auto other_date = journal->check_repeats(batch_of(QStringLiteral("Петров"),
+                                                            numbered(QStringLiteral("N-"), 4, 8, 2),
+                                                            {}, QStringLiteral("2026-12-02")));
+    QCOMPARE(other_date.repeats.total, qint64(0));
+    const auto other_type = journal->check_repeats(
+        batch_of(QStringLiteral("Петров"), numbered(QStringLiteral("N-"), 4, 8, 2), {},
+                 QStringLiteral("2026-12-01"), QStringLiteral("99999-01")));
+    QCOMPARE(other_type.repeats.total, qint64(0));
+    const auto same_instruments = journal->check_repeats(
+        batch_of(QStringLiteral("Петров"), numbered(QStringLiteral("N-"), 1, 20, 2)));
+    QCOMPARE(same_instruments.repeats.total, qint64(5));
+
+    // More repeats than are named: the first ones, and how many in all.
+    const auto many = journal->open_batch(
+        batch_of(QStringLiteral("Сидоров"), numbered(QStringLiteral("M-"), 1, 30),
+                 numbered(QStringLiteral("0000000"), 1000, 1029)));
+    QVERIFY(many.batch != 0);
+    const auto over = journal->check_repeats(
+        batch_of(QStringLiteral("Петров"), numbered(QStringLiteral("M-"), 1, 30),
+                 numbered(QStringLiteral("0000000"), 1000, 1029)));
+    QCOMPARE(over.repeats.total, qint64(60));
+    QCOMPARE(int(over.repeats.first.size()), journal::repeats_named);
+    QCOMPARE(over.repeats.first.back().earlier_file, QString()); // no file written yet
+}
+
+void test_journal::found_by_number_or_sticker_data() {
+    BACKEND_ROWS();
+}
+
+void test_journal::found_by_number_or_sticker() {
+    FRESH_LOCATION(location);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    const auto listed =
+        journal->open_batch(batch_of(QStringLiteral("Иванова"), numbered(QStringLiteral("S"), 1, 7),
+                                     numbered(QStringLiteral("5000000000"), 1, 7)));
+    QVERIFY(listed.batch != 0);
+    for (int file = 1; file <= 3; ++file)
+        QCOMPARE(journal->record_file(listed.batch,
+                                      {QStringLiteral("/out"), QStringLiteral("f%1.xml").arg(file),
+                                       10, QString(), 3}),
+                 QString());
+    batch_description single = batch_of(QStringLiteral("Петров"), {QStringLiteral("T1")});
+    single.single_sticker = QStringLiteral("77777777777");
+    const auto one_sticker = journal->open_batch(single);
+    QVERIFY(one_sticker.batch != 0);
+
+    const auto by_number = journal->find(QStringLiteral("S5"));
+    QCOMPARE(by_number.failure, QString());
+    QCOMPARE(by_number.hits.size(), size_t(1));
+    QCOMPARE(by_number.hits.front().batch, listed.batch);
+    QVERIFY(!by_number.hits.front().sticker);
+    QCOMPARE(by_number.hits.front().position, qint64(5));
+    QCOMPARE(by_number.hits.front().file, QStringLiteral("f2.xml"));
+    QCOMPARE(by_number.hits.front().position_in_file, qint64(2));
+
+    const auto by_sticker = journal->find(QStringLiteral("50000000007"));
+    QCOMPARE(by_sticker.hits.size(), size_t(1));
+    QVERIFY(by_sticker.hits.front().sticker);
+    QCOMPARE(by_sticker.hits.front().file, QStringLiteral("f3.xml"));
+    QCOMPARE(by_sticker.hits.front().position_in_file, qint64(1));
+
+    const auto batch_sticker = journal->find(QStringLiteral("77777777777"));
+    QCOMPARE(batch_sticker.hits.size(), size_t(1));
+    QCOMPARE(batch_sticker.hits.front().batch, one_sticker.batch);
+    QCOMPARE(batch_sticker.hits.front().file, QString()); // no file yet
+
+    QCOMPARE(journal->find(QStringLiteral("S8")).hits.size(), size_t(0));
+    QCOMPARE(journal->find(QString()).hits.size(), size_t(0)); // empty stickers are no sticker
+}
+
+void test_journal::only_one_of_two_processes_takes_a_sticker_data() {
+    BACKEND_ROWS();
+}
+
+// Workstations in processes of their own, all claiming one sticker for
+// different instruments. On PostgreSQL every one is held after its check for
+// repeats (none yet) until all have checked, so that only the unique key can
+// stop the others; SQLite lets one writer at a time through its check.
+void test_journal::only_one_of_two_processes_takes_a_sticker() {
+    FRESH_LOCATION(location);
+    QVERIFY(opened_or_fail(location)); // the schema exists before the race
+    constexpr int workstations = 4;
+    std::vector<std::unique_ptr<QProcess>> claimers;
+    for (int i = 0; i < workstations; ++i) {
+        auto claimer = std::make_unique<QProcess>();
+        claimer->start(QStringLiteral(JOURNAL_CLAIMER),
+                       {location, QStringLiteral("12345678901"), QStringLiteral("X-%1").arg(i)});
+        QVERIFY(claimer->waitForStarted());
+        claimers.push_back(std::move(claimer));
+    }
+    for (auto& claimer : claimers) {
+        QTRY_VERIFY_WITH_TIMEOUT(claimer->canReadLine(), 20000);
+        QCOMPARE(claimer->readLine().trimmed(), QByteArray("ready"));
+    }
+    // Written through at once: waiting on one process runs no other's pipe.
+    const auto tell = [](QProcess& claimer, const char* line) {
+        claimer.write(line);
+        claimer.waitForBytesWritten();
+    };
+    for (auto& claimer : claimers)
+        tell(*claimer, "go\n");
+    const bool hold_all = backend == QLatin1String("postgresql");
+    std::vector<bool> checked(workstations, false);
+    const auto all_checked = [&] {
+        for (int i = 0; i < workstations; ++i) {
+            if (!checked[i] && claimers[i]->canReadLine()) {
+                QVERIFY(claimers[i]->readLine().startsWith("checked"));
+                checked[i] = true;
+                if (!hold_all)
+                    tell(*claimers[i], "claim\n");
+            }
+        }
+    };
+    if (hold_all) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (all_checked(), std::count(checked.begin(), checked.end(), true) == workstations),
+            20000);
+        for (auto& claimer : claimers)
+            tell(*claimer, "claim\n");
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (all_checked(), std::count(checked.begin(), checked.end(), true) >= 1), 20000);
+        for (auto& claimer : claimers) // the rest, when each comes through the lock
+            tell(*claimer, "claim\n");
+    }
+    int won = 0;
+    int refused = 0;
+    for (auto& claimer : claimers) {
+        QVERIFY(claimer->waitForFinished(60000));
+        const QByteArray said = claimer->readAll();
+        if (claimer->exitCode() == 0)
+            ++won;
+        else if (claimer->exitCode() == 3 && said.contains("12345678901"))
+            ++refused;
+        else
+            QFAIL(qPrintable(QStringLiteral("a claimer neither won nor was refused for the "
+                                            "sticker: exit %1, %2")
+                                 .arg(claimer->exitCode())
+                                 .arg(QString::fromUtf8(said))));
+    }
+    QCOMPARE(won, 1);
+    QCOMPARE(refused, workstations - 1);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    QCOMPARE(journal->list_batches().batches.size(), size_t(1));
+    QCOMPARE(journal->find(QStringLiteral("12345678901")).hits.size(), size_t(1));
+}
+
+void test_journal::released_when_not_uploaded_or_aborted_without_files_data() {
+    BACKEND_ROWS();
+}
+
+void test_journal::released_when_not_uploaded_or_aborted_without_files() {
+    FRESH_LOCATION(location);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    const QStringList numbers = numbered(QStringLiteral("R-"), 1, 4);
+    const QStringList stickers = numbered(QStringLiteral("0000000"), 2001, 2004);
+    const auto batch = [&] { return batch_of(QStringLiteral("Иванова"), numbers, stickers); };
+
+    const auto written = journal->open_batch(batch());
+    QVERIFY(written.batch != 0);
+    QCOMPARE(journal->record_file(written.batch,
+                                  {QStringLiteral("/o"), QStringLiteral("w.xml"), 1, QString(), 4}),
+             QString());
+    QCOMPARE(journal->finish_batch(written.batch), QString());
+    QCOMPARE(journal->open_batch(batch()).batch, qint64(0));
+
+    QCOMPARE(journal->mark_not_uploaded(written.batch, QStringLiteral("сбой портала"),
+                                        QStringLiteral("Петров")),
+             QString());
+    const journal_batch marked = journal->list_batches().batches.front();
+    QCOMPARE(marked.not_uploaded_reason, QStringLiteral("сбой портала"));
+    QCOMPARE(marked.not_uploaded_by, QStringLiteral("Петров"));
+    QVERIFY(!marked.not_uploaded_utc.isEmpty());
+    QVERIFY(journal->mark_not_uploaded(987654, QStringLiteral("x"), QStringLiteral("y"))
+                .contains(QStringLiteral("987654")));
+
+    // Free again; a batch stopped before its first file frees them too...
+    const auto aborted_early = journal->open_batch(batch());
+    QVERIFY2(aborted_early.batch != 0, qPrintable(aborted_early.failure));
+    QCOMPARE(journal->abort_batch(aborted_early.batch), QString());
+    QCOMPARE(journal->list_batches().batches.front().status, batch_status::aborted);
+    QVERIFY(journal->finish_batch(aborted_early.batch).contains(QStringLiteral("не пишется")));
+
+    // ...but one stopped after a published file keeps them: that file may be uploaded.
+    const auto aborted_late = journal->open_batch(batch());
+    QVERIFY2(aborted_late.batch != 0, qPrintable(aborted_late.failure));
+    QCOMPARE(journal->record_file(aborted_late.batch,
+                                  {QStringLiteral("/o"), QStringLiteral("l.xml"), 1, QString(), 2}),
+             QString());
+    QCOMPARE(journal->abort_batch(aborted_late.batch), QString());
+    const auto refused = journal->open_batch(batch());
+    QCOMPARE(refused.batch, qint64(0));
+    QCOMPARE(refused.repeats.first.front().earlier_batch, aborted_late.batch);
+}
+
+void test_journal::repeats_allowed_claim_only_free_numbers_data() {
+    BACKEND_ROWS();
+}
+
+void test_journal::repeats_allowed_claim_only_free_numbers() {
+    FRESH_LOCATION(location);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    const auto first = journal->open_batch(
+        batch_of(QStringLiteral("Иванова"), numbered(QStringLiteral("P-"), 1, 3),
+                 numbered(QStringLiteral("0000000"), 3001, 3003)));
+    QVERIFY(first.batch != 0);
+    batch_description repeating =
+        batch_of(QStringLiteral("Петров"), numbered(QStringLiteral("P-"), 2, 5),
+                 numbered(QStringLiteral("0000000"), 3002, 3005));
+    repeating.allow_repeats = true;
+    const auto allowed = journal->open_batch(repeating);
+    QVERIFY2(allowed.batch != 0, qPrintable(allowed.failure));
+    QVERIFY(journal->list_batches().batches.front().allow_repeats);
+
+    // Its repeated numbers stay with the first batch, its new ones are its own.
+    const auto check = journal->check_repeats(
+        batch_of(QStringLiteral("Сидоров"), {QStringLiteral("P-2"), QStringLiteral("P-5")},
+                 {QStringLiteral("00000003002"), QStringLiteral("00000003005")}));
+    QCOMPARE(check.repeats.total, qint64(4));
+    for (const journal_repeat& repeat : check.repeats.first)
+        QCOMPARE(repeat.earlier_batch, repeat.position == 1 ? first.batch : allowed.batch);
+}
+
+void test_journal::writer_gone_shows_unfinished_with_its_files_data() {
+    BACKEND_ROWS();
+}
+
+// A writer killed after two files: its entry stays, "не завершена", with the
+// two files; a batch this process is writing still reads "пишется".
+void test_journal::writer_gone_shows_unfinished_with_its_files() {
+    FRESH_LOCATION(location);
+    QProcess writer;
+    writer.start(QStringLiteral(JOURNAL_CLAIMER),
+                 {location, QStringLiteral("11111111111"), QStringLiteral("K-1"),
+                  QStringLiteral("--files"), QStringLiteral("2")});
+    QVERIFY(writer.waitForStarted());
+    QByteArray said; // gathered: the macro reads its condition once more at the end
+    QTRY_VERIFY_WITH_TIMEOUT((said += writer.readAll()).contains("recorded") ||
+                                 writer.state() == QProcess::NotRunning,
+                             20000);
+    QCOMPARE(writer.state(), QProcess::Running);
+    writer.kill();
+    QVERIFY(writer.waitForFinished());
+
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    const auto own =
+        journal->open_batch(batch_of(QStringLiteral("Иванова"), {QStringLiteral("K-2")}));
+    QVERIFY(own.batch != 0);
+    const auto listed = journal->list_batches().batches;
+    QCOMPARE(listed.size(), size_t(2));
+    QCOMPARE(listed.at(0).status, batch_status::writing);
+    QCOMPARE(listed.at(1).status, batch_status::unfinished);
+    QCOMPARE(status_text(listed.at(1).status), QStringLiteral("не завершена"));
+    QCOMPARE(listed.at(1).files, 2);
+    QCOMPARE(journal->files_of(listed.at(1).id).files.size(), size_t(2));
+    // Its sticker stays taken: its files may have been uploaded.
+    QCOMPARE(journal
+                 ->check_repeats(batch_of(QStringLiteral("Петров"), {QStringLiteral("K-3")},
+                                          {QStringLiteral("11111111111")}))
+                 .repeats.total,
+             qint64(1));
+}
+
+void test_journal::unusable_sqlite_file_refused_untouched_data() {
+    QTest::addColumn<QByteArray>("content");
+    QByteArray garbage(8192, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) & 0xff);
+    QTest::newRow("garbage bytes") << garbage;
+    QTest::newRow("a text file") << QByteArray("номер;наклейка\n1;2\n");
+    QTest::newRow("a SQLite header with garbage after it")
+        << QByteArray("SQLite format 3\0", 16) + garbage;
+}
+
+// A file that is no journal is named in the failure and left byte for byte,
+// with nothing created beside it.
+void test_journal::unusable_sqlite_file_refused_untouched() {
+    QFETCH(QByteArray, content);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("journal.sqlite"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const journal::opened refused = journal::open(path);
+    QVERIFY(!refused.handle);
+    QVERIFY2(refused.failure.contains(QDir::toNativeSeparators(path)), qPrintable(refused.failure));
+    QCOMPARE(bytes_of(path), content);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("journal.sqlite")});
+}
+
+void test_journal::locked_sqlite_file_refused() {
+    const QString location = fresh_location(QStringLiteral("sqlite"));
+    const auto open_journal = opened_or_fail(location);
+    QVERIFY(open_journal);
+    raw_database holder(location);
+    QVERIFY(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+    journal::settings quick;
+    quick.busy_timeout_ms = 200;
+    const journal::opened refused = journal::open(location, quick);
+    QVERIFY(!refused.handle);
+    QVERIFY2(refused.failure.contains(location) &&
+                 refused.failure.contains(QStringLiteral("занят другой программой")),
+             qPrintable(refused.failure));
+    // A journal already open meets the lock when it writes: refused the same way.
+    const auto blocked =
+        open_journal->open_batch(batch_of(QStringLiteral("И"), {QStringLiteral("1")}));
+    QCOMPARE(blocked.batch, qint64(0));
+    QVERIFY2(blocked.failure.contains(QStringLiteral("занят другой программой")),
+             qPrintable(blocked.failure));
+    QVERIFY(holder.exec(QStringLiteral("ROLLBACK")));
+    QVERIFY(open_journal->open_batch(batch_of(QStringLiteral("И"), {QStringLiteral("1")})).batch !=
+            0);
+}
+
+void test_journal::read_only_sqlite_file_refused() {
+    const QString location = fresh_location(QStringLiteral("sqlite"));
+    QVERIFY(opened_or_fail(location));
+    const QString beside = files.filePath(QStringLiteral("plain_file"));
+    {
+        QFile file(beside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // No folder can be made under a file, whoever runs the test.
+    const journal::opened no_folder = journal::open(beside + QStringLiteral("/journal.sqlite"));
+    QVERIFY(!no_folder.handle);
+    QVERIFY2(no_folder.failure.contains(QStringLiteral("не удаётся создать папку")),
+             qPrintable(no_folder.failure));
+    if (::geteuid() == 0)
+        QSKIP("root writes to a read-only file: the read-only case needs an ordinary user");
+    QVERIFY(QFile::setPermissions(location, QFile::ReadOwner));
+    const journal::opened refused = journal::open(location);
+    QVERIFY(!refused.handle);
+    QVERIFY2(refused.failure.contains(location) &&
+                 refused.failure.contains(QStringLiteral("только для чтения")),
+             qPrintable(refused.failure));
+}
+
+// Each journal has a connection of its own: closing one leaves the other working.
+void test_journal::two_journals_open_in_one_process() {
+    const QString location = fresh_location(QStringLiteral("sqlite"));
+    auto first = opened_or_fail(location);
+    const auto second = opened_or_fail(location);
+    QVERIFY(first && second);
+    QVERIFY(first->open_batch(batch_of(QStringLiteral("И"), {QStringLiteral("1")})).batch != 0);
+    first.reset();
+    QCOMPARE(second->list_batches().batches.size(), size_t(1));
+    QVERIFY(
+        second->check_repeats(batch_of(QStringLiteral("И"), {QStringLiteral("1")})).repeats.total ==
+        1);
+}
+
+QTEST_GUILESS_MAIN(test_journal)
+#include "test_journal.moc"

@@ -1,0 +1,173 @@
+// Where the journal lives, read from the text given by --journal or the settings.
+#include "journal_location.h"
+
+#include <QtTest>
+
+using namespace veltora;
+
+using backend = journal_location::backend;
+Q_DECLARE_METATYPE(journal_location::backend)
+
+class test_journal_location : public QObject {
+    Q_OBJECT
+
+private slots:
+    void read_data();
+    void read();
+    void refused_data();
+    void refused();
+    void default_file_in_the_data_folder();
+};
+
+void test_journal_location::read_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<backend>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("options");
+
+    const QStringList none;
+    QTest::newRow("an absolute path is a SQLite file")
+        << "/srv/lab/journal.sqlite" << backend::sqlite << "/srv/lab/journal.sqlite"
+        << "" << -1 << ""
+        << ""
+        << "" << none;
+    QTest::newRow("a path whose first word is no libpq keyword")
+        << "journal=1.sqlite" << backend::sqlite << "journal=1.sqlite"
+        << "" << -1 << ""
+        << ""
+        << "" << none;
+    QTest::newRow("a keyword-looking path written with ./")
+        << "./host=a.sqlite" << backend::sqlite << "./host=a.sqlite"
+        << "" << -1 << ""
+        << ""
+        << "" << none;
+    QTest::newRow("keywords to the setters")
+        << "host=/tmp/pg port=5433 dbname=veltora user=lab password=secret" << backend::postgresql
+        << ""
+        << "/tmp/pg" << 5433 << "veltora"
+        << "lab"
+        << "secret" << none;
+    QTest::newRow("spaces around =, quotes and escapes")
+        << "  host = db.lab   dbname='my base' password='it\\'s \\\\ x' user=a\\ b"
+        << backend::postgresql << ""
+        << "db.lab" << -1 << "my base"
+        << "a b"
+        << "it's \\ x" << none;
+    QTest::newRow("an empty quoted value")
+        << "host=db password='' dbname=j" << backend::postgresql << ""
+        << "db" << -1 << "j"
+        << ""
+        << "" << none;
+    QTest::newRow("other keywords become quoted options")
+        << "dbname=j sslmode=require application_name='Велтора 2'" << backend::postgresql << ""
+        << "" << -1 << "j"
+        << ""
+        << "" << QStringList{"sslmode='require'", "application_name='Велтора 2'"};
+    QTest::newRow("an option's quote and backslash escaped again for libpq")
+        << "dbname=j options='-c search_path=a\\'b'" << backend::postgresql << ""
+        << "" << -1 << "j"
+        << ""
+        << "" << QStringList{"options='-c search_path=a\\'b'"};
+    QTest::newRow("a URL with everything")
+        << "postgresql://lab:p%40ss%3Aw@db.lab:5433/veltora?sslmode=require&connect_timeout=5"
+        << backend::postgresql << ""
+        << "db.lab" << 5433 << "veltora"
+        << "lab"
+        << "p@ss:w" << QStringList{"sslmode='require'", "connect_timeout='5'"};
+    QTest::newRow("postgres:// and a socket folder as host")
+        << "postgres://%2Fvar%2Frun%2Fpostgresql/veltora" << backend::postgresql << ""
+        << "/var/run/postgresql" << -1 << "veltora"
+        << ""
+        << "" << none;
+    QTest::newRow("the scheme in capitals") << "POSTGRESQL://db/j" << backend::postgresql << ""
+                                            << "db" << -1 << "j"
+                                            << ""
+                                            << "" << none;
+    QTest::newRow("an IPv6 address with a port")
+        << "postgresql://[::1]:6000/j" << backend::postgresql << ""
+        << "::1" << 6000 << "j"
+        << ""
+        << "" << none;
+    QTest::newRow("several hosts, a port each, as libpq lists them")
+        << "postgresql://h1:5432,h2:5433/j" << backend::postgresql << ""
+        << "h1,h2" << -1 << "j"
+        << ""
+        << "" << QStringList{"port='5432,5433'"};
+    QTest::newRow("no host: the host from the query")
+        << "postgresql:///j?host=/tmp&user=u" << backend::postgresql << ""
+        << "/tmp" << -1 << "j"
+        << "u"
+        << "" << none;
+    QTest::newRow("a user without a password, a plus kept")
+        << "postgresql://a+b@db" << backend::postgresql << ""
+        << "db" << -1 << ""
+        << "a+b"
+        << "" << none;
+}
+
+void test_journal_location::read() {
+    QFETCH(QString, text);
+    const journal_location location = journal_location::parse(text);
+    QCOMPARE(location.failure, QString());
+    QTEST(location.kind, "kind");
+    QTEST(location.path, "path");
+    QTEST(location.host, "host");
+    QTEST(location.port, "port");
+    QTEST(location.database, "database");
+    QTEST(location.user, "user");
+    QTEST(location.password, "password");
+    QTEST(location.options, "options");
+}
+
+void test_journal_location::refused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named"); // the failure names this
+
+    QTest::newRow("a port that is no number") << "host=a port=abc"
+                                              << "abc";
+    QTest::newRow("a port out of range") << "host=a port=70000"
+                                         << "70000";
+    QTest::newRow("a quote not closed") << "host=a dbname='open"
+                                        << "dbname";
+    QTest::newRow("a keyword without =") << "host=a dbname"
+                                         << "dbname";
+    QTest::newRow("an unknown keyword") << "host=a bogus=1"
+                                        << "bogus";
+    QTest::newRow("a ; that Qt's driver would turn into a space") << "host=a options='-c a=1;b'"
+                                                                  << "options";
+    QTest::newRow("a URL with a bad port") << "postgresql://db:x/j"
+                                           << "x";
+    QTest::newRow("a URL with a bad %-escape") << "postgresql://db/%zz"
+                                               << "%";
+    QTest::newRow("a URL with an unknown parameter") << "postgresql://db/j?colour=red"
+                                                     << "colour";
+    QTest::newRow("a URL parameter without =") << "postgresql://db/j?sslmode"
+                                               << "sslmode";
+    QTest::newRow("an IPv6 address not closed") << "postgresql://[::1/j"
+                                                << "::1";
+}
+
+void test_journal_location::refused() {
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    const journal_location location = journal_location::parse(text);
+    QVERIFY(!location.failure.isEmpty());
+    QVERIFY2(location.failure.contains(named), qPrintable(location.failure));
+}
+
+void test_journal_location::default_file_in_the_data_folder() {
+    QStandardPaths::setTestModeEnabled(true);
+    const journal_location location = journal_location::parse(QStringLiteral("  "));
+    QCOMPARE(location.kind, backend::sqlite);
+    QCOMPARE(location.path, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                QStringLiteral("/journal.sqlite"));
+    QCOMPARE(location.described(), QDir::toNativeSeparators(location.path));
+}
+
+QTEST_GUILESS_MAIN(test_journal_location)
+#include "test_journal_location.moc"
