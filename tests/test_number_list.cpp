@@ -312,8 +312,8 @@ void test_number_list::lists() {
 
     const number_list list =
         make_number_list(table_of(rows), list_columns{numbers_column, stickers_column, header});
-    QCOMPARE(list.numbers, numbers);
-    QCOMPARE(list.stickers, stickers);
+    QCOMPARE(list.numbers.toStringList(), numbers);
+    QCOMPARE(list.stickers.toStringList(), stickers);
     QCOMPARE(QList<int>(list.rows.begin(), list.rows.end()), rows_of_numbers);
     QCOMPARE(problem_lines(list), problems);
     QCOMPARE(list.usable(), usable);
@@ -358,7 +358,7 @@ void test_number_list::lost_leading_zeros() {
     const number_table table = read_workbook(bytes);
     QVERIFY(!table.failure);
     const number_list list = make_number_list(table, list_columns{});
-    QCOMPARE(list.numbers, numbers);
+    QCOMPARE(list.numbers.toStringList(), numbers);
     QCOMPARE(problem_lines(list), problems);
     QVERIFY(list.usable()); // a warning only
 }
@@ -536,7 +536,7 @@ void test_number_list::doubtful_excel_cells() {
     const number_table table = read_workbook(bytes);
     QVERIFY2(!table.failure, qPrintable(table.failure.value_or(QString())));
     const number_list list = make_number_list(table, list_columns{0, stickers, false});
-    QCOMPARE(list.numbers, numbers);
+    QCOMPARE(list.numbers.toStringList(), numbers);
     QCOMPARE(problem_lines(list), problems);
     QCOMPARE(list.usable(), usable);
 }
