@@ -74,6 +74,9 @@ private slots:
     void text_tables();
     void workbooks_data();
     void workbooks();
+    void compact_rows_data();
+    void compact_rows();
+    void text_columns();
     void pasted_text();
     void lists_data();
     void lists();
@@ -202,6 +205,16 @@ void test_number_list::workbooks_data() {
         << fixture::workbook({{"sheet1.xml", row(2, cell("C2", "inlineStr", "<t>x</t>")) +
                                                  row(4, cell("A4", "", "7"))}})
         << rows_list{{}, {"", "", "x"}, {}, {"7"}} << QList<int>{30} << "";
+    QTest::newRow("a row written in two parts is one row, a trailing empty row kept")
+        << fixture::workbook(
+               {{"sheet1.xml", row(2, cell("A2", "inlineStr", "<t>a</t>")) +
+                                   row(2, cell("C2", "inlineStr", "<t>c</t>")) + "<row r=\"3\"/>"}})
+        << rows_list{{}, {"a", "", "c"}, {}} << QList<int>{} << "";
+    QTest::newRow("a row after a later one is refused")
+        << fixture::workbook({{"sheet1.xml", row(3, cell("A3", "inlineStr", "<t>a</t>")) +
+                                                 row(2, cell("A2", "inlineStr", "<t>b</t>"))}})
+        << rows_list{} << QList<int>{}
+        << "Книга Excel повреждена: строка 2 записана после строки 3";
     QTest::newRow("several sheets: the first in the workbook's order")
         << fixture::workbook({{"sheet3.xml", row(1, cell("A1", "inlineStr", "<t>первый</t>"))},
                               {"sheet1.xml", row(1, cell("A1", "inlineStr", "<t>второй</t>"))}})
@@ -238,6 +251,57 @@ void test_number_list::workbooks() {
     for (const numeric_cell& cell : table.numeric_cells)
         seen.append(cell.row * 10 + cell.column);
     QCOMPARE(seen, numeric);
+}
+
+void test_number_list::compact_rows_data() {
+    QTest::addColumn<rows_list>("rows");
+    QTest::addColumn<rows_list>("other"); // the same cells' text, cut otherwise
+    QTest::newRow("no cells, one empty cell, two")
+        << rows_list{{}, {""}, {"", ""}} << rows_list{{""}, {}, {"", ""}};
+    QTest::newRow("a cell's end matters") << rows_list{{"ab", "c"}} << rows_list{{"a", "bc"}};
+    QTest::newRow("a row's end matters")
+        << rows_list{{"a"}, {"b", "c"}} << rows_list{{"a", "b"}, {"c"}};
+}
+
+void test_number_list::compact_rows() {
+    QFETCH(rows_list, rows);
+    QFETCH(rows_list, other);
+
+    number_table table = table_of(rows);
+    QCOMPARE(int(table.rows.size()), rows.size());
+    QCOMPARE(rows_of(table), rows);
+    for (int index = 0; index < rows.size(); ++index) {
+        QCOMPARE(table.rows[std::size_t(index)], rows.at(index));
+        for (int column = 0; column <= rows.at(index).size(); ++column)
+            QCOMPARE(table.cell(index, column), rows.at(index).value(column));
+    }
+    QVERIFY(table.rows == table_of(rows).rows);
+    QVERIFY(table.rows != table_of(other).rows);
+
+    // Taking the last row off leaves the table as if it had never been added.
+    rows_list shorter = rows;
+    shorter.removeLast();
+    table.rows.pop_back();
+    QCOMPARE(rows_of(table), shorter);
+    QVERIFY(table.rows == table_of(shorter).rows);
+    table.rows.push_back(QStringList{QStringLiteral("новая")});
+    shorter.append(QStringList{QStringLiteral("новая")});
+    QCOMPARE(rows_of(table), shorter);
+}
+
+void test_number_list::text_columns() {
+    const QStringList texts{QStringLiteral("ЗВ-1"), QString(), QStringLiteral("0007")};
+    const text_column column(texts);
+    QCOMPARE(column.size(), 3);
+    QCOMPARE(column.toStringList(), texts);
+    QCOMPARE(column.first(), texts.first());
+    QCOMPARE(column.at(1), QString());
+    QCOMPARE(column.last(), texts.last());
+    QVERIFY(column == text_column(texts));
+    QVERIFY(column != text_column(QStringList{QStringLiteral("ЗВ-1"), QStringLiteral("0007")}));
+    QVERIFY(text_column(QStringList{QStringLiteral("ab"), QString()}) !=
+            text_column(QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QVERIFY(text_column().isEmpty());
 }
 
 void test_number_list::pasted_text() {
@@ -312,8 +376,8 @@ void test_number_list::lists() {
 
     const number_list list =
         make_number_list(table_of(rows), list_columns{numbers_column, stickers_column, header});
-    QCOMPARE(list.numbers, numbers);
-    QCOMPARE(list.stickers, stickers);
+    QCOMPARE(list.numbers.toStringList(), numbers);
+    QCOMPARE(list.stickers.toStringList(), stickers);
     QCOMPARE(QList<int>(list.rows.begin(), list.rows.end()), rows_of_numbers);
     QCOMPARE(problem_lines(list), problems);
     QCOMPARE(list.usable(), usable);
@@ -358,7 +422,7 @@ void test_number_list::lost_leading_zeros() {
     const number_table table = read_workbook(bytes);
     QVERIFY(!table.failure);
     const number_list list = make_number_list(table, list_columns{});
-    QCOMPARE(list.numbers, numbers);
+    QCOMPARE(list.numbers.toStringList(), numbers);
     QCOMPARE(problem_lines(list), problems);
     QVERIFY(list.usable()); // a warning only
 }
@@ -536,7 +600,7 @@ void test_number_list::doubtful_excel_cells() {
     const number_table table = read_workbook(bytes);
     QVERIFY2(!table.failure, qPrintable(table.failure.value_or(QString())));
     const number_list list = make_number_list(table, list_columns{0, stickers, false});
-    QCOMPARE(list.numbers, numbers);
+    QCOMPARE(list.numbers.toStringList(), numbers);
     QCOMPARE(problem_lines(list), problems);
     QCOMPARE(list.usable(), usable);
 }

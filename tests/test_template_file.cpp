@@ -211,8 +211,10 @@ void test_template_file::roundTrip() {
         QCOMPARE(bool(numbers.list), bool(model.numbers.list));
         if (numbers.list) {
             QVERIFY(numbers.list->usable());
-            QCOMPARE(numbers.list->numbers, model.numbers.list->numbers);
-            QCOMPARE(numbers.list->stickers, model.numbers.list->stickers);
+            QCOMPARE(numbers.list->numbers.toStringList(),
+                     model.numbers.list->numbers.toStringList());
+            QCOMPARE(numbers.list->stickers.toStringList(),
+                     model.numbers.list->stickers.toStringList());
             QCOMPARE(numbers.stickers, model.numbers.stickers);
         }
     }
@@ -679,8 +681,8 @@ void test_template_file::fullestListOpensAgain() {
     const auto opened = open_template(path);
     QVERIFY2(std::holds_alternative<form_model>(opened), qPrintable(problems_in(opened)));
     const form_model& read = std::get<form_model>(opened);
-    QCOMPARE(read.numbers.list->numbers, numbers);
-    QCOMPARE(read.numbers.list->stickers, stickers);
+    QCOMPARE(read.numbers.list->numbers.toStringList(), numbers);
+    QCOMPARE(read.numbers.list->stickers.toStringList(), stickers);
     QVERIFY(read == model);
 }
 

@@ -85,18 +85,32 @@ QString numbers_word(int count) {
 
 } // namespace
 
-encoded_texts::encoded_texts(const QStringList& texts) {
+text_column::text_column(const QStringList& texts) {
+    reserve(int(texts.size()));
+    for (const QString& text : texts)
+        append(text);
+}
+
+QStringList text_column::toStringList() const {
+    QStringList texts;
+    texts.reserve(size());
+    for (int index = 0; index < size(); ++index)
+        texts.append(at(index));
+    return texts;
+}
+
+encoded_texts::encoded_texts(const text_column& texts) {
     // Sized once: the block of a full list would otherwise be copied as it doubles.
     ends.reserve(std::size_t(texts.size()));
     qsizetype total = 0;
-    for (const QString& text : texts) {
-        total += written_size(text);
+    for (int index = 0; index < texts.size(); ++index) {
+        total += written_size(texts.at(index));
         ends.push_back(total);
     }
     bytes.resize(int(total));
     char* out = bytes.data();
-    for (const QString& text : texts)
-        out = write_element_bytes(text, out);
+    for (int index = 0; index < texts.size(); ++index)
+        out = write_element_bytes(texts.at(index), out);
 }
 
 bool encoded_texts::same(int first, int second) const {

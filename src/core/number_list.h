@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,12 +28,44 @@ constexpr int listed_number_max = 128;
 // A sticker number is exactly this many decimal digits.
 constexpr int sticker_digits = 11;
 
+// A column of a list's texts held in one string with where each ends, so that
+// half a million numbers cost two allocations, not a string each. A text is
+// handed out as a string made on demand.
+class text_column final {
+public:
+    text_column() = default;
+    text_column(const QStringList& texts); // NOLINT: a list reads as a column
+
+    int size() const { return int(ends.size()); }
+    bool isEmpty() const { return ends.empty(); }
+    void reserve(int count) { ends.reserve(std::size_t(std::max(0, count))); }
+    void append(const QString& text) {
+        chars.append(text);
+        ends.push_back(chars.size());
+    }
+    QString at(int index) const {
+        const int start = index == 0 ? 0 : ends[std::size_t(index) - 1];
+        return chars.mid(start, ends[std::size_t(index)] - start);
+    }
+    QString first() const { return at(0); }
+    QString last() const { return at(size() - 1); }
+    QStringList toStringList() const;
+    bool operator==(const text_column& other) const {
+        return chars == other.chars && ends == other.ends;
+    }
+    bool operator!=(const text_column& other) const { return !(*this == other); }
+
+private:
+    QString chars;
+    std::vector<int> ends;
+};
+
 // Texts encoded once for the file (escaped, UTF-8, line breaks as CR LF), kept in
 // one block, so that half a million entries cost two allocations.
 class encoded_texts final {
 public:
     encoded_texts() = default;
-    explicit encoded_texts(const QStringList& texts);
+    explicit encoded_texts(const text_column& texts);
 
     int size() const { return int(ends.size()); }
     const char* data(int index) const { return bytes.constData() + start(index); }
@@ -94,8 +127,8 @@ bool is_blocking(list_problem_kind kind);
 QString problem_text(const list_problem& problem);
 
 struct number_list {
-    QStringList numbers;   // trimmed, in row order, blank rows left out
-    QStringList stickers;  // one per number when a stickers column was chosen, else empty
+    text_column numbers;   // trimmed, in row order, blank rows left out
+    text_column stickers;  // one per number when a stickers column was chosen, else empty
     std::vector<int> rows; // the file's row of each number, from 1
     std::vector<list_problem> problems; // in row order, list-wide ones last
     // The entries as the file holds them, built once here.

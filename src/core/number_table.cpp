@@ -469,17 +469,62 @@ number_table read_text_table(const QByteArray& bytes, table_format format) {
 
 } // namespace
 
+void table_rows::clear() {
+    text.clear();
+    cell_ends.clear();
+    row_starts.assign(1, 0);
+}
+
+void table_rows::push_back(const QStringList& row) {
+    for (const QString& cell : row) {
+        text.append(cell);
+        cell_ends.push_back(text.size());
+    }
+    row_starts.push_back(int(cell_ends.size()));
+}
+
+void table_rows::resize(std::size_t count) {
+    while (size() < count)
+        row_starts.push_back(row_starts.back());
+}
+
+void table_rows::pop_back() {
+    row_starts.pop_back();
+    cell_ends.resize(std::size_t(row_starts.back()));
+    text.truncate(cell_ends.empty() ? 0 : cell_ends.back());
+}
+
+QString table_rows::cell(std::size_t row, int column) const {
+    const int index = row_starts[row] + column;
+    const int start = index == 0 ? 0 : cell_ends[std::size_t(index) - 1];
+    return text.mid(start, cell_ends[std::size_t(index)] - start);
+}
+
+QStringList table_rows::operator[](std::size_t row) const {
+    QStringList cells;
+    const int count = cell_count(row);
+    cells.reserve(count);
+    for (int column = 0; column < count; ++column)
+        cells.append(cell(row, column));
+    return cells;
+}
+
+bool table_rows::operator==(const table_rows& other) const {
+    return text == other.text && cell_ends == other.cell_ends && row_starts == other.row_starts;
+}
+
 int number_table::columns() const {
     int widest = 0;
-    for (const QStringList& row : rows)
-        widest = std::max(widest, int(row.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        widest = std::max(widest, rows.cell_count(row));
     return widest;
 }
 
 QString number_table::cell(int row, int column) const {
-    if (row < 0 || row >= int(rows.size()) || column < 0 || column >= rows[std::size_t(row)].size())
+    if (row < 0 || row >= int(rows.size()) || column < 0 ||
+        column >= rows.cell_count(std::size_t(row)))
         return QString();
-    return rows[std::size_t(row)].at(column);
+    return rows.cell(std::size_t(row), column);
 }
 
 table_format format_of(const QString& file_name, const QByteArray& bytes) {

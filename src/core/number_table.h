@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -49,8 +50,54 @@ struct cell_place {
     int column = 0; // index into the row
 };
 
+// A table's rows held compactly: the text of every cell in one string, with
+// where each cell ends and where each row's cells start. A list of half a
+// million rows would otherwise hold a string and a list per row and per cell,
+// several times the file's size. A row is handed out as a list made on demand.
+class table_rows final {
+public:
+    class const_iterator final {
+    public:
+        const_iterator(const table_rows& rows, std::size_t index)
+            : rows(&rows)
+            , index(index) {}
+        QStringList operator*() const { return (*rows)[index]; }
+        const_iterator& operator++() {
+            ++index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return index == other.index; }
+        bool operator!=(const const_iterator& other) const { return index != other.index; }
+
+    private:
+        const table_rows* rows;
+        std::size_t index;
+    };
+
+    std::size_t size() const { return row_starts.size() - 1; }
+    bool empty() const { return size() == 0; }
+    void reserve(std::size_t count) { row_starts.reserve(count + 1); }
+    void clear();
+    void push_back(const QStringList& row);
+    // Appends rows without cells until there are count of them.
+    void resize(std::size_t count);
+    void pop_back();
+    QStringList operator[](std::size_t row) const;
+    int cell_count(std::size_t row) const { return row_starts[row + 1] - row_starts[row]; }
+    QString cell(std::size_t row, int column) const;
+    const_iterator begin() const { return const_iterator(*this, 0); }
+    const_iterator end() const { return const_iterator(*this, size()); }
+    bool operator==(const table_rows& other) const;
+    bool operator!=(const table_rows& other) const { return !(*this == other); }
+
+private:
+    QString text;
+    std::vector<int> cell_ends{};   // offset in text past each cell
+    std::vector<int> row_starts{0}; // index in cell_ends of each row's first cell, and the end
+};
+
 struct number_table {
-    std::vector<QStringList> rows;
+    table_rows rows;
     std::vector<numeric_cell> numeric_cells; // in row order
     std::vector<cell_place> error_cells;     // in row order
     std::optional<QString> failure;

@@ -332,8 +332,20 @@ private:
                     reader.raiseError(*table.failure);
                     return;
                 }
-                if (row >= int(table.rows.size()))
-                    table.rows.resize(std::size_t(row) + 1);
+                if (row < current_row) {
+                    // Excel writes rows in ascending order; one that comes back to an
+                    // earlier row was put together elsewhere and is not guessed at.
+                    table.failure = QStringLiteral("Книга Excel повреждена: строка %1 записана "
+                                                   "после строки %2")
+                                        .arg(row + 1)
+                                        .arg(current_row + 1);
+                    reader.raiseError(*table.failure);
+                    return;
+                }
+                if (row > current_row) {
+                    keep_current_row();
+                    current_row = row;
+                }
             } else if (reader.name() == QLatin1String("c") && row >= 0) {
                 const QXmlStreamAttributes attributes = reader.attributes();
                 const int referenced = column_of(attributes.value("r"));
@@ -341,6 +353,18 @@ private:
                 read_cell(reader, attributes, row, column);
             }
         }
+        if (!reader.hasError())
+            keep_current_row();
+    }
+
+    // Puts the row being read into the table, after empty rows for any the
+    // sheet skipped.
+    void keep_current_row() {
+        if (current_row < 0)
+            return;
+        table.rows.resize(std::size_t(current_row));
+        table.rows.push_back(current);
+        current.clear();
     }
 
     void read_cell(QXmlStreamReader& reader, const QXmlStreamAttributes& attributes, int row,
@@ -400,7 +424,7 @@ private:
                 table.error_cells.push_back({row, column});
         }
 
-        QStringList& cells = table.rows[std::size_t(row)];
+        QStringList& cells = current;
         while (cells.size() <= column)
             cells.append(QString());
         cells[column] = text;
@@ -451,6 +475,9 @@ private:
     QuaZip zip;
     number_table table;
     QStringList shared_strings;
+    // The row being read and its index: a row is kept whole once the next begins.
+    QStringList current;
+    int current_row = -1;
     struct style_info {
         int zero_width = 0; // the zero-filled width, or 0
         bool date = false;

@@ -323,9 +323,9 @@ void write_entries(json_text& json, const T& value, const std::vector<entry<T>>&
         case kind::number_list: {
             const number_list& list = *(value.*row.numbers).list;
             json.open('{');
-            write_strings(json, list_numbers_key, list.numbers);
+            write_strings(json, list_numbers_key, list.numbers.toStringList());
             if (list.has_stickers())
-                write_strings(json, list_stickers_key, list.stickers);
+                write_strings(json, list_stickers_key, list.stickers.toStringList());
             json.close('}');
             break;
         }
