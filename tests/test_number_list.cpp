@@ -508,6 +508,13 @@ void test_number_list::numbers_judged_as_written_data() {
         << QByteArray("12;5\n13;5\n") << "list.csv" << false << QStringList{};
     QTest::newRow("a row with text is no decimal comma")
         << QByteArray("12,5\nА-13,5\n") << "list.csv" << false << QStringList{};
+    QTest::newRow("decimal commas under a header: a warning")
+        << QByteArray("Номер\n12,5\n13,5\n") << "list.csv" << false
+        << QStringList{"Разделитель «,» делит каждую строку на части из одних цифр: если в "
+                       "файле дробные числа (12,5), номера взяты не целиком"};
+    QTest::newRow("numbers and 11-digit stickers are columns")
+        << QByteArray("12345,20000000001\n12346,20000000002\n") << "list.csv" << false
+        << QStringList{};
 }
 
 void test_number_list::numbers_judged_as_written() {

@@ -378,18 +378,31 @@ bool all_digits(const QString& text) {
     });
 }
 
-// Whether a comma cut every row into digits: "12,5" is then more likely a
-// decimal comma than two columns.
+// Whether a comma cut every row into a whole part and a short run of digits:
+// "12,5" is then more likely a decimal comma than two columns. A first row of
+// text may be a header; a long second piece (an 11-digit sticker) is a column.
 void note_digit_pieces(number_table& table, std::optional<QChar> delimiter) {
+    constexpr int fraction_digits_max = 6;
     if (table.failure || delimiter != QChar(u','))
         return;
+    const auto decimal = [](const QStringList& row) {
+        return row.size() == 2 && all_digits(row.at(0)) && all_digits(row.at(1)) &&
+               row.at(1).size() <= fraction_digits_max;
+    };
     bool split = false;
+    bool first = true;
     for (const QStringList& row : table.rows) {
         if (row.size() == 1 && row.first().isEmpty())
             continue;
-        if (!std::all_of(row.begin(), row.end(), all_digits))
+        const bool header = first && !std::all_of(row.begin(), row.end(), all_digits);
+        first = false;
+        if (header)
+            continue;
+        if (row.size() == 1 && all_digits(row.first()))
+            continue;
+        if (!decimal(row))
             return;
-        split = split || row.size() > 1;
+        split = true;
     }
     if (split)
         table.digit_pieces = delimiter;
