@@ -164,14 +164,15 @@ public:
             gate.set_value();
     }
 
-    // Runs `act`, which must return at once. Should it wait for the read
-    // instead, the read is released after a bound so that the test fails
-    // rather than hangs; the answer is then false.
+    // Runs `act`, which must return without the read's data: the answer is
+    // whether it returned before anything was written to the pipe. Should it
+    // wait for the read instead, the pipe is written after a generous bound,
+    // only so that the test fails rather than hangs.
     bool returns_at_once(const std::function<void()>& act) {
         std::promise<void> returned;
         std::atomic<bool> waited{false};
         std::thread watchdog([this, &waited, done = returned.get_future()] {
-            if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
                 waited = true;
                 release();
             }

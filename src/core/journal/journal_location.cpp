@@ -199,21 +199,21 @@ journal_location parse_url(const QString& text, int scheme_length) {
     QStringList hosts;
     QStringList ports;
     if (!authority.isEmpty()) {
-        for (const QString& spec : authority.split(QLatin1Char(','))) {
-            QString host = spec;
+        for (const QString& address : authority.split(QLatin1Char(','))) {
+            QString host = address;
             QString port;
-            if (spec.startsWith(QLatin1Char('['))) { // [IPv6]:port
-                const int close = spec.indexOf(QLatin1Char(']'));
+            if (address.startsWith(QLatin1Char('['))) { // [IPv6]:port
+                const int close = address.indexOf(QLatin1Char(']'));
                 if (close < 0)
-                    return refused(QStringLiteral("адрес «%1» не закрыт «]»").arg(spec));
-                host = spec.mid(1, close - 1);
-                const QString after = spec.mid(close + 1);
+                    return refused(QStringLiteral("адрес «%1» не закрыт «]»").arg(address));
+                host = address.mid(1, close - 1);
+                const QString after = address.mid(close + 1);
                 if (!after.isEmpty() && !after.startsWith(QLatin1Char(':')))
-                    return refused(QStringLiteral("после адреса «%1» лишнее").arg(spec));
+                    return refused(QStringLiteral("после адреса «%1» лишнее").arg(address));
                 port = after.mid(1);
-            } else if (const int colon = spec.lastIndexOf(QLatin1Char(':')); colon >= 0) {
-                host = spec.left(colon);
-                port = spec.mid(colon + 1);
+            } else if (const int colon = address.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+                host = address.left(colon);
+                port = address.mid(colon + 1);
             }
             QString decoded_host;
             if (!percent_decoded(host, decoded_host))
