@@ -12,11 +12,12 @@ set -eu
 # python3-jsonschema: checking templates against our JSON Schema of them;
 # libqt5sql5-sqlite: the journal's default store, a SQLite file;
 # libqt5sql5-psql: the journal shared by a lab's workstations on PostgreSQL;
-# postgresql: a throwaway server the journal's tests start for their run.
+# postgresql: a throwaway server the journal's tests start for their run;
+# libssl-dev: SHA-256 of the written files (OpenSSL's libcrypto).
 packages="cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth \
 fonts-dejavu-core libxml2-utils clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file \
 libquazip1-qt5-dev qttranslations5-l10n lintian man-db python3-jsonschema \
-libqt5sql5-sqlite libqt5sql5-psql postgresql"
+libqt5sql5-sqlite libqt5sql5-psql postgresql libssl-dev"
 
 missing=""
 for package in $packages; do

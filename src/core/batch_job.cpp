@@ -14,13 +14,17 @@ std::optional<batch_job> batch_job::of(const form_model& model) {
         return std::nullopt;
     job.choices = choices_of(model);
     job.text = collecting_data(job.record, job.choices);
-    job.plan = batch_plan{numbers.list ? numbers.list->size() : model.total_results,
-                          model.results_in_app};
+    job.plan =
+        batch_plan{numbers.list ? numbers.list->size() : model.total_results, model.results_in_app};
     job.numbers = numbers;
     return job;
 }
 
 batch_writer batch_job::writer() const {
+    return batch_writer(text, first_numbers(), record.mitypeNumber, record.signCipher);
+}
+
+record_numbers batch_job::first_numbers() const {
     std::optional<record_numbers> each =
         numbers.list
             ? record_numbers(numbers.list, numbers.stickers == sticker_mode::from_list)
@@ -31,7 +35,7 @@ batch_writer batch_job::writer() const {
         if (const auto run = sticker_run::from_text(record.stickerNum))
             each->use_sticker_run(*run);
     }
-    return batch_writer(text, *each, record.mitypeNumber, record.signCipher);
+    return *each;
 }
 
 batch_size batch_job::sizes() const {

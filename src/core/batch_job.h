@@ -51,6 +51,8 @@ struct batch_job {
 
     // A writer at the batch's first number; each call starts a fresh run.
     batch_writer writer() const;
+    // The numbers of the batch's first record, as the writer starts from them.
+    record_numbers first_numbers() const;
     // The sizes of the batch's files as they would be written.
     batch_size sizes() const;
 };

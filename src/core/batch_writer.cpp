@@ -3,6 +3,7 @@
 #include "file_naming.h"
 #include "program_version.h"
 #include "registry_rules.h"
+#include "sha256_digest.h"
 #include "text_rules.h"
 
 #include "platform_file.h"
@@ -343,6 +344,10 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         counters.reserve(group_size * 16); // also keeps the capacity through resize(0)
     int left = result;
     bool first = true;
+    std::optional<sha256_digest> digest;
+    if (after_publish)
+        digest.emplace();
+    qint64 written = 0;
     do {
         const int group = std::min(left, group_size);
         left -= group;
@@ -356,6 +361,11 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
             pieces[count++] = {file_end.constData(), file_end.size()};
         if (!file.write(pieces, count))
             return failure();
+        for (int piece = 0; piece < count; ++piece) {
+            if (digest)
+                digest->add(pieces[piece].data, pieces[piece].size);
+            written += pieces[piece].size;
+        }
         first = false;
     } while (left > 0);
 
@@ -363,6 +373,8 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         return failure();
     if (may_replace)
         agreed_written.insert(name);
+    if (after_publish)
+        after_publish(published_file{name, written, digest ? digest->finish() : QString(), result});
     return std::nullopt;
 }
 

@@ -49,6 +49,14 @@ struct write_failure {
     bool earlier_file_left = false;
 };
 
+// A file of the batch, once it stands under its final name.
+struct published_file {
+    QString name;
+    qint64 size = 0;
+    QString sha256; // of the bytes as written, in lowercase hex
+    int records = 0;
+};
+
 class batch_writer final {
 public:
     batch_writer(const record_text& text, const serial_number_run& first_number,
@@ -62,6 +70,9 @@ public:
     // Called after every completed file with the progress bar's new value:
     // accumulated 100 / (total / per file), capped at 100, half to even.
     std::function<void(int progress)> after_file;
+    // Called after every file is published, before after_file. Only when set is
+    // each file's digest computed, from the bytes as they are written.
+    std::function<void(const published_file& file)> after_publish;
     // Local time at which a file is started; replaceable in tests.
     std::function<QDateTime()> clock = [] { return current_local_time(); };
     // Runs the flush that ends a batch and returns its result: in place when

@@ -1,0 +1,87 @@
+#include "journaled_batch.h"
+
+#include "batch_summary.h"
+#include "sha256_digest.h"
+#include "text_rules.h"
+
+#include <QDir>
+
+namespace veltora {
+
+namespace {
+
+QString os_user() {
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    return user;
+}
+
+QString numbering_in_words(const batch_job& job) {
+    const record_numbers first = job.first_numbers();
+    const QString last = batch_summary::of(job).last_number;
+    const QString run = job.plan.total_results == 1
+                            ? first.current_number()
+                            : first.current_number() + QStringLiteral(" … ") + last;
+    return (job.numbers.list ? QStringLiteral("список: ") : QStringLiteral("счётчик: ")) + run;
+}
+
+} // namespace
+
+batch_description describe_batch(const batch_job& job, const QString& template_name,
+                                 const QByteArray& template_bytes) {
+    const verification_record& record = job.record;
+    batch_description batch;
+    batch.os_user = os_user();
+    batch.verifier = written_text(record.metrologist);
+    batch.template_name = template_name;
+    if (!template_bytes.isNull()) {
+        sha256_digest digest;
+        digest.add(template_bytes.constData(), template_bytes.size());
+        batch.template_sha256 = digest.finish();
+    }
+    batch.type_number = written_text(record.mitypeNumber);
+    batch.modification = written_text(record.modification);
+    batch.verification_date = record.vrfDate;
+    batch.valid_until = job.choices.fit ? record.validDate : QString();
+    batch.fit = job.choices.fit;
+    batch.cipher = written_text(record.signCipher);
+    batch.record_count = job.plan.total_results;
+    batch.numbering = numbering_in_words(job);
+    batch.stickers = job.numbers.stickers;
+    // Only a record that carries a sticker line takes a sticker: an unfit verdict
+    // writes none, whatever the list or the run holds.
+    const bool stickers_written = job.text.sticker_at >= 0;
+    if (stickers_written && job.numbers.stickers == sticker_mode::single)
+        batch.single_sticker = written_text(record.stickerNum);
+    const record_walk numbers = walk_of(job.first_numbers(), job.plan.total_results);
+    batch.records = stickers_written ? numbers : [numbers](const record_visitor& visit) {
+        numbers([&](const QString& number, const QString&) { visit(number, QString()); });
+    };
+    return batch;
+}
+
+journaled_batch::journaled_batch(journal& keeper, qint64 batch, QString directory)
+    : keeper(keeper)
+    , id(batch)
+    , directory(std::move(directory)) {}
+
+void journaled_batch::follow(batch_writer& writer) {
+    writer.after_publish = [this](const published_file& file) {
+        const QString failed =
+            keeper.record_file(id, journal_file{QDir::toNativeSeparators(directory), file.name,
+                                                file.size, file.sha256, file.records});
+        if (failure.isEmpty())
+            failure = failed;
+    };
+}
+
+QString journaled_batch::end(const std::optional<write_failure>& outcome) {
+    // A batch whose files are all on stable storage is written, even when an
+    // earlier file agreed to be replaced could not be removed afterwards.
+    const bool written = !outcome || outcome->earlier_file_left;
+    const QString failed = written ? keeper.finish_batch(id) : keeper.abort_batch(id);
+    return failure.isEmpty() ? failed : failure;
+}
+
+} // namespace veltora
