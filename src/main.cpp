@@ -1,3 +1,4 @@
+#include "journal_location.h"
 #include "qt_translation.h"
 #include "start_up.h"
 #include "style.h"
@@ -10,8 +11,8 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // Where QSettings keeps what the window remembers between runs.
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltora"));
-    QCoreApplication::setApplicationName(QStringLiteral("veltora"));
+    QCoreApplication::setOrganizationName(veltora::settings_organisation);
+    QCoreApplication::setApplicationName(veltora::settings_program);
     // Before any widget: Qt's own buttons and choosers speak Russian too.
     veltora::install_qt_translation(application);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -164,8 +164,15 @@ void test_journal_location::default_file_in_the_data_folder() {
     QStandardPaths::setTestModeEnabled(true);
     const journal_location location = journal_location::parse(QStringLiteral("  "));
     QCOMPARE(location.kind, backend::sqlite);
-    QCOMPARE(location.path, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                                QStringLiteral("/journal.sqlite"));
+    // The window's data folder, whichever program asks: the batch tool, named
+    // otherwise, must keep the same journal.
+    const QString program = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName(settings_organisation);
+    QCoreApplication::setApplicationName(settings_program);
+    const QString window_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(program);
+    QCOMPARE(location.path, window_folder + QStringLiteral("/journal.sqlite"));
     QCOMPARE(location.described(), QDir::toNativeSeparators(location.path));
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace veltora {
@@ -282,8 +283,21 @@ QString journal_location::described() const {
 }
 
 QString default_journal_path() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/journal.sqlite");
+    // The window's data folder (AppDataLocation of the organisation and program
+    // it names), spelt out so that the batch tool, named otherwise, finds the same
+    // file.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/%1/%2/journal.sqlite").arg(settings_organisation, settings_program);
+}
+
+QString configured_journal() {
+    const QSettings settings(settings_organisation, settings_program);
+    return settings.value(QStringLiteral("journal/location")).toString();
+}
+
+void configure_journal(const QString& location) {
+    QSettings settings(settings_organisation, settings_program);
+    settings.setValue(QStringLiteral("journal/location"), location);
 }
 
 } // namespace veltora

@@ -40,7 +40,17 @@ struct journal_location {
     QString described() const;
 };
 
-// The journal's file when none is given: journal.sqlite in AppDataLocation.
+// Whose settings and data folder the window uses; the batch tool reads the same.
+inline const QString settings_organisation = QStringLiteral("Veltora");
+inline const QString settings_program = QStringLiteral("veltora");
+
+// The journal's file when none is given: journal.sqlite in the window's
+// AppDataLocation.
 QString default_journal_path();
+
+// The journal the settings name (the window's and the tool's default), as
+// journal_location::parse reads it; empty: the default file.
+QString configured_journal();
+void configure_journal(const QString& location);
 
 } // namespace veltora
