@@ -18,6 +18,7 @@
 #include "batch_verification.h"
 #include "journal.h"
 #include "journal_location.h"
+#include "os_user.h"
 #include "problem_list.h"
 #include "qt_translation.h"
 
@@ -99,13 +100,6 @@ std::optional<qint64> batch_number(const QString& text) {
     return value;
 }
 
-QString os_user() {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return user;
-}
-
 // Nothing when every batch of `ids` is in the journal; else the status to end with.
 std::optional<int> missing_batch(journal& keeper, const std::vector<qint64>& ids) {
     const journal::batches_result all = keeper.list_batches();
@@ -155,25 +149,8 @@ int find(journal& keeper, const QString& wanted) {
         return exit_not_found;
     }
     QString text;
-    for (const journal_hit& hit : found.hits) {
-        text += QStringLiteral("партия %1: %2")
-                    .arg(hit.batch)
-                    .arg(hit.sticker ? QStringLiteral("наклейка") : QStringLiteral("номер СИ"));
-        if (hit.position == 0)
-            text += QStringLiteral(", наклейка всей партии");
-        else
-            text += QStringLiteral(", запись %1 партии").arg(hit.position);
-        if (hit.file.isEmpty())
-            text += QStringLiteral(", файл ещё не записан");
-        else if (hit.position == 0)
-            text += QStringLiteral(", файл %1")
-                        .arg(shown(QDir::toNativeSeparators(QDir(hit.folder).filePath(hit.file))));
-        else
-            text += QStringLiteral(", файл %1, запись %2 в файле")
-                        .arg(shown(QDir::toNativeSeparators(QDir(hit.folder).filePath(hit.file))))
-                        .arg(hit.position_in_file);
-        text += QLatin1Char('\n');
-    }
+    for (const journal_hit& hit : found.hits)
+        text += shown(hit_text(hit)) + QLatin1Char('\n');
     if (found.hits.size() >= std::size_t(journal::hits_max))
         text += QStringLiteral("Показаны первые %1 находок.\n").arg(journal::hits_max);
     print(stdout, text);
@@ -283,7 +260,7 @@ int export_batches(journal& keeper, const std::vector<qint64>& ids) {
 int mark(journal& keeper, qint64 id, const QString& reason) {
     if (const auto missing = missing_batch(keeper, {id}))
         return *missing;
-    const QString failure = keeper.mark_not_uploaded(id, reason, os_user());
+    const QString failure = keeper.mark_not_uploaded(id, reason, os_user_name());
     if (!failure.isEmpty())
         return journal_error(failure);
     print(stdout, QStringLiteral("Партия %1 отмечена как не загруженная; её наклейки и номера "

@@ -1,6 +1,7 @@
 #include "batch_facts.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 
@@ -54,6 +55,21 @@ batch_facts facts_of(const journal_batch& batch, const journal::batch_ends& ends
     facts.not_uploaded_by = batch.not_uploaded_by;
     facts.status = facts.not_uploaded ? QStringLiteral("не загружена") : status_text(batch.status);
     return facts;
+}
+
+QString hit_text(const journal_hit& hit) {
+    QString text = QStringLiteral("партия %1: %2")
+                       .arg(hit.batch)
+                       .arg(hit.sticker ? QStringLiteral("наклейка") : QStringLiteral("номер СИ"));
+    text += hit.position == 0 ? QStringLiteral(", наклейка всей партии")
+                              : QStringLiteral(", запись %1 партии").arg(hit.position);
+    if (hit.file.isEmpty())
+        return text + QStringLiteral(", файл ещё не записан");
+    text += QStringLiteral(", файл %1")
+                .arg(QDir::toNativeSeparators(QDir(hit.folder).filePath(hit.file)));
+    if (hit.position != 0)
+        text += QStringLiteral(", запись %1 в файле").arg(hit.position_in_file);
+    return text;
 }
 
 namespace {

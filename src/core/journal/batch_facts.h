@@ -37,6 +37,10 @@ QString local_time_text(const QString& utc);
 
 batch_facts facts_of(const journal_batch& batch, const journal::batch_ends& ends);
 
+// Where a search found a number, in words: "партия 3: номер СИ, запись 4 партии,
+// файл …/part_2.xml, запись 2 в файле". The file's path is the journal's text.
+QString hit_text(const journal_hit& hit);
+
 struct batch_facts_result {
     std::vector<batch_facts> batches; // newest first
     QString failure;
