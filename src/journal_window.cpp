@@ -22,6 +22,7 @@ namespace {
 
 // Hits beyond these are counted, not listed: the selection shows their batches.
 constexpr int hits_listed = 10;
+constexpr int folder_width_max = 260; // pixels
 
 enum column {
     id_column,
@@ -122,6 +123,10 @@ void journal_window::reload() {
         table->setItem(row, status_column, status);
     }
     table->resizeColumnsToContents();
+    // A long folder must not push the status out of sight: it is cut at its
+    // start, where paths share their beginnings, and whole in its tooltip.
+    table->setColumnWidth(folder_column,
+                          std::min(table->columnWidth(folder_column), folder_width_max));
     select_batches(selected);
 }
 
