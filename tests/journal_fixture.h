@@ -34,8 +34,10 @@ inline QStringList numbered(const QString& prefix, int first, int last) {
 
 class journal_fixture final {
 public:
-    journal_fixture() {
-        location = folder.filePath(QStringLiteral("journal.sqlite"));
+    // A SQLite file in the fixture's folder, or the journal at `at` (a
+    // PostgreSQL database); the batches' files go into the folder either way.
+    explicit journal_fixture(const QString& at = QString()) {
+        location = at.isEmpty() ? folder.filePath(QStringLiteral("journal.sqlite")) : at;
         auto opened = veltora::journal::open(location);
         handle = std::move(opened.handle);
         failure = opened.failure;

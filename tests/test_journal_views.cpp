@@ -5,6 +5,7 @@
 #include "batch_facts.h"
 #include "batch_verification.h"
 #include "journal_fixture.h"
+#include "postgres_server.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -28,10 +29,14 @@ private slots:
     void unknown_batch_is_named();
     void local_time_of_a_stored_instant_data();
     void local_time_of_a_stored_instant();
+    void facts_of_each_kind_of_batch_data();
     void facts_of_each_kind_of_batch();
     void csv_field_quoted_only_when_needed_data();
     void csv_field_quoted_only_when_needed();
     void csv_of_chosen_batches();
+
+private:
+    postgres_server server; // started by the first PostgreSQL row
 };
 
 void test_journal_views::initTestCase() {
@@ -141,8 +146,26 @@ void test_journal_views::local_time_of_a_stored_instant() {
     QCOMPARE(local_time_text(utc), shown);
 }
 
+// The ends of a batch are read with SQL of their own: on both backends.
+void test_journal_views::facts_of_each_kind_of_batch_data() {
+    QTest::addColumn<bool>("postgresql");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("PostgreSQL") << true;
+}
+
 void test_journal_views::facts_of_each_kind_of_batch() {
-    journal_fixture keeper;
+    QFETCH(bool, postgresql);
+    QString location;
+    if (postgresql) {
+        if (server.programs_missing())
+            QSKIP(qPrintable(postgres_server::missing_text()));
+        const QString started = server.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        QString failure;
+        location = server.new_database(&failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    journal_fixture keeper(location);
     QVERIFY2(keeper.handle, qPrintable(keeper.failure));
     journal_batch_spec run;
     run.numbers = numbered(QStringLiteral("R-"), 1, 3);
