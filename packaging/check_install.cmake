@@ -25,6 +25,7 @@ endforeach()
 
 foreach(file
     share/bash-completion/completions/veltora-batch
+    share/bash-completion/completions/veltora-journal
     share/doc/veltora/copyright
     share/doc/veltora/changelog.gz
     share/veltora/verification_batch.json

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Formats each built manual page the way lintian does and fails on any warning
-# of man or groff; then checks that the page of veltora-batch describes every
-# option its --help names.
-# Usage: check_manual_pages.sh VELTORA_BATCH PAGE.1.gz...
+# of man or groff; then checks that the page of the tool given first (its name's
+# page among them) describes every option its --help names.
+# Usage: check_manual_pages.sh TOOL PAGE.1.gz...
 set -u
 batch_tool=$1
 shift
@@ -21,10 +21,10 @@ done
 
 batch_page=""
 for page in "$@"; do
-    case $(basename "$page") in veltora-batch.1.gz) batch_page=$page ;; esac
+    case $(basename "$page") in "$(basename "$batch_tool").1.gz") batch_page=$page ;; esac
 done
 if [ -z "$batch_page" ]; then
-    echo "FAIL: no page veltora-batch.1.gz among $*"
+    echo "FAIL: no page $(basename "$batch_tool").1.gz among $*"
     exit 1
 fi
 options=$("$batch_tool" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)

@@ -19,7 +19,7 @@ bool shown_as_escape(char32_t code) {
 
 } // namespace
 
-QString shown_value(QStringView text) {
+QString shown_value(QStringView text, int max) {
     QString shown;
     const int size = int(text.size());
     for (int index = 0; index < size;) {
@@ -35,7 +35,7 @@ QString shown_value(QStringView text) {
             piece = QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
         else
             piece = text.mid(index, units).toString();
-        if (shown.size() + piece.size() > shown_value_max)
+        if (shown.size() + piece.size() > max)
             return shown + QStringLiteral("…");
         shown += piece;
         index += units;

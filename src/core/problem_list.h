@@ -17,8 +17,8 @@ constexpr int listed_problems_max = 50;
 
 // The value as a message shows it: control characters, line and paragraph
 // separators, format characters and lone surrogates as \uXXXX, and cut after
-// `shown_value_max` characters with "…".
-QString shown_value(QStringView text);
+// `max` characters with "…" (a listing of whole paths gives a larger `max`).
+QString shown_value(QStringView text, int max = shown_value_max);
 
 class problem_list final {
 public:

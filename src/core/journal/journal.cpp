@@ -852,4 +852,46 @@ journal::find_result journal::find(const QString& wanted) {
     return result;
 }
 
+// A journal holds a few thousand batches at most: reading them all keeps one
+// reading of a batch's row.
+journal::batch_result journal::batch(qint64 id) {
+    batches_result all = list_batches();
+    batch_result result;
+    result.failure = all.failure;
+    for (journal_batch& each : all.batches)
+        if (each.id == id)
+            result.batch = std::move(each);
+    return result;
+}
+
+journal::batch_ends journal::ends_of(qint64 batch) {
+    batch_ends ends;
+    QSqlQuery records(session->database());
+    if (!session->run(records,
+                      QStringLiteral("SELECT instrument_number, sticker_number FROM records WHERE "
+                                     "batch_id = ? AND (position = 1 OR position = (SELECT "
+                                     "MAX(position) FROM records WHERE batch_id = ?)) ORDER BY "
+                                     "position"),
+                      {batch, batch}, ends.failure, QStringLiteral("чтение номеров")))
+        return ends;
+    if (records.next()) {
+        ends.first_number = ends.last_number = records.value(0).toString();
+        ends.first_sticker = ends.last_sticker = records.value(1).toString();
+    }
+    if (records.next()) {
+        ends.last_number = records.value(0).toString();
+        ends.last_sticker = records.value(1).toString();
+    }
+    records.finish();
+    QSqlQuery folder(session->database());
+    if (!session->run(folder,
+                      QStringLiteral("SELECT folder FROM files WHERE batch_id = ? ORDER BY "
+                                     "sequence LIMIT 1"),
+                      {batch}, ends.failure, QStringLiteral("чтение файлов")))
+        return ends;
+    if (folder.next())
+        ends.folder = folder.value(0).toString();
+    return ends;
+}
+
 } // namespace veltora

@@ -199,6 +199,26 @@ public:
 
     class connection; // the backend's session (journal.cpp)
 
+    // One batch as list_batches gives it; no batch and no failure when there is
+    // no batch `id`.
+    struct batch_result {
+        std::optional<journal_batch> batch;
+        QString failure;
+    };
+    batch_result batch(qint64 id);
+
+    // The numbers a batch starts and ends with and where its files went, for the
+    // views of the journal; empty texts where the batch has none.
+    struct batch_ends {
+        QString first_number;
+        QString last_number;
+        QString first_sticker;
+        QString last_sticker;
+        QString folder; // of its first file
+        QString failure;
+    };
+    batch_ends ends_of(qint64 batch);
+
 private:
     journal(journal_location where, settings how, std::unique_ptr<connection> session);
 
