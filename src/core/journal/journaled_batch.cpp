@@ -1,6 +1,7 @@
 #include "journaled_batch.h"
 
 #include "batch_summary.h"
+#include "os_user.h"
 #include "sha256_digest.h"
 #include "text_rules.h"
 
@@ -9,13 +10,6 @@
 namespace veltora {
 
 namespace {
-
-QString os_user() {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return user;
-}
 
 QString numbering_in_words(const batch_job& job) {
     const record_numbers first = job.first_numbers();
@@ -32,7 +26,7 @@ batch_description describe_batch(const batch_job& job, const QString& template_n
                                  const QByteArray& template_bytes) {
     const verification_record& record = job.record;
     batch_description batch;
-    batch.os_user = os_user();
+    batch.os_user = os_user_name();
     batch.verifier = written_text(record.metrologist);
     batch.template_name = template_name;
     if (!template_bytes.isNull()) {
