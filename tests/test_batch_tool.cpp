@@ -36,8 +36,16 @@ struct run_result {
 run_result run_tool(const QStringList& arguments, const QString& shell_prefix = QString(),
                     const QString& preload = QString(), const QStringList& variables = {}) {
     QProcess process;
+    // The user's own settings and journal are never touched: a run that gives no
+    // --journal keeps its batch in a default journal of its own.
+    const QTemporaryDir user_folders;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                       user_folders.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       user_folders.filePath(QStringLiteral("config")));
+    process.setProcessEnvironment(environment);
     if (!preload.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_PRELOAD"), preload);
         for (const QString& variable : variables)
             environment.insert(variable.section(QLatin1Char('='), 0, 0),

@@ -530,7 +530,9 @@ bool find_repeats(const journal::connection& session, qint64 id, const batch_des
     return true;
 }
 
-QString repeats_refusal(const journal_location& where, const journal_repeats& repeats) {
+} // namespace
+
+QString repeats_text(const journal_location& where, const journal_repeats& repeats) {
     QStringList named;
     for (const journal_repeat& repeat : repeats.first)
         named << QStringLiteral("%1 %2 — партия %3 от %4, поверитель %5, файл %6")
@@ -547,6 +549,8 @@ QString repeats_refusal(const journal_location& where, const journal_repeats& re
         text += QStringLiteral("\nи ещё %1.").arg(repeats.total - qint64(repeats.first.size()));
     return text;
 }
+
+namespace {
 
 bool release_claims(const journal::connection& session, qint64 batch, QString& failed) {
     return session.run(QStringLiteral("DELETE FROM sticker_claims WHERE batch_id = ?"), {batch},
@@ -585,7 +589,7 @@ journal::open_result journal::open_batch(const batch_description& batch) {
         }
         if (!result.repeats.empty()) {
             session->rollback();
-            result.failure = repeats_refusal(where, result.repeats);
+            result.failure = repeats_text(where, result.repeats);
             return result;
         }
     }
@@ -631,7 +635,7 @@ journal::open_result journal::open_batch(const batch_description& batch) {
     const repeats_result after = check_repeats(batch);
     if (!after.repeats.empty()) {
         result.repeats = after.repeats;
-        result.failure = repeats_refusal(where, after.repeats);
+        result.failure = repeats_text(where, after.repeats);
     } else {
         result.failure = claim_failure;
     }

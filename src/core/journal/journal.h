@@ -79,6 +79,10 @@ struct journal_repeats {
     bool empty() const { return total == 0; }
 };
 
+// The repeats in words, as open_batch refuses them: the first ones with the
+// earlier batch's number, date, verifier and file, then how many more.
+QString repeats_text(const journal_location& where, const journal_repeats& repeats);
+
 struct journal_file {
     QString folder;
     QString name;
