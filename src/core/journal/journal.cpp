@@ -315,6 +315,12 @@ journal::opened journal::open(const QString& text, settings how) {
         if (!session->run(QStringLiteral("PRAGMA synchronous=FULL"), {}, failed,
                           QStringLiteral("настройка записи")))
             return {nullptr, failed};
+        // A batch's records and claims are written in one transaction: with the
+        // default cache of 2 MiB its pages spill into the WAL again and again
+        // before the commit. Memory is taken only as a batch needs it.
+        if (!session->run(QStringLiteral("PRAGMA cache_size=-131072"), {}, failed,
+                          QStringLiteral("настройка записи")))
+            return {nullptr, failed};
     }
     // Two workstations creating a shared journal at once: the second finds the
     // tables made by the first on its second try.
@@ -646,7 +652,12 @@ journal::open_result journal::open_batch(const batch_description& batch) {
     return result;
 }
 
-QString journal::record_file(qint64 batch, const journal_file& file) {
+namespace {
+
+// The file's row, numbered after the batch's files so far, in one transaction.
+QString record_file_now(const journal::connection& session_, qint64 batch,
+                        const journal_file& file) {
+    const journal::connection* const session = &session_;
     QString failed;
     if (!session->begin(failed))
         return failed;
@@ -673,6 +684,29 @@ QString journal::record_file(qint64 batch, const journal_file& file) {
         return failed;
     }
     return {};
+}
+
+} // namespace
+
+QString journal::record_file(qint64 batch, const journal_file& file) {
+    // The files of a batch reach stable storage together, in the writer's one
+    // flush after the last of them, and so do their records here: each is
+    // committed at once (a writer killed later loses none of them), without a
+    // flush of its own; the batch's closing commit, synchronous again, makes them
+    // durable with every commit before it.
+    const bool sqlite = session->sqlite();
+    QString failed;
+    if (sqlite && !session->run(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, failed,
+                                QStringLiteral("настройка записи")))
+        return failed;
+    failed = record_file_now(*session, batch, file);
+    QString restored;
+    if (sqlite &&
+        !session->run(QStringLiteral("PRAGMA synchronous=FULL"), {}, restored,
+                      QStringLiteral("настройка записи")) &&
+        failed.isEmpty())
+        failed = restored;
+    return failed;
 }
 
 namespace {
