@@ -134,6 +134,8 @@ private slots:
     void newer_schema_refused_untouched();
     void first_schema_migrated_with_its_claims_data();
     void first_schema_migrated_with_its_claims();
+    void typed_characters_kept_in_numbers_data();
+    void typed_characters_kept_in_numbers();
     void repeats_named_with_the_earlier_batch_data();
     void repeats_named_with_the_earlier_batch();
     void found_by_number_or_sticker_data();
@@ -289,6 +291,34 @@ void test_journal::first_schema_migrated_with_its_claims() {
              QString());
     const auto opened = journal->open_batch(again);
     QVERIFY2(opened.batch != 0, qPrintable(opened.failure));
+}
+
+void test_journal::typed_characters_kept_in_numbers_data() {
+    BACKEND_ROWS();
+}
+
+// Numbers as an operator may type them, with what a statement or an array of
+// texts would misread: each is found as written, at its place, and repeats itself.
+void test_journal::typed_characters_kept_in_numbers() {
+    FRESH_LOCATION(location);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    const QStringList numbers{QStringLiteral("A\"1"),  QStringLiteral("B\\2"),
+                              QStringLiteral("C,3"),   QStringLiteral("{D}"),
+                              QStringLiteral(" E 5 "), QStringLiteral("NULL"),
+                              QStringLiteral("Ж'7"),   QStringLiteral("Z")};
+    const QStringList stickers = numbered(QStringLiteral("0000000"), 1001, 1008);
+    const auto opened = journal->open_batch(batch_of(QStringLiteral("Иванова"), numbers, stickers));
+    QVERIFY2(opened.batch != 0, qPrintable(opened.failure));
+    for (int i = 0; i < numbers.size(); ++i) {
+        const auto found = journal->find(numbers.at(i));
+        QCOMPARE(found.failure, QString());
+        QCOMPARE(found.hits.size(), size_t(1));
+        QCOMPARE(found.hits.front().position, qint64(i + 1));
+        QVERIFY(!found.hits.front().sticker);
+    }
+    const auto again = journal->check_repeats(batch_of(QStringLiteral("Петров"), numbers));
+    QCOMPARE(again.repeats.total, qint64(numbers.size()));
 }
 
 void test_journal::repeats_named_with_the_earlier_batch_data() {

@@ -334,6 +334,60 @@ journal::opened journal::open(const QString& text, settings how) {
 
 namespace {
 
+// PostgreSQL takes a statement's values as text, parsed and planned per
+// statement: records go as two arrays of `array_rows` numbers and stickers, each
+// one bound text, unnested by the server, a few statements per batch.
+constexpr int array_rows = 50000;
+
+// An element of an array literal: quoted, its quote and backslash escaped.
+void append_element(QString& array, const QString& value) {
+    if (array.size() > 1)
+        array += QLatin1Char(',');
+    array += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            array += QLatin1Char('\\');
+        array += c;
+    }
+    array += QLatin1Char('"');
+}
+
+bool stage_records_as_arrays(const journal::connection& session, qint64 id,
+                             const batch_description& batch, QString& failed) {
+    QString numbers = QStringLiteral("{");
+    QString stickers = QStringLiteral("{");
+    qint64 first_position = 1;
+    qint64 rows = 0;
+    bool ok = true;
+    const auto flush = [&] {
+        if (!ok || rows == 0)
+            return;
+        numbers += QLatin1Char('}');
+        stickers += QLatin1Char('}');
+        ok = session.run(QStringLiteral("INSERT INTO records (batch_id, position, "
+                                        "instrument_number, sticker_number) SELECT ?, ? + r.k - 1, "
+                                        "r.number, r.sticker FROM unnest(CAST(? AS TEXT[]), "
+                                        "CAST(? AS TEXT[])) WITH ORDINALITY AS r(number, sticker, "
+                                        "k)"),
+                         {id, first_position, numbers, stickers}, failed,
+                         QStringLiteral("запись номеров"));
+        first_position += rows;
+        rows = 0;
+        numbers = QStringLiteral("{");
+        stickers = QStringLiteral("{");
+    };
+    batch.records([&](const QString& number, const QString& sticker) {
+        if (!ok)
+            return;
+        append_element(numbers, number);
+        append_element(stickers, sticker);
+        if (++rows == array_rows)
+            flush();
+    });
+    flush();
+    return ok;
+}
+
 // The batch's entry and its records, inside the caller's transaction. Returns
 // the new id, or 0 with `failed` set.
 qint64 stage_batch(const journal::connection& session, const batch_description& batch,
@@ -379,6 +433,9 @@ qint64 stage_batch(const journal::connection& session, const batch_description& 
     }
     const qint64 id = insert.value(0).toLongLong();
     insert.finish();
+
+    if (!session.sqlite())
+        return stage_records_as_arrays(session, id, batch, failed) ? id : 0;
 
     // Records go in rows of `rows_per_insert`: one statement prepared for whole
     // chunks, one more for the rest.
