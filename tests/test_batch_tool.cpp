@@ -213,6 +213,7 @@ private slots:
     void unreachableJournalRefusedAndLeftAsItWas_data();
     void unreachableJournalRefusedAndLeftAsItWas();
     void killedAfterSecondFileLeavesEntryUnfinished();
+    void journalFailingMidBatchKeepsTheFiles();
 };
 
 void test_batch_tool::writesTheWindowsBytes() {
@@ -1484,7 +1485,7 @@ void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
         run_tool({saved(work, typed_model()), QStringLiteral("-o"), output,
                   QStringLiteral("--journal"), location, QStringLiteral("--instruments"),
                   QStringLiteral("5"), QStringLiteral("--per-file"), QStringLiteral("1")},
-                 QString(), QStringLiteral(KILLED_AT_FILE_PATH),
+                 QString(), QStringLiteral(BATCH_INTERRUPTED_PATH),
                  {QStringLiteral("VELTORA_KILLED_AT_FILE=3")});
     QVERIFY2(killed.killed, "the tool was to be killed as it started file 3");
 
@@ -1500,6 +1501,39 @@ void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
     for (const journal_file& file : files_in_journal(location, batches.front().id))
         recorded << file.name;
     QCOMPARE(recorded, left);
+}
+
+// The journal's disk fails as file 3 of 5 is started: the batch is still
+// written whole, and the tool says which files the journal lacks and exits 1.
+void test_batch_tool::journalFailingMidBatchKeepsTheFiles() {
+    QTemporaryDir work;
+    const QString location = work.filePath(QStringLiteral("journal.sqlite"));
+    const QString output = work.filePath(QStringLiteral("output"));
+    const run_result result =
+        run_tool({saved(work, typed_model()), QStringLiteral("-o"), output,
+                  QStringLiteral("--journal"), location, QStringLiteral("--instruments"),
+                  QStringLiteral("5"), QStringLiteral("--per-file"), QStringLiteral("1")},
+                 QString(), QStringLiteral(BATCH_INTERRUPTED_PATH),
+                 {QStringLiteral("VELTORA_JOURNAL_FAILS_AT_FILE=3")});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.out.startsWith(QStringLiteral("Файлов: 5, записей: 5,")),
+             qPrintable(result.out));
+    QVERIFY2(
+        result.err.startsWith(
+            QStringLiteral("Журнал партий не записал эту партию полностью (партия 1): Журнал ") +
+            location),
+        qPrintable(result.err));
+    QVERIFY2(result.err.endsWith(QStringLiteral("Файлы оставлены как есть, но в журнале их нет или "
+                                                "есть не все.\n")),
+             qPrintable(result.err));
+    QCOMPARE(QDir(output).entryList(QDir::Files).size(), 5);
+
+    // What the journal took before its disk failed stays: the entry, never
+    // closed, and the two files recorded before.
+    const std::vector<journal_batch> batches = batches_in(location);
+    QCOMPARE(batches.size(), std::size_t(1));
+    QCOMPARE(batches.front().status, batch_status::unfinished);
+    QCOMPARE(batches.front().files, 2);
 }
 
 QTEST_MAIN(test_batch_tool)
