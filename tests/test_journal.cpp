@@ -306,7 +306,7 @@ void test_journal::typed_characters_kept_in_numbers() {
     const QStringList numbers{QStringLiteral("A\"1"),  QStringLiteral("B\\2"),
                               QStringLiteral("C,3"),   QStringLiteral("{D}"),
                               QStringLiteral(" E 5 "), QStringLiteral("NULL"),
-                              QStringLiteral("Ж'7"),   QStringLiteral("Z")};
+                              QStringLiteral("Ж'7"),   QStringLiteral("F\t8")};
     const QStringList stickers = numbered(QStringLiteral("0000000"), 1001, 1008);
     const auto opened = journal->open_batch(batch_of(QStringLiteral("Иванова"), numbers, stickers));
     QVERIFY2(opened.batch != 0, qPrintable(opened.failure));

@@ -22,10 +22,6 @@ const QString status_writing = QStringLiteral("writing");
 const QString status_written = QStringLiteral("written");
 const QString status_aborted = QStringLiteral("aborted");
 
-// Rows per INSERT of records: few statements, and far below SQLite's 32766
-// parameters.
-constexpr int rows_per_insert = 500;
-
 // Qt binds a null QString as NULL; the journal's texts are never NULL.
 QVariant text(const QString& value) {
     return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
@@ -334,11 +330,13 @@ journal::opened journal::open(const QString& text, settings how) {
 
 namespace {
 
-// PostgreSQL takes a statement's values as text, parsed and planned per
-// statement: records go as two arrays of `array_rows` numbers and stickers, each
-// one bound text, unnested by the server, a few statements per batch.
+// A batch's records go in chunks of `array_rows`, each chunk one bound text
+// that the database unpacks: a few statements per batch, and no value bound per
+// record (binding four values a record cost more than SQLite's own work, and
+// PostgreSQL parses and plans every statement's values as text).
 constexpr int array_rows = 50000;
 
+// PostgreSQL: two arrays, the numbers and the stickers, unnested by the server.
 // An element of an array literal: quoted, its quote and backslash escaped.
 void append_element(QString& array, const QString& value) {
     if (array.size() > 1)
@@ -350,6 +348,58 @@ void append_element(QString& array, const QString& value) {
         array += c;
     }
     array += QLatin1Char('"');
+}
+
+// SQLite: one JSON array of [number, sticker] pairs, read by json_each.
+void append_json_text(QString& json, const QString& value) {
+    json += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            json += QLatin1Char('\\');
+            json += c;
+        } else if (c.unicode() < 0x20) {
+            json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            json += c;
+        }
+    }
+    json += QLatin1Char('"');
+}
+
+bool stage_records_as_json(const journal::connection& session, qint64 id,
+                           const batch_description& batch, QString& failed) {
+    QString pairs = QStringLiteral("[");
+    qint64 first_position = 1;
+    qint64 rows = 0;
+    bool ok = true;
+    const auto flush = [&] {
+        if (!ok || rows == 0)
+            return;
+        pairs += QLatin1Char(']');
+        ok = session.run(QStringLiteral("INSERT INTO records (batch_id, position, "
+                                        "instrument_number, sticker_number) SELECT ?, ? + j.key, "
+                                        "json_extract(j.value, '$[0]'), json_extract(j.value, "
+                                        "'$[1]') FROM json_each(?) AS j"),
+                         {id, first_position, pairs}, failed, QStringLiteral("запись номеров"));
+        first_position += rows;
+        rows = 0;
+        pairs = QStringLiteral("[");
+    };
+    batch.records([&](const QString& number, const QString& sticker) {
+        if (!ok)
+            return;
+        if (rows > 0)
+            pairs += QLatin1Char(',');
+        pairs += QLatin1Char('[');
+        append_json_text(pairs, number);
+        pairs += QLatin1Char(',');
+        append_json_text(pairs, sticker);
+        pairs += QLatin1Char(']');
+        if (++rows == array_rows)
+            flush();
+    });
+    flush();
+    return ok;
 }
 
 bool stage_records_as_arrays(const journal::connection& session, qint64 id,
@@ -434,52 +484,9 @@ qint64 stage_batch(const journal::connection& session, const batch_description& 
     const qint64 id = insert.value(0).toLongLong();
     insert.finish();
 
-    if (!session.sqlite())
-        return stage_records_as_arrays(session, id, batch, failed) ? id : 0;
-
-    // Records go in rows of `rows_per_insert`: one statement prepared for whole
-    // chunks, one more for the rest.
-    const auto statement_for = [](int rows) {
-        QString sql = QStringLiteral(
-            "INSERT INTO records (batch_id, position, instrument_number, sticker_number) VALUES ");
-        for (int row = 0; row < rows; ++row)
-            sql += row == 0 ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
-        return sql;
-    };
-    QSqlQuery chunk_insert(session.database());
-    if (!chunk_insert.prepare(statement_for(rows_per_insert))) {
-        failed = session.failure(QStringLiteral("запись номеров"), chunk_insert.lastError());
-        return 0;
-    }
-    QVariantList pending;
-    pending.reserve(rows_per_insert * 4);
-    qint64 position = 0;
-    bool ok = true;
-    const auto flush = [&](QSqlQuery& query) {
-        for (int i = 0; i < pending.size(); ++i)
-            query.bindValue(i, pending.at(i));
-        if (!query.exec()) {
-            failed = session.failure(QStringLiteral("запись номеров"), query.lastError());
-            ok = false;
-        }
-        pending.clear();
-    };
-    batch.records([&](const QString& number, const QString& sticker) {
-        if (!ok)
-            return;
-        pending << id << ++position << text(number) << text(sticker);
-        if (pending.size() == rows_per_insert * 4)
-            flush(chunk_insert);
-    });
-    if (ok && !pending.isEmpty()) {
-        QSqlQuery rest(session.database());
-        if (!rest.prepare(statement_for(pending.size() / 4))) {
-            failed = session.failure(QStringLiteral("запись номеров"), rest.lastError());
-            return 0;
-        }
-        flush(rest);
-    }
-    return ok ? id : 0;
+    const bool staged = session.sqlite() ? stage_records_as_json(session, id, batch, failed)
+                                         : stage_records_as_arrays(session, id, batch, failed);
+    return staged ? id : 0;
 }
 
 // The file of `batch` that holds `position` (0: the batch's one sticker, its
