@@ -1,7 +1,7 @@
 // The journal's figures on both backends (PostgreSQL on a throwaway server with
 // its default, durable settings):
-//   - a batch of --batch records opened (repeats checked, stickers and
-//     instruments claimed) and checked again;
+//   - a batch of --batch records opened (its stickers and instruments claimed,
+//     the claims' unique keys being the check for repeats) and checked again;
 //   - a journal of --records records, generated straight into the database,
 //     answering a number and a sticker: the median of 100 look-ups each;
 //   - the journal's size per 500000 records.
@@ -77,8 +77,8 @@ void run(const QString& backend, const QString& location, qint64 batch_records,
         out << batch.failure << Qt::endl;
         std::exit(1);
     }
-    out << "open_batch, " << batch_records << " records (check, records, claims): " << open_ms
-        << " ms" << Qt::endl;
+    out << "open_batch, " << batch_records
+        << " records (entry, records, claims that check): " << open_ms << " ms" << Qt::endl;
     timer.start();
     const auto again = log.check_repeats(batch_of(batch_records, QStringLiteral("B-")));
     out << "check_repeats of the same batch again (" << again.repeats.total

@@ -51,6 +51,7 @@ expect "auto after --per-file" "auto" --per-file ""
 expect "auto after -p=, by its start" "auto" -p = a
 expect "nothing after --instruments" "" --instruments ""
 expect "nothing after --counter" "" --counter ""
+expect "files after --journal, by their start" $'notes.txt' --journal n
 expect "templates and directories as the argument" \
     $'batch.json\nother batch.json\nout dir\ntemplates' --replace ""
 expect "templates by their start" $'batch.json' b

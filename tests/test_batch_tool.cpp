@@ -3,21 +3,26 @@
 
 #include "batch_job.h"
 #include "complete_form.h"
+#include "journal.h"
 #include "template_file.h"
 #include "window_fixture.h"
 #include "window_widgets.h"
 #include "written_files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace veltora;
@@ -28,20 +33,30 @@ namespace {
 
 struct run_result {
     int status = -1;
+    bool killed = false; // ended by a signal
     QString out;
     QString err;
 };
 
-// `variables`: NAME=value pairs for the preloaded library.
+// `variables`: NAME=value pairs for the tool's environment (the preloaded
+// library's, or XDG_DATA_HOME and XDG_CONFIG_HOME in place of the fresh ones).
 run_result run_tool(const QStringList& arguments, const QString& shell_prefix = QString(),
                     const QString& preload = QString(), const QStringList& variables = {}) {
     QProcess process;
+    // The user's own settings and journal are never touched: a run that gives no
+    // --journal keeps its batch in a default journal of its own.
+    const QTemporaryDir user_folders;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                       user_folders.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       user_folders.filePath(QStringLiteral("config")));
+    for (const QString& variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                           variable.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(environment);
     if (!preload.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_PRELOAD"), preload);
-        for (const QString& variable : variables)
-            environment.insert(variable.section(QLatin1Char('='), 0, 0),
-                               variable.section(QLatin1Char('='), 1));
         // A sanitized tool would otherwise refuse a library loaded before its runtime.
         const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -62,8 +77,12 @@ run_result run_tool(const QStringList& arguments, const QString& shell_prefix = 
                                                  QStringLiteral("' ") + quoted.join(' ')});
     }
     run_result result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(60000))
         return result;
+    if (process.exitStatus() != QProcess::NormalExit) {
+        result.killed = true;
+        return result;
+    }
     result.status = process.exitCode();
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
@@ -109,6 +128,42 @@ QString written_file(const QTemporaryDir& directory, const QString& name, const 
     return path;
 }
 
+QByteArray bytes_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The journal's batches as another program reads them, newest first.
+std::vector<journal_batch> batches_in(const QString& location) {
+    const journal::opened opened = journal::open(location);
+    if (!opened.handle) {
+        qWarning("%s", qPrintable(opened.failure));
+        return {};
+    }
+    return opened.handle->list_batches().batches;
+}
+
+std::vector<journal_file> files_in_journal(const QString& location, qint64 batch) {
+    const journal::opened opened = journal::open(location);
+    return opened.handle ? opened.handle->files_of(batch).files : std::vector<journal_file>();
+}
+
+// Runs `statements` on a SQLite file of the test's own, outside the journal.
+bool run_sql(const QString& path, const QStringList& statements) {
+    const QString name = QStringLiteral("test_batch_tool_raw");
+    bool ok = true;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(path);
+        ok = database.open();
+        for (const QString& statement : statements)
+            ok = ok && QSqlQuery(database).exec(statement);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 } // namespace
 
 class test_batch_tool final : public QObject {
@@ -150,6 +205,15 @@ private slots:
     void dryRunWritesNothingAndSizesMatch();
     void parserMessagesInRussian_data();
     void parserMessagesInRussian();
+    void repeatsRefusedBeforeAnyFile_data();
+    void repeatsRefusedBeforeAnyFile();
+    void allowedRepeatIsWrittenAndRecorded();
+    void journalDefaultConfiguredOrNone_data();
+    void journalDefaultConfiguredOrNone();
+    void unreachableJournalRefusedAndLeftAsItWas_data();
+    void unreachableJournalRefusedAndLeftAsItWas();
+    void killedAfterSecondFileLeavesEntryUnfinished();
+    void journalFailingMidBatchKeepsTheFiles();
 };
 
 void test_batch_tool::writesTheWindowsBytes() {
@@ -1196,6 +1260,280 @@ void test_batch_tool::parserMessagesInRussian() {
     QCOMPARE(result.status, 64);
     QCOMPARE(result.err,
              QStringLiteral("veltora-batch: %1\nСправка: veltora-batch --help\n").arg(message));
+}
+
+// A second batch holding a sticker or an instrument (with its date) of the first
+// is refused before anything is made, and the words name the earlier batch; a
+// dry run says the same and keeps nothing in the journal.
+void test_batch_tool::repeatsRefusedBeforeAnyFile_data() {
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("not_named");
+    QTest::newRow("sticker") << QStringList{QStringLiteral("--counter"), QStringLiteral("500")}
+                             << QStringLiteral("наклейка 12345678901 — партия 1 от ")
+                             << QStringLiteral("номер ");
+    // 12 instruments: the first 10 named, then how many more.
+    QTest::newRow("instrument") << QStringList{QStringLiteral("--sticker-run"),
+                                               QStringLiteral("55500000001")}
+                                << QStringLiteral("номер ЗВ-98-Б — партия 1 от ")
+                                << QStringLiteral("наклейка ");
+    QTest::newRow("dry run") << QStringList{QStringLiteral("--dry-run"),
+                                            QStringLiteral("--counter"), QStringLiteral("500")}
+                             << QStringLiteral("наклейка 12345678901 — партия 1 от ")
+                             << QStringLiteral("номер ");
+}
+
+void test_batch_tool::repeatsRefusedBeforeAnyFile() {
+    QFETCH(QStringList, second);
+    QFETCH(QString, named);
+    QFETCH(QString, not_named);
+    QTemporaryDir work;
+    const QString path = saved(work, typed_model());
+    const QString location = work.filePath(QStringLiteral("journal.sqlite"));
+    const QString first_output = work.filePath(QStringLiteral("first"));
+    QCOMPARE(
+        run_tool({path, QStringLiteral("-o"), first_output, QStringLiteral("--journal"), location})
+            .status,
+        0);
+    const QByteArray journal_before = bytes_of(location);
+
+    const QString second_output = work.filePath(QStringLiteral("second"));
+    const run_result refused = run_tool(QStringList{path, QStringLiteral("-o"), second_output,
+                                                    QStringLiteral("--journal"), location} +
+                                        second);
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains(named), qPrintable(refused.err));
+    QVERIFY2(!refused.err.contains(not_named), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("поверитель Иванов, файл ") + first_output +
+                                  QLatin1Char('/')),
+             qPrintable(refused.err));
+    QVERIFY(refused.err.contains(QStringLiteral("--allow-repeats")));
+    if (second.contains(QStringLiteral("--sticker-run")))
+        QVERIFY2(refused.err.contains(QStringLiteral("\nи ещё 2.\n")), qPrintable(refused.err));
+    QVERIFY(!QFileInfo::exists(second_output));
+    // Refused or checked, the journal holds the first batch only, as it was.
+    QCOMPARE(bytes_of(location), journal_before);
+    const std::vector<journal_batch> batches = batches_in(location);
+    QCOMPARE(batches.size(), std::size_t(1));
+    QCOMPARE(batches.front().status, batch_status::written);
+}
+
+// --allow-repeats writes the batch and the entry says so, with each file's size
+// and the digest of its bytes as they lie on the disk.
+void test_batch_tool::allowedRepeatIsWrittenAndRecorded() {
+    QTemporaryDir work;
+    const QString path = saved(work, typed_model());
+    const QString location = work.filePath(QStringLiteral("journal.sqlite"));
+    QCOMPARE(run_tool({path, QStringLiteral("-o"), work.filePath(QStringLiteral("first")),
+                       QStringLiteral("--journal"), location})
+                 .status,
+             0);
+    const QString second_output = work.filePath(QStringLiteral("second"));
+    const run_result allowed =
+        run_tool({path, QStringLiteral("-o"), second_output, QStringLiteral("--journal"), location,
+                  QStringLiteral("--allow-repeats")});
+    QCOMPARE(allowed.status, 0);
+    QCOMPARE(entries_of(second_output).size(), 3);
+
+    const std::vector<journal_batch> batches = batches_in(location);
+    QCOMPARE(batches.size(), std::size_t(2));
+    QVERIFY(batches.at(0).allow_repeats);
+    QVERIFY(!batches.at(1).allow_repeats);
+    QCOMPARE(batches.at(0).status, batch_status::written);
+    QCOMPARE(batches.at(0).template_name, QStringLiteral("template.json"));
+    QCOMPARE(batches.at(0).template_sha256,
+             QString::fromLatin1(
+                 QCryptographicHash::hash(bytes_of(path), QCryptographicHash::Sha256).toHex()));
+    const std::vector<journal_file> files = files_in_journal(location, batches.at(0).id);
+    QCOMPARE(files.size(), std::size_t(3));
+    QStringList recorded;
+    for (const journal_file& file : files) {
+        QCOMPARE(file.folder, second_output);
+        const QByteArray bytes = bytes_of(QDir(second_output).filePath(file.name));
+        QCOMPARE(file.size, qint64(bytes.size()));
+        QCOMPARE(file.sha256,
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        recorded << file.name;
+    }
+    QCOMPARE(recorded, entries_of(second_output));
+}
+
+// Without --journal the batch goes into the journal the settings name, else the
+// default file in the user's data folder; --no-journal writes a batch that would
+// repeat and leaves that journal byte for byte as it was.
+void test_batch_tool::journalDefaultConfiguredOrNone_data() {
+    QTest::addColumn<bool>("configured");
+    QTest::newRow("default file") << false;
+    QTest::newRow("named in the settings") << true;
+}
+
+void test_batch_tool::journalDefaultConfiguredOrNone() {
+    QFETCH(bool, configured);
+    QTemporaryDir work;
+    const QString path = saved(work, typed_model());
+    const QString data = work.filePath(QStringLiteral("data"));
+    const QString config = work.filePath(QStringLiteral("config"));
+    const QString default_file = data + QStringLiteral("/Veltora/veltora/journal.sqlite");
+    const QString configured_file = work.filePath(QStringLiteral("lab journal.sqlite"));
+    if (configured) {
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/Veltora")));
+        QFile settings(config + QStringLiteral("/Veltora/veltora.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[journal]\nlocation=" + configured_file.toUtf8() + "\n");
+    }
+    const QStringList folders{QStringLiteral("XDG_DATA_HOME=") + data,
+                              QStringLiteral("XDG_CONFIG_HOME=") + config};
+    const QString location = configured ? configured_file : default_file;
+
+    QCOMPARE(run_tool({path, QStringLiteral("-o"), work.filePath(QStringLiteral("first"))},
+                      QString(), QString(), folders)
+                 .status,
+             0);
+    QCOMPARE(QFileInfo::exists(default_file), !configured);
+    QCOMPARE(batches_in(location).size(), std::size_t(1));
+    // The journal and whatever SQLite keeps beside it (-wal, -shm).
+    const auto journal_files = [&location] {
+        return QDir(QFileInfo(location).absolutePath())
+            .entryList({QFileInfo(location).fileName() + QLatin1Char('*')}, QDir::Files);
+    };
+    const QStringList journal_folder = journal_files();
+    const QByteArray journal_before = bytes_of(location);
+
+    const QString second_output = work.filePath(QStringLiteral("second"));
+    const run_result unjournaled =
+        run_tool({path, QStringLiteral("-o"), second_output, QStringLiteral("--no-journal")},
+                 QString(), QString(), folders);
+    QCOMPARE(unjournaled.status, 0);
+    QCOMPARE(entries_of(second_output).size(), 3);
+    QCOMPARE(bytes_of(location), journal_before);
+    QCOMPARE(journal_files(), journal_folder);
+}
+
+// A journal that cannot be opened refuses the batch before anything is made, the
+// message names it and the way round it, and the file is left exactly as it was.
+void test_batch_tool::unreachableJournalRefusedAndLeftAsItWas_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("corrupt") << QStringLiteral("corrupt") << QStringLiteral("повреждён");
+    QTest::newRow("newer schema") << QStringLiteral("newer")
+                                  << QStringLiteral("более новой версией программы");
+    QTest::newRow("locked by another writer")
+        << QStringLiteral("locked") << QStringLiteral("занят другой программой");
+    QTest::newRow("read-only") << QStringLiteral("read-only")
+                               << QStringLiteral("только для чтения");
+}
+
+void test_batch_tool::unreachableJournalRefusedAndLeftAsItWas() {
+    QFETCH(QString, state);
+    QFETCH(QString, words);
+    if (state == QLatin1String("read-only") && ::geteuid() == 0)
+        QSKIP("root writes to a read-only file: this case needs an ordinary user");
+    QTemporaryDir work;
+    const QString path = saved(work, typed_model());
+    const QString location = work.filePath(QStringLiteral("journal.sqlite"));
+    std::optional<QSqlDatabase> holder;
+    const QString holder_name = QStringLiteral("test_batch_tool_holder");
+    if (state == QLatin1String("corrupt")) {
+        QVERIFY(!written_file(work, QStringLiteral("journal.sqlite"),
+                              QByteArray("batch 1: 12 records\n").repeated(300))
+                     .isEmpty());
+    } else if (state == QLatin1String("newer")) {
+        QVERIFY(run_sql(location, {QStringLiteral("CREATE TABLE journal_schema (version INTEGER)"),
+                                   QStringLiteral("INSERT INTO journal_schema VALUES (99)")}));
+    } else {
+        QVERIFY(journal::open(location).handle);
+        if (state == QLatin1String("read-only"))
+            QVERIFY(QFile::setPermissions(location, QFile::ReadOwner));
+        if (state == QLatin1String("locked")) {
+            holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder_name);
+            holder->setDatabaseName(location);
+            QVERIFY(holder->open());
+            QVERIFY(QSqlQuery(*holder).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+    }
+    const QByteArray before = bytes_of(location);
+    QVERIFY(!before.isEmpty());
+
+    const QString output = work.filePath(QStringLiteral("output"));
+    const run_result refused =
+        run_tool({path, QStringLiteral("-o"), output, QStringLiteral("--journal"), location});
+    if (holder) {
+        QSqlQuery(*holder).exec(QStringLiteral("ROLLBACK"));
+        holder->close();
+        holder.reset();
+        QSqlDatabase::removeDatabase(holder_name);
+    }
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.startsWith(QStringLiteral("Файлы не записаны: журнал партий недоступен.\n"
+                                                   "Журнал ") +
+                                    location),
+             qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(words), qPrintable(refused.err));
+    QVERIFY(refused.err.contains(QStringLiteral("--no-journal")));
+    QVERIFY(!QFileInfo::exists(output));
+    QCOMPARE(bytes_of(location), before);
+}
+
+// Killed as it starts file 3 of 5: the entry stays, "не завершена", with the two
+// files published before, as they lie in the folder.
+void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
+    QTemporaryDir work;
+    const QString location = work.filePath(QStringLiteral("journal.sqlite"));
+    const QString output = work.filePath(QStringLiteral("output"));
+    const run_result killed =
+        run_tool({saved(work, typed_model()), QStringLiteral("-o"), output,
+                  QStringLiteral("--journal"), location, QStringLiteral("--instruments"),
+                  QStringLiteral("5"), QStringLiteral("--per-file"), QStringLiteral("1")},
+                 QString(), QStringLiteral(BATCH_INTERRUPTED_PATH),
+                 {QStringLiteral("VELTORA_KILLED_AT_FILE=3")});
+    QVERIFY2(killed.killed, "the tool was to be killed as it started file 3");
+
+    const QStringList left = QDir(output).entryList(QDir::Files);
+    QCOMPARE(left.size(), 2);
+    const std::vector<journal_batch> batches = batches_in(location);
+    QCOMPARE(batches.size(), std::size_t(1));
+    QCOMPARE(batches.front().status, batch_status::unfinished);
+    QCOMPARE(status_text(batches.front().status), QStringLiteral("не завершена"));
+    QCOMPARE(batches.front().files, 2);
+    QCOMPARE(batches.front().record_count, qint64(5));
+    QStringList recorded;
+    for (const journal_file& file : files_in_journal(location, batches.front().id))
+        recorded << file.name;
+    QCOMPARE(recorded, left);
+}
+
+// The journal's disk fails as file 3 of 5 is started: the batch is still
+// written whole, and the tool says which files the journal lacks and exits 1.
+void test_batch_tool::journalFailingMidBatchKeepsTheFiles() {
+    QTemporaryDir work;
+    const QString location = work.filePath(QStringLiteral("journal.sqlite"));
+    const QString output = work.filePath(QStringLiteral("output"));
+    const run_result result =
+        run_tool({saved(work, typed_model()), QStringLiteral("-o"), output,
+                  QStringLiteral("--journal"), location, QStringLiteral("--instruments"),
+                  QStringLiteral("5"), QStringLiteral("--per-file"), QStringLiteral("1")},
+                 QString(), QStringLiteral(BATCH_INTERRUPTED_PATH),
+                 {QStringLiteral("VELTORA_JOURNAL_FAILS_AT_FILE=3")});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.out.startsWith(QStringLiteral("Файлов: 5, записей: 5,")),
+             qPrintable(result.out));
+    QVERIFY2(
+        result.err.startsWith(
+            QStringLiteral("Журнал партий не записал эту партию полностью (партия 1): Журнал ") +
+            location),
+        qPrintable(result.err));
+    QVERIFY2(result.err.endsWith(QStringLiteral("Файлы оставлены как есть, но в журнале их нет или "
+                                                "есть не все.\n")),
+             qPrintable(result.err));
+    QCOMPARE(QDir(output).entryList(QDir::Files).size(), 5);
+
+    // What the journal took before its disk failed stays: the entry, never
+    // closed, and the two files recorded before.
+    const std::vector<journal_batch> batches = batches_in(location);
+    QCOMPARE(batches.size(), std::size_t(1));
+    QCOMPARE(batches.front().status, batch_status::unfinished);
+    QCOMPARE(batches.front().files, 2);
 }
 
 QTEST_MAIN(test_batch_tool)

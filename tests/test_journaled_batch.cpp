@@ -21,6 +21,7 @@ private slots:
     void files_recorded_as_written_data();
     void files_recorded_as_written();
     void stopped_batch_keeps_its_published_files();
+    void digests_of_files_written_in_many_calls();
 };
 
 void test_journaled_batch::digest_of_known_texts_data() {
@@ -184,6 +185,37 @@ void test_journaled_batch::stopped_batch_keeps_its_published_files() {
     QCOMPARE(files.files.size(), std::size_t(1));
     QCOMPARE(files.files.front().name,
              application_file_name(minute, model.mitypeNumber, 1, 3, job->record.signCipher));
+}
+
+// Files of several megabytes are written a group of records at a time, the
+// group laid out again in the same buffer (and afresh where the counters grow a
+// digit): each digest must be that of the bytes on the disk, not of a buffer
+// already holding the next group.
+void test_journaled_batch::digests_of_files_written_in_many_calls() {
+    fresh_journal keeper;
+    QVERIFY2(keeper.handle, qPrintable(keeper.failure));
+    form_model model = complete_form();
+    model.serial_counter = QStringLiteral("1");
+    model.total_results = 10000;
+    model.results_in_app = 4000; // about 4 MB: four write calls a file
+    const auto job = batch_job::of(model);
+    QVERIFY(job);
+    const auto opened = keeper.handle->open_batch(describe_batch(*job, QString(), QByteArray()));
+    QVERIFY2(opened.batch != 0, qPrintable(opened.failure));
+    QTemporaryDir out;
+    journaled_batch entry(*keeper.handle, opened.batch, out.path());
+    batch_writer writer = job->writer();
+    entry.follow(writer);
+    const auto failure = writer.write(out.path(), job->plan);
+    QVERIFY2(!failure, failure ? qPrintable(failure->reason) : "");
+    QCOMPARE(entry.end(failure), QString());
+    const auto files = keeper.handle->files_of(opened.batch).files;
+    QCOMPARE(files.size(), std::size_t(3));
+    for (const journal_file& recorded : files) {
+        const QString path = QDir(out.path()).filePath(recorded.name);
+        QVERIFY(recorded.record_count < 4000 || QFileInfo(path).size() > 3 * 1024 * 1024);
+        QCOMPARE(recorded.sha256, sha256_digest::of_file(path, nullptr));
+    }
 }
 
 QTEST_GUILESS_MAIN(test_journaled_batch)

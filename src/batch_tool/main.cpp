@@ -23,12 +23,20 @@
 // created, anything else refused) and the batch's exact size is compared with
 // the free space; --dry-run stops there and shows the files it would write.
 // The exit statuses are listed in exit_statuses below, which --help prints.
+//
+// Every batch is recorded in the journal of batches (--journal, else the one the
+// settings name, else the default file) before its first file: a batch whose
+// stickers or instruments (with the same verification date) an earlier batch
+// took is refused unless --allow-repeats, and a journal that cannot be opened
+// refuses the batch unless --no-journal, which keeps none and computes no digest.
 
 #include "batch_job.h"
 #include "batch_rules.h"
 #include "batch_size.h"
 #include "file_naming.h"
 #include "form_model.h"
+#include "journal.h"
+#include "journaled_batch.h"
 #include "number_list.h"
 #include "number_table.h"
 #include "output_directory.h"
@@ -42,6 +50,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -84,7 +93,9 @@ const char exit_statuses[] =
     "      каталог не создать или путь не каталог; под именем файла партии папка;\n"
     "      недостаточно места; файлы партии уже есть (без --replace). Или файл с\n"
     "      именем партии, не найденный до записи, появился во время неё: он\n"
-    "      оставлен, файлы до него сохранены.\n"
+    "      оставлен, файлы до него сохранены. Или журнал партий не открывается (без\n"
+    "      --no-journal), или наклейки либо номера СИ партии уже записаны в журнал\n"
+    "      (без --allow-repeats). Или файлы записаны, но журнал их не принял.\n"
     "  2   файл не записан или не сохранён на диск надёжно; файлы до него сохранены.\n"
     "      Или партия записана, но прежний файл, который заменяет --replace, не удалён.\n"
     "  64  неверная командная строка.\n";
@@ -437,8 +448,23 @@ int main(int argc, char** argv) {
         QStringLiteral("dry-run"),
         QStringLiteral("Ничего не записывать и не создавать: показать число записей в файле (и "
                        "выбранное --per-file auto), имена и точные размеры файлов партии."));
-    parser.addOptions(
-        {help, version, output, instruments, per_file, counter, replace, ignore_rules, dry_run});
+    const QCommandLineOption journal_option(
+        QStringLiteral("journal"),
+        QStringLiteral("Журнал партий: файл SQLite, строка подключения PostgreSQL (host=… "
+                       "dbname=…) или адрес postgresql://…. По умолчанию журнал из настроек "
+                       "программы, а без них файл journal.sqlite в папке данных."),
+        QStringLiteral("ЖУРНАЛ"));
+    const QCommandLineOption no_journal(
+        QStringLiteral("no-journal"),
+        QStringLiteral("Не вести журнал: партия не проверяется на повторы и не записывается в "
+                       "журнал."));
+    const QCommandLineOption allow_repeats(
+        QStringLiteral("allow-repeats"),
+        QStringLiteral("Записать партию, даже если её наклейки или номера СИ с той же датой "
+                       "поверки уже записаны в журнал (без него такая партия не записывается); "
+                       "журнал отмечает это."));
+    parser.addOptions({help, version, output, instruments, per_file, counter, replace, ignore_rules,
+                       dry_run, journal_option, no_journal, allow_repeats});
     const numbering_options numbering_choice;
     parser.addOptions(numbering_choice.all());
     parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
@@ -482,6 +508,11 @@ int main(int argc, char** argv) {
     }
     if (const auto wrong = numbering_usage(parser, numbering_choice, instruments))
         return usage_error(*wrong);
+    for (const QCommandLineOption* needs_journal : {&journal_option, &allow_repeats}) {
+        if (parser.isSet(*needs_journal) && parser.isSet(no_journal))
+            return usage_error(QStringLiteral("--%1 и --no-journal: взаимоисключающие параметры")
+                                   .arg(needs_journal->names().first()));
+    }
     if (parser.isSet(counter) && parser.value(counter).size() > form_limits::number_part_max)
         return usage_error(
             QStringLiteral("--counter: не длиннее %1 знаков").arg(form_limits::number_part_max));
@@ -489,7 +520,8 @@ int main(int argc, char** argv) {
         return usage_error(QStringLiteral("--counter: нужно целое число, например 0001 или -5"));
 
     const QString template_path = positional.first();
-    auto opened = open_template(template_path);
+    QByteArray template_read;
+    auto opened = open_template(template_path, &template_read);
     // The reader shows the file's values escaped and lists only the first problems.
     if (const auto* problems = std::get_if<QStringList>(&opened)) {
         print(stderr, QStringLiteral("Шаблон %1 не прочитан:\n  - %2\n")
@@ -564,18 +596,88 @@ int main(int argc, char** argv) {
         return exit_refused;
     }
     const std::optional<QString> warning = size_warning(rules);
+
+    std::unique_ptr<journal> keeper;
+    if (!parser.isSet(no_journal)) {
+        const QString location =
+            parser.isSet(journal_option) ? parser.value(journal_option) : configured_journal();
+        // A dry run leaves no trace: a journal file not yet made holds no repeat.
+        const journal_location where = journal_location::parse(location);
+        const bool nothing_to_check = dry && where.failure.isEmpty() &&
+                                      where.kind == journal_location::backend::sqlite &&
+                                      !QFileInfo::exists(where.path);
+        if (!nothing_to_check) {
+            auto journal_opened = journal::open(location);
+            if (!journal_opened.handle) {
+                print(stderr, QStringLiteral("Файлы не записаны: журнал партий недоступен.\n%1\n"
+                                             "Чтобы записать партию без журнала, добавьте "
+                                             "--no-journal.\n")
+                                  .arg(journal_opened.failure));
+                return exit_refused;
+            }
+            keeper = std::move(journal_opened.handle);
+        }
+    }
+    batch_description described;
+    if (keeper) {
+        described = describe_batch(*job, QFileInfo(template_path).fileName(), template_read);
+        described.allow_repeats = parser.isSet(allow_repeats);
+    }
+    const QString repeats_advice =
+        QStringLiteral("Чтобы записать её всё равно, добавьте --allow-repeats.\n");
+
     if (dry) {
         print(stdout, dry_run_report(*job, file_sizes, writer.clock(), automatic));
         if (warning)
             print(stderr, *warning);
+        if (keeper) {
+            // Checked as the run would check it, and nothing kept.
+            const journal::repeats_result checked = keeper->check_repeats(described);
+            if (!checked.failure.isEmpty()) {
+                print(stderr, checked.failure + QLatin1Char('\n'));
+                return exit_refused;
+            }
+            if (!checked.repeats.empty()) {
+                const QString words = repeats_text(keeper->location(), checked.repeats);
+                if (described.allow_repeats) {
+                    print(stderr, QStringLiteral("Предупреждение: %1\n").arg(words));
+                    return 0;
+                }
+                print(
+                    stderr,
+                    QStringLiteral("Партия не будет записана: %1\n%2").arg(words, repeats_advice));
+                return exit_refused;
+            }
+        }
         return 0;
+    }
+
+    // Claimed before the first file: a repeat or a journal that fails writes nothing.
+    std::optional<journaled_batch> entry;
+    if (keeper) {
+        const journal::open_result claimed = keeper->open_batch(described);
+        if (claimed.batch == 0) {
+            print(stderr, claimed.repeats.empty()
+                              ? QStringLiteral("Файлы не записаны: %1\nЧтобы записать партию без "
+                                               "журнала, добавьте --no-journal.\n")
+                                    .arg(claimed.failure)
+                              : QStringLiteral("Файлы не записаны: %1\n%2")
+                                    .arg(claimed.failure, repeats_advice));
+            return exit_refused;
+        }
+        entry.emplace(*keeper, claimed.batch, QDir(directory).absolutePath());
     }
     if (!check_output_directory(directory).exists) {
         if (const auto reason = create_output_directory(directory)) {
             print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*reason));
+            // No file: the entry is closed and its numbers are free again.
+            if (entry)
+                entry->end(write_failure{QString(), *reason});
             return exit_refused;
         }
     }
+    if (entry)
+        entry->follow(writer);
 
     progress_bar bar(int(file_sizes.size()));
     writer.after_file = [&bar](int percent) { bar.after_file(percent); };
@@ -585,8 +687,17 @@ int main(int argc, char** argv) {
         writer.agreed_replacements = existing;
     const auto failure = writer.write(directory, job->plan);
     bar.finish();
+    const QString journal_failure = entry ? entry->end(failure) : QString();
+    // The files are the record that counts: they stay, and the journal's gap is said.
+    const QString journal_gap =
+        journal_failure.isEmpty()
+            ? QString()
+            : QStringLiteral("Журнал партий не записал эту партию полностью (партия %1): %2\n"
+                             "Файлы оставлены как есть, но в журнале их нет или есть не все.\n")
+                  .arg(entry->batch())
+                  .arg(journal_failure);
     if (failure) {
-        print(stderr, failure_report(*failure));
+        print(stderr, failure_report(*failure) + journal_gap);
         // Refused before any file, or a name kept as asked: not a fault of the disk.
         return failure->file.isEmpty() || failure->name_taken ? exit_refused : exit_write;
     }
@@ -604,5 +715,9 @@ int main(int argc, char** argv) {
                           .arg(removed.first()));
     if (warning)
         print(stderr, *warning);
+    if (!journal_gap.isEmpty()) {
+        print(stderr, journal_gap);
+        return exit_refused;
+    }
     return 0;
 }

@@ -13,12 +13,76 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace veltora {
+
+// Computes a file's SHA-256 on a thread of its own, from the very bytes the
+// writer hands to the system, while the system call copies them: the digest
+// then costs the writer almost nothing where a second processor is free. The
+// writer waits before it changes those bytes or reads the digest.
+class digest_worker final {
+public:
+    digest_worker()
+        : worker([this] { run(); }) {}
+    ~digest_worker() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+    digest_worker(const digest_worker&) = delete;
+    digest_worker& operator=(const digest_worker&) = delete;
+
+    // Adds `pieces` to `digest` on the worker; they must stay unchanged until wait().
+    void start(sha256_digest& digest, const platform::bytes_piece* given, int count) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            target = &digest;
+            std::copy(given, given + count, pieces);
+            pieces_count = count;
+            pending = true;
+        }
+        changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return !pending; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            changed.wait(hold, [this] { return pending || stopping; });
+            if (!pending)
+                return;
+            hold.unlock();
+            for (int piece = 0; piece < pieces_count; ++piece)
+                target->add(pieces[piece].data, pieces[piece].size);
+            hold.lock();
+            pending = false;
+            changed.notify_all();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool pending = false;
+    bool stopping = false;
+    sha256_digest* target = nullptr;
+    platform::bytes_piece pieces[3] = {};
+    int pieces_count = 0;
+    std::thread worker; // last: started once the rest is ready
+};
 
 namespace {
 
@@ -199,9 +263,14 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
     // that fail while later files are still being written.
     platform::durable_flush durable(directory);
     progress_steps steps(plan);
+    std::optional<digest_worker> worker;
+    if (after_publish)
+        worker.emplace();
+    digests = worker ? &*worker : nullptr;
     for (int part = 1; part <= plan.parts(); ++part) {
         if (auto failure = applic_constructor(directory, plan.records_in_part(part), part)) {
             failure->files_written = part - 1;
+            digests = nullptr;
             return failure;
         }
         const int progress = steps.next();
@@ -209,6 +278,8 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
             after_file(progress);
     }
 
+    digests = nullptr;
+    worker.reset();
     const std::function<std::optional<QString>()> flush = [&durable] { return durable.flush(); };
     if (auto reason = run_flush ? run_flush(flush) : flush())
         return write_failure{
@@ -359,10 +430,17 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         pieces[count++] = {group_of_records.constData(), group_bytes};
         if (left == 0)
             pieces[count++] = {file_end.constData(), file_end.size()};
-        if (!file.write(pieces, count))
+        // The digest is taken from the bytes handed to the system, on the worker
+        // while the call copies them, and waited for before they are laid out anew.
+        if (digest && digests)
+            digests->start(*digest, pieces, count);
+        const bool wrote = file.write(pieces, count);
+        if (digest && digests)
+            digests->wait();
+        if (!wrote)
             return failure();
         for (int piece = 0; piece < count; ++piece) {
-            if (digest)
+            if (digest && !digests)
                 digest->add(pieces[piece].data, pieces[piece].size);
             written += pieces[piece].size;
         }

@@ -19,6 +19,7 @@ namespace veltora {
 namespace platform {
 class durable_flush;
 }
+class digest_worker;
 
 // How a batch is cut into files and how far the progress bar stands after each.
 struct batch_plan {
@@ -168,6 +169,9 @@ private:
     QSet<QString> agreed;
     QSet<QString> agreed_written;
     QStringList removed;
+    // During write(), when digests are asked for: the thread that computes them
+    // while the bytes are being written.
+    digest_worker* digests = nullptr;
 };
 
 } // namespace veltora

@@ -1027,7 +1027,7 @@ std::optional<template_failure> save_template(const QString& path, const form_mo
     return std::nullopt;
 }
 
-std::variant<form_model, QStringList> open_template(const QString& path) {
+std::variant<form_model, QStringList> open_template(const QString& path, QByteArray* bytes_read) {
     QFile file;
     if (const auto problem = open_regular_file(path, file))
         return QStringList{*problem};
@@ -1040,6 +1040,8 @@ std::variant<form_model, QStringList> open_template(const QString& path) {
     const QByteArray bytes = file.read(file.size() + 1);
     if (bytes.size() > template_size_max)
         return QStringList{too_big};
+    if (bytes_read)
+        *bytes_read = bytes;
     return read_template(bytes);
 }
 

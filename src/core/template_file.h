@@ -62,6 +62,9 @@ struct template_failure {
 std::optional<template_failure> save_template(const QString& path, const form_model& model);
 
 // The file's problems name nothing of the file itself; the caller names it.
-std::variant<form_model, QStringList> open_template(const QString& path);
+// `bytes_read`, when given, receives the bytes the model was read from (the
+// journal keeps their digest), or a null array when the file was not read.
+std::variant<form_model, QStringList> open_template(const QString& path,
+                                                    QByteArray* bytes_read = nullptr);
 
 } // namespace veltora

@@ -79,6 +79,10 @@ struct journal_repeats {
     bool empty() const { return total == 0; }
 };
 
+// The repeats in words, as open_batch refuses them: the first ones with the
+// earlier batch's number, date, verifier and file, then how many more.
+QString repeats_text(const journal_location& where, const journal_repeats& repeats);
+
 struct journal_file {
     QString folder;
     QString name;
@@ -128,8 +132,9 @@ class journal final {
 public:
     struct settings {
         int busy_timeout_ms = 5000; // how long SQLite waits for another writer
-        // Called by open_batch between its check for repeats and its claims, in
-        // the open transaction: tests hold rival workstations there.
+        // Called by open_batch once the entry and its records are staged, just
+        // before its claims (which are its check for repeats), in the open
+        // transaction: tests hold rival workstations there.
         std::function<void()> between_check_and_claim;
     };
     struct opened {
@@ -146,7 +151,7 @@ public:
     journal(const journal&) = delete;
     journal& operator=(const journal&) = delete;
 
-    static constexpr int schema_version = 1;
+    static constexpr int schema_version = 2;
     static constexpr int repeats_named = 10; // how many repeats are given with their facts
 
     struct repeats_result {

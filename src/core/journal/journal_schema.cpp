@@ -2,7 +2,7 @@
 
 namespace veltora {
 
-std::vector<QStringList> journal_schema_steps(const QString& id_column) {
+std::vector<QStringList> journal_schema_steps(const QString& id_column, bool sqlite) {
     QStringList first = {
         QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)"),
         QStringLiteral(
@@ -44,7 +44,43 @@ std::vector<QStringList> journal_schema_steps(const QString& id_column) {
                        "PRIMARY KEY (type_number, instrument_number, verification_date))"),
         QStringLiteral("CREATE INDEX instrument_claims_by_batch ON instrument_claims (batch_id)"),
     };
-    return {first};
+
+    // Version 2: a batch costs fewer trees to write. A claim's unique key is its
+    // table (WITHOUT ROWID on SQLite), records likewise, and the claims lose their
+    // index by batch: a batch releases its claims through its own records, by
+    // the claims' key.
+    QStringList second;
+    const QString keyed_only = sqlite ? QStringLiteral(" WITHOUT ROWID") : QString();
+    const auto rebuilt = [&](const QString& table, const QString& columns,
+                             const QString& definition) {
+        if (!sqlite)
+            return;
+        second << QStringLiteral("CREATE TABLE %1_v2 (%2)%3").arg(table, definition, keyed_only)
+               << QStringLiteral("INSERT INTO %1_v2 (%2) SELECT %2 FROM %1").arg(table, columns)
+               << QStringLiteral("DROP TABLE %1").arg(table)
+               << QStringLiteral("ALTER TABLE %1_v2 RENAME TO %1").arg(table);
+    };
+    second << QStringLiteral("DROP INDEX sticker_claims_by_batch")
+           << QStringLiteral("DROP INDEX instrument_claims_by_batch");
+    rebuilt(QStringLiteral("records"),
+            QStringLiteral("batch_id, position, instrument_number, sticker_number"),
+            QStringLiteral("batch_id BIGINT NOT NULL, position BIGINT NOT NULL, "
+                           "instrument_number TEXT NOT NULL, sticker_number TEXT NOT NULL, "
+                           "PRIMARY KEY (batch_id, position)"));
+    rebuilt(QStringLiteral("sticker_claims"), QStringLiteral("sticker_number, batch_id"),
+            QStringLiteral("sticker_number TEXT NOT NULL PRIMARY KEY, batch_id BIGINT NOT NULL"));
+    rebuilt(QStringLiteral("instrument_claims"),
+            QStringLiteral("type_number, instrument_number, verification_date, batch_id"),
+            QStringLiteral("type_number TEXT NOT NULL, instrument_number TEXT NOT NULL, "
+                           "verification_date TEXT NOT NULL, batch_id BIGINT NOT NULL, "
+                           "PRIMARY KEY (type_number, instrument_number, verification_date)"));
+    if (sqlite)
+        // Dropped with the table they indexed.
+        second << QStringLiteral("CREATE INDEX records_by_instrument ON records "
+                                 "(instrument_number)")
+               << QStringLiteral("CREATE INDEX records_by_sticker ON records (sticker_number) "
+                                 "WHERE sticker_number <> ''");
+    return {first, second};
 }
 
 } // namespace veltora
