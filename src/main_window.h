@@ -88,6 +88,8 @@ class main_window : public QMainWindow {
     Q_OBJECT
 public:
     explicit main_window(QWidget* parent = nullptr);
+    // Waits for the journal's reader of the sticker roll.
+    ~main_window() override;
 
     // Asks the operator for the directory of a batch; an empty path means
     // cancelled. Replaceable, so that tests need no modal chooser.
@@ -347,6 +349,10 @@ private:
     void show_next_sticker();
     void change_journal_location();
     QString next_sticker; // the sticker "Следующая" types; empty: none known
+    // The roll is read on a thread of its own: in a shared journal the query may
+    // take a while, and the window never waits for it.
+    std::unique_ptr<QThread> sticker_reader;
+    bool sticker_read_again = false;
     std::shared_ptr<const veltora::number_list> number_list_in_use;
     void make_number_list_controls();
     void show_number_source();

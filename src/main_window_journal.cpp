@@ -17,6 +17,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 // One batch's journal, shared by the window and the worker. The connection is
 // opened, used and closed on the worker alone; the window reads the results
@@ -204,17 +205,41 @@ void main_window::make_journal_controls() {
     QMetaObject::invokeMethod(this, &main_window::show_next_sticker, Qt::QueuedConnection);
 }
 
-// Read again after each batch and each change of the journal: another
-// workstation's batches never move this one's roll.
+main_window::~main_window() {
+    if (sticker_reader)
+        sticker_reader->wait();
+}
+
+// Read again after each batch and each change of the journal, one reading at a
+// time: another workstation's batches never move this one's roll.
 void main_window::show_next_sticker() {
-    next_sticker.clear();
-    if (journal_location) {
-        const veltora::journal::opened opened = veltora::journal::open(journal_location());
-        if (opened.handle)
-            next_sticker = veltora::next_sticker(opened.handle->highest_sticker(QString()).sticker);
+    if (sticker_reader) {
+        sticker_read_again = true;
+        return;
     }
-    ui.pushButton_next_sticker->setText(form_text::tr(form_text::next_sticker).arg(next_sticker));
-    ui.pushButton_next_sticker->setVisible(!next_sticker.isEmpty());
+    const QString location = journal_location ? journal_location() : QString();
+    auto found = std::make_shared<QString>();
+    sticker_reader.reset(QThread::create([location, found] {
+        if (location.isNull())
+            return;
+        const veltora::journal::opened opened = veltora::journal::open(location);
+        if (opened.handle)
+            *found = veltora::next_sticker(opened.handle->highest_sticker(QString()).sticker);
+    }));
+    connect(
+        sticker_reader.get(), &QThread::finished, this,
+        [this, found] {
+            sticker_reader->wait();
+            sticker_reader.reset();
+            next_sticker = *found;
+            ui.pushButton_next_sticker->setText(
+                form_text::tr(form_text::next_sticker).arg(next_sticker));
+            ui.pushButton_next_sticker->setVisible(!next_sticker.isEmpty());
+            if (std::exchange(sticker_read_again, false))
+                show_next_sticker();
+        },
+        Qt::QueuedConnection);
+    sticker_reader->start();
 }
 
 void main_window::change_journal_location() {

@@ -235,6 +235,8 @@ void test_journal_window::unreachableJournalAsked_data() {
 void test_journal_window::unreachableJournalAsked() {
     QFETCH(bool, create);
     const QByteArray spoilt = QByteArray("not a journal at all\n").repeated(300);
+    // A file of its own: the window may have read its first journal already.
+    journal_path = work.filePath(QStringLiteral("spoilt_%1.sqlite").arg(journals));
     {
         QFile file(journal_path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -338,8 +340,8 @@ void test_journal_window::nextStickerContinuesTheRoll() {
     expect_ready();
 
     widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
+    QTRY_COMPARE(next->text(), QStringLiteral("Следующая: 20000000112"));
     QVERIFY(next->isVisible());
-    QCOMPARE(next->text(), QStringLiteral("Следующая: 20000000112"));
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(widget_named<QLineEdit>(*window, "lineEdit_12")->text(),
              QStringLiteral("20000000112"));
@@ -348,9 +350,9 @@ void test_journal_window::nextStickerContinuesTheRoll() {
     window = std::make_unique<main_window>();
     window->journal_location = [this] { return journal_path; };
     window->show();
-    QTRY_VERIFY(!widget_named<QPushButton>(*window, "pushButton_next_sticker")->isHidden());
-    QCOMPARE(widget_named<QPushButton>(*window, "pushButton_next_sticker")->text(),
-             QStringLiteral("Следующая: 20000000112"));
+    QTRY_COMPARE(widget_named<QPushButton>(*window, "pushButton_next_sticker")->text(),
+                 QStringLiteral("Следующая: 20000000112"));
+    QVERIFY(!widget_named<QPushButton>(*window, "pushButton_next_sticker")->isHidden());
 }
 
 void test_journal_window::journalLocationFromTheMenu_data() {
