@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
+
 // One batch's journal, shared by the window and the worker. The connection is
 // opened, used and closed on the worker alone; the window reads the results
 // only after the worker has ended.
@@ -51,9 +53,15 @@ bool ask_to_create(QWidget* parent, QMessageBox::Icon icon, const QString& title
     return box.clickedButton() == create;
 }
 
+// Each repeat takes three lines of the box with its file's path: five say
+// enough, the count says the rest.
+constexpr std::size_t repeats_in_box = 5;
+
 QString repeats_text(const veltora::journal_repeats& repeats) {
     QStringList lines{form_text::tr(form_text::repeats_found)};
-    for (const veltora::journal_repeat& repeat : repeats.first) {
+    const std::size_t named = std::min(repeats.first.size(), repeats_in_box);
+    for (std::size_t index = 0; index < named; ++index) {
+        const veltora::journal_repeat& repeat = repeats.first[index];
         const QDateTime started =
             QDateTime::fromString(repeat.earlier_started_utc, Qt::ISODateWithMs).toLocalTime();
         const char* const line = repeat.what == veltora::journal_repeat::kind::sticker
@@ -65,7 +73,7 @@ QString repeats_text(const veltora::journal_repeats& repeats) {
             repeat.earlier_file.isEmpty() ? form_text::tr(form_text::repeat_no_file)
                                           : QDir::toNativeSeparators(repeat.earlier_file));
     }
-    const qint64 more = repeats.total - qint64(repeats.first.size());
+    const qint64 more = repeats.total - qint64(named);
     if (more > 0)
         lines << form_text::tr(form_text::repeats_more).arg(more);
     return lines.join(QLatin1Char('\n'));

@@ -193,8 +193,8 @@ void test_journal_window::repeatsAskedBeforeWriting() {
     QCOMPARE(box.buttons, (QStringList{QStringLiteral("Создать"), QStringLiteral("Отмена")}));
     QCOMPARE(box.default_button, QStringLiteral("Отмена"));
     const QStringList lines = box.text.split(QLatin1Char('\n'));
-    // 12 stickers and 12 instruments repeat; the journal names the first ten.
-    QCOMPARE(lines.size(), 12);
+    // 12 stickers and 12 instruments repeat; the box names the first five.
+    QCOMPARE(lines.size(), 7);
     QCOMPARE(lines.first(), QStringLiteral("Эти номера уже записаны:"));
     const auto journal = opened(journal_path);
     QVERIFY(journal);
@@ -207,9 +207,9 @@ void test_journal_window::repeatsAskedBeforeWriting() {
                             "файл %3")
                  .arg(earlier_date, verifier,
                       QDir::toNativeSeparators(first + QLatin1Char('/') + first_files.first())));
-    QVERIFY2(lines.at(10).startsWith(QStringLiteral("наклейка 20000000109 — ")),
-             qPrintable(lines.at(10)));
-    QCOMPARE(lines.last(), QStringLiteral("и ещё 14"));
+    QVERIFY2(lines.at(5).startsWith(QStringLiteral("наклейка 20000000104 — ")),
+             qPrintable(lines.at(5)));
+    QCOMPARE(lines.last(), QStringLiteral("и ещё 19"));
 
     const auto batches = journal->list_batches().batches;
     if (!create) {
