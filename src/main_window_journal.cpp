@@ -225,11 +225,11 @@ void main_window::show_next_sticker() {
         sticker_read_again = true;
         return;
     }
-    const QString location = journal_location ? journal_location() : QString();
+    if (!journal_location)
+        return;
+    const QString location = journal_location();
     auto found = std::make_shared<QString>();
     sticker_reader.reset(QThread::create([location, found] {
-        if (location.isNull())
-            return;
         const veltora::journal::opened opened = veltora::journal::open(location);
         if (opened.handle)
             *found = veltora::next_sticker(opened.handle->highest_sticker(QString()).sticker);
@@ -240,8 +240,9 @@ void main_window::show_next_sticker() {
             sticker_reader->wait();
             sticker_reader.reset();
             next_sticker = *found;
-            ui.pushButton_next_sticker->setText(
-                form_text::tr(form_text::next_sticker).arg(next_sticker));
+            if (!next_sticker.isEmpty())
+                ui.pushButton_next_sticker->setText(
+                    form_text::tr(form_text::next_sticker).arg(next_sticker));
             ui.pushButton_next_sticker->setVisible(!next_sticker.isEmpty());
             if (std::exchange(sticker_read_again, false))
                 show_next_sticker();

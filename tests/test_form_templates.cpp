@@ -241,8 +241,9 @@ void test_form_templates::menuEntries() {
     QStringList entries;
     for (const QAction* action : widget_named<QMenu>(*window, "menu")->actions())
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
-    QCOMPARE(entries, QStringList({"Инструкция", "О программе", "Открыть шаблон…",
-                                   "Последние шаблоны", "Сохранить шаблон…", "---", "Выход"}));
+    QCOMPARE(entries,
+             QStringList({"Инструкция", "О программе", "Открыть шаблон…", "Последние шаблоны",
+                          "Сохранить шаблон…", "Журнал: расположение…", "---", "Выход"}));
     QCOMPARE(widget_named<QAction>(*window, "action_open_template")->shortcut(),
              QKeySequence(QKeySequence::Open));
     QCOMPARE(widget_named<QAction>(*window, "action_save_template")->shortcut(),
