@@ -40,7 +40,7 @@ std::unique_ptr<veltora::journal> opened(const QString& location) {
 
 } // namespace
 
-class test_journal_window final : public QObject {
+class test_window_journal final : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -88,7 +88,7 @@ private:
     std::unique_ptr<main_window> window;
 };
 
-void test_journal_window::initTestCase() {
+void test_window_journal::initTestCase() {
     // Never the operator's own journal nor settings.
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(settings.isValid());
@@ -97,7 +97,7 @@ void test_journal_window::initTestCase() {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 }
 
-void test_journal_window::init() {
+void test_window_journal::init() {
     veltora::configure_journal(QString());
     journal_path = work.filePath(QStringLiteral("journal_%1.sqlite").arg(++journals));
     window = std::make_unique<main_window>();
@@ -108,13 +108,13 @@ void test_journal_window::init() {
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void test_journal_window::cleanup() {
+void test_window_journal::cleanup() {
     window.reset();
 }
 
 // The entry is "записана" with the form's facts, each file as it lies in the
 // folder (name, size, SHA-256 of its bytes) and each record found in its file.
-void test_journal_window::batchRecordedWithItsFiles() {
+void test_window_journal::batchRecordedWithItsFiles() {
     fill_batch_of_twelve();
     const QString directory = work.filePath(QStringLiteral("recorded"));
     QVERIFY(QDir().mkpath(directory));
@@ -156,7 +156,7 @@ void test_journal_window::batchRecordedWithItsFiles() {
     QCOMPARE(found.hits.front().position_in_file, qint64(2));
 }
 
-void test_journal_window::repeatsAskedBeforeWriting_data() {
+void test_window_journal::repeatsAskedBeforeWriting_data() {
     QTest::addColumn<bool>("create");
     QTest::addColumn<bool>("by_escape");
     QTest::newRow("Отмена writes nothing") << false << false;
@@ -167,7 +167,7 @@ void test_journal_window::repeatsAskedBeforeWriting_data() {
 // The same batch again: the box names the first repeats with the earlier batch's
 // date, verifier and file and counts the rest; nothing is written unless the
 // operator says "Создать", and then the entry says repeats were allowed.
-void test_journal_window::repeatsAskedBeforeWriting() {
+void test_window_journal::repeatsAskedBeforeWriting() {
     QFETCH(bool, create);
     QFETCH(bool, by_escape);
     fill_batch_of_twelve();
@@ -224,7 +224,7 @@ void test_journal_window::repeatsAskedBeforeWriting() {
     QCOMPARE(int(journal->files_of(batches.front().id).files.size()), 3);
 }
 
-void test_journal_window::unreachableJournalAsked_data() {
+void test_window_journal::unreachableJournalAsked_data() {
     QTest::addColumn<bool>("create");
     QTest::newRow("Отмена writes nothing") << false;
     QTest::newRow("Создать writes without the journal") << true;
@@ -232,7 +232,7 @@ void test_journal_window::unreachableJournalAsked_data() {
 
 // A file that is no journal is named in the question and left as it is,
 // whatever the answer.
-void test_journal_window::unreachableJournalAsked() {
+void test_window_journal::unreachableJournalAsked() {
     QFETCH(bool, create);
     const QByteArray spoilt = QByteArray("not a journal at all\n").repeated(300);
     // A file of its own: the window may have read its first journal already.
@@ -265,7 +265,7 @@ void test_journal_window::unreachableJournalAsked() {
 // The journal opens, yet will not take the batch (a table of it spoilt by
 // another program): the operator is told why, nothing is written, and the
 // window is usable.
-void test_journal_window::refusedOtherwiseToldAndNothingWritten() {
+void test_window_journal::refusedOtherwiseToldAndNothingWritten() {
     QVERIFY(opened(journal_path));
     {
         QSqlDatabase spoiler =
@@ -299,7 +299,7 @@ void test_journal_window::refusedOtherwiseToldAndNothingWritten() {
 // The journal loses the batch while it is written (its entry changed under
 // it): the files are all there, and the operator is told that the journal
 // lacks them.
-void test_journal_window::journalFailingDuringTheBatchKeepsTheFiles() {
+void test_window_journal::journalFailingDuringTheBatchKeepsTheFiles() {
     fill_batch_of_twelve();
     const QString directory = work.filePath(QStringLiteral("gap"));
     QVERIFY(QDir().mkpath(directory));
@@ -328,7 +328,7 @@ void test_journal_window::journalFailingDuringTheBatchKeepsTheFiles() {
 
 // Hidden while the journal holds no sticker of this workstation; after a batch
 // it offers the sticker after the run's last and types it into the field.
-void test_journal_window::nextStickerContinuesTheRoll() {
+void test_window_journal::nextStickerContinuesTheRoll() {
     QPushButton* const next = widget_named<QPushButton>(*window, "pushButton_next_sticker");
     QTest::qWait(20);
     QVERIFY(next->isHidden());
@@ -355,7 +355,7 @@ void test_journal_window::nextStickerContinuesTheRoll() {
     QVERIFY(!widget_named<QPushButton>(*window, "pushButton_next_sticker")->isHidden());
 }
 
-void test_journal_window::journalLocationFromTheMenu_data() {
+void test_window_journal::journalLocationFromTheMenu_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("refusal");
@@ -377,7 +377,7 @@ void test_journal_window::journalLocationFromTheMenu_data() {
 
 // The entry shows the saved location and saves what the operator gives, as the
 // tool reads it; a location that names nothing usable is refused with why.
-void test_journal_window::journalLocationFromTheMenu() {
+void test_window_journal::journalLocationFromTheMenu() {
     QFETCH(QString, typed);
     QFETCH(QString, saved);
     QFETCH(QString, refusal);
@@ -401,5 +401,5 @@ void test_journal_window::journalLocationFromTheMenu() {
     QVERIFY2(boxes.seen.front().text.contains(refusal), qPrintable(boxes.seen.front().text));
 }
 
-QTEST_MAIN(test_journal_window)
-#include "test_journal_window.moc"
+QTEST_MAIN(test_window_journal)
+#include "test_window_journal.moc"
