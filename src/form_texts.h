@@ -139,4 +139,29 @@ constexpr const char* tip_date = "ДД.ММ.ГГГГ; календарь отк�
 constexpr const char* tip_valid_date = "ДД.ММ.ГГГГ; не та же дата, что дата поверки";
 constexpr const char* tip_method = "выбирается, когда средства поверки не применялись";
 
+// The journal of batches: the questions before writing, what it refused, and the
+// sticker roll it continues.
+constexpr const char* journal_unreachable_title = "Журнал недоступен";
+constexpr const char* journal_unreachable = "%1\n\nСоздать без журнала?";
+constexpr const char* repeats_title = "Предупреждение";
+constexpr const char* repeats_found = "Эти номера уже записаны:";
+constexpr const char* repeat_sticker = "наклейка %1 — партия от %2, поверитель %3, файл %4";
+constexpr const char* repeat_instrument = "номер %1 — партия от %2, поверитель %3, файл %4";
+constexpr const char* repeat_no_file = "ещё не записан";
+constexpr const char* repeats_more = "и ещё %1";
+constexpr const char* journal_refused = "Журнал не принял партию, файлы не записаны.\n\n%1";
+constexpr const char* journal_gap_title = "Журнал не дополнен";
+constexpr const char* journal_gap =
+    "Журнал не содержит всех файлов этой партии: повтор её номеров не будет замечен.\n\n%1";
+constexpr const char* next_sticker = "Следующая: %1";
+constexpr const char* next_sticker_tip =
+    "Номер после последней наклейки, записанной на этом рабочем месте";
+constexpr const char* journal_location_title = "Журнал: расположение";
+constexpr const char* journal_location_label =
+    "Файл журнала, строка подключения PostgreSQL или адрес postgresql://…\nПусто — файл по "
+    "умолчанию:\n%1";
+constexpr const char* journal_location_refused_title = "Журнал не изменён";
+constexpr const char* journal_location_refused = "«%1»: %2";
+constexpr const char* journal_location_saved = "Журнал: %1";
+
 } // namespace form_text

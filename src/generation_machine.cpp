@@ -93,24 +93,32 @@ bool generation_machine::ask(const std::vector<question>& questions) {
         const answer given = next();
         if (given.proceed)
             continue;
-        move_to(state::ready);
-        if (!given.failure.isEmpty())
-            emit failed(given.failure);
-        close_if_asked();
+        stop(given.failure);
         return false;
     }
     return true;
 }
 
+void generation_machine::stop(const QString& failure) {
+    if (now != state::asking)
+        return;
+    move_to(state::ready);
+    if (!failure.isEmpty())
+        emit failed(failure);
+    close_if_asked();
+}
+
 void generation_machine::write(veltora::batch_writer writer, const QString& directory,
-                               const veltora::batch_plan& plan, const flush_runner& run_flush) {
+                               const veltora::batch_plan& plan, const flush_runner& run_flush,
+                               worker_steps steps) {
     if (now != state::asking)
         return;
     progress = 0;
     outcome.reset();
+    stopped_before = false;
     removed.clear();
-    worker.reset(
-        QThread::create([this, writer = std::move(writer), directory, plan, run_flush]() mutable {
+    worker.reset(QThread::create(
+        [this, writer = std::move(writer), directory, plan, run_flush, steps]() mutable {
             writer.after_file = [this](int value) {
                 emit file_written(value, QPrivateSignal());
                 wait_while_held();
@@ -119,8 +127,14 @@ void generation_machine::write(veltora::batch_writer writer, const QString& dire
                 emit flush_started(QPrivateSignal());
                 return run_flush ? run_flush(flush) : flush();
             };
+            if (steps.before && !steps.before(writer)) {
+                stopped_before = true;
+                return;
+            }
             outcome = writer.write(directory, plan);
             removed = writer.removed_files();
+            if (steps.after)
+                steps.after(outcome);
             wait_while_held();
         }));
     connect(worker.get(), &QThread::finished, this, &generation_machine::worker_finished,
@@ -133,6 +147,11 @@ void generation_machine::worker_finished() {
     worker->wait();
     worker.reset();
     const std::optional<veltora::write_failure> failure = std::exchange(outcome, std::nullopt);
+    if (std::exchange(stopped_before, false)) {
+        move_to(state::asking);
+        emit stopped_before_writing();
+        return;
+    }
     if (failure) {
         move_to(state::ready);
         emit write_failed(*failure);

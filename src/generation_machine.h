@@ -12,6 +12,11 @@
 // its own and nothing the operator does can start a second batch inside the
 // first. The machine alone decides what the window shows of a generation
 // (`shown()`); the window applies that in one function, whenever `changed` fires.
+//
+// The worker may run a step of its own before the first file (the journal's
+// claim of the batch's numbers, which takes seconds for a large batch): when it
+// stops the batch, nothing is written and the machine is back in Asking, so that
+// the window can ask once more (write again) or give up (`stop`).
 
 #include "batch_writer.h"
 
@@ -57,6 +62,12 @@ public:
     using question = std::function<answer()>;
     using flush_runner =
         std::function<std::optional<QString>(const std::function<std::optional<QString>()>& flush)>;
+    // Run on the worker around the writer: `before` may stop the batch before its
+    // first file (false); `after` sees how the writer ended. Either may be empty.
+    struct worker_steps {
+        std::function<bool(veltora::batch_writer& writer)> before;
+        std::function<void(const std::optional<veltora::write_failure>& outcome)> after;
+    };
 
     explicit generation_machine(QObject* parent = nullptr);
     // Waits for a running worker: files are never left half written.
@@ -80,7 +91,10 @@ public:
     // Asking → Writing: the batch goes to the worker. `run_flush` runs the flush
     // there and may be empty (in place).
     void write(veltora::batch_writer writer, const QString& directory,
-               const veltora::batch_plan& plan, const flush_runner& run_flush);
+               const veltora::batch_plan& plan, const flush_runner& run_flush,
+               worker_steps steps = {});
+    // Asking → Ready without writing; a non-empty `failure` is told the operator.
+    void stop(const QString& failure = QString());
 
     // A close confirmed while a generation runs: true when the window has to wait
     // for `close_now`, after the last file and the flush (or a failure).
@@ -113,6 +127,8 @@ signals:
     // usable again before this fires.
     void failed(const QString& message);
     void write_failed(const veltora::write_failure& failure);
+    // The worker's `before` stopped the batch, nothing written: back in Asking.
+    void stopped_before_writing();
     // The window may close now: a close was confirmed during the generation.
     void close_now();
 
@@ -136,6 +152,7 @@ private:
     std::unique_ptr<QThread> worker;
     // Written by the worker before it ends.
     std::optional<veltora::write_failure> outcome;
+    bool stopped_before = false;
     QStringList removed;
     std::mutex hold_mutex;
     std::condition_variable hold_released;

@@ -20,6 +20,9 @@ int main(int argc, char* argv[]) {
 
     // `veltora file.json`, as the desktop entry passes an opened file.
     const QStringList arguments = QCoreApplication::arguments();
-    const auto window = start_up(arguments.size() > 1 ? arguments.at(1) : QString());
+    // The journal the settings name, read again before each batch, so that a new
+    // location chosen in the menu counts from the next batch on.
+    const auto window = start_up(arguments.size() > 1 ? arguments.at(1) : QString(),
+                                 [] { return veltora::configured_journal(); });
     return application.exec();
 }

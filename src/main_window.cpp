@@ -64,9 +64,15 @@ main_window::main_window(QWidget* parent)
     show_generation();
     connect(&generation, &generation_machine::changed, this, &main_window::show_generation);
     connect(&generation, &generation_machine::failed, this, &main_window::report_failure);
-    connect(
-        &generation, &generation_machine::write_failed, this,
-        [this](const veltora::write_failure& failure) { report_failure(failure_text(failure)); });
+    connect(&generation, &generation_machine::write_failed, this,
+            [this](const veltora::write_failure& failure) {
+                const QString gap = journal_gap();
+                report_failure(failure_text(failure) +
+                               (gap.isEmpty() ? QString() : QStringLiteral("\n\n") + gap));
+                show_next_sticker();
+            });
+    connect(&generation, &generation_machine::stopped_before_writing, this,
+            &main_window::batch_stopped_by_journal);
     connect(&generation, &generation_machine::close_now, this, &QWidget::close);
 
     connect(ui.pushButton, &QPushButton::clicked, this, &main_window::create);
@@ -102,6 +108,7 @@ main_window::main_window(QWidget* parent)
     make_number_captions();
     give_tooltips();
     watch_registry_rules();
+    make_journal_controls();
 
     // Setting up the form may switch tabs; the operator has left none yet.
     tab_left = {};
@@ -180,7 +187,7 @@ void main_window::create() {
         return;
     // The record text is built once, before the operator is asked anything.
     const veltora::form_model form = capture_form();
-    batch_request batch{veltora::batch_job::of(form), QString(), QStringList()};
+    batch_request batch{veltora::batch_job::of(form), QString(), QStringList(), QString()};
     // Asked in this order; each may stop the generation before anything is written.
     // The registry's rules come first, so that the operator can still mend the form.
     const bool confirmed = generation.ask({
@@ -189,9 +196,14 @@ void main_window::create() {
         [&] { return check_counter(batch); },
         [&] { return check_directory_in_the_way(batch); },
         [&] { return ask_replacement(batch); },
+        [&] { return open_journal(batch); },
     });
     if (!confirmed)
         return;
+    start_writing(batch, false);
+}
+
+void main_window::start_writing(const batch_request& batch, bool allow_repeats) {
     veltora::batch_writer writer = batch.job->writer();
     // Publishing replaces exactly the files the operator agreed to, and the writer
     // removes those of them the new batch does not write over.
@@ -199,7 +211,8 @@ void main_window::create() {
     if (clock)
         writer.clock = clock;
     batch_handed_over(*batch.job, batch.directory);
-    generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush);
+    generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush,
+                     journal_steps(batch, allow_repeats));
 }
 
 // The one place that shows a generation: the tabs, opening a template, the

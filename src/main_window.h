@@ -40,6 +40,13 @@
 // list's stickers) travel in the form model, so the checks, the size hint,
 // templates and the batch job all see them without a path of their own.
 //
+// The journal: before a batch is written the window opens the journal it is
+// given (a question when it cannot); the worker opens its own connection, claims
+// the batch's stickers and instruments (a refusal for repeats comes back as a
+// box, and "Создать" writes the batch again, repeats allowed and recorded), and
+// records each file as it is published. "Следующая: N" beside the sticker run
+// offers the sticker after the highest this workstation holds.
+//
 // Templates keep the whole form as the core's form model: saving writes
 // current_form(), opening reads and validates the whole file in the core and only
 // then lets show_form() type it in, checks included. While the form is complete,
@@ -81,6 +88,8 @@ class main_window : public QMainWindow {
     Q_OBJECT
 public:
     explicit main_window(QWidget* parent = nullptr);
+    // Waits for the journal's reader of the sticker roll.
+    ~main_window() override;
 
     // Asks the operator for the directory of a batch; an empty path means
     // cancelled. Replaceable, so that tests need no modal chooser.
@@ -104,6 +113,14 @@ public:
     // The list dialog's file chooser when set (else the dialog's own); replaceable,
     // so that tests need no modal chooser.
     std::function<QString()> choose_number_file;
+
+    // Where the journal of batches is (journal_location::parse), read before each
+    // batch; empty: batches are written without a journal. The program gives the
+    // settings' journal, tests a file of their own.
+    std::function<QString()> journal_location;
+    // Asks for the journal's new location, showing the current one; a null text
+    // means cancelled. Replaceable, so that tests need no modal box.
+    std::function<QString(const QString& current)> ask_journal_location;
 
     // Everything the operator entered, as the core's form model, and its inverse:
     // every widget set from a model as the operator would type it, then every
@@ -306,13 +323,36 @@ private:
         std::optional<veltora::batch_job> job;
         QString directory;
         QStringList agreed; // the earlier files the operator agreed to replace
+        QString journal;    // the journal's location; null: written without one
     };
+    void start_writing(const batch_request& batch, bool allow_repeats);
     generation_machine::answer ask_registry_rules(const veltora::form_model& form,
                                                   const std::optional<veltora::batch_job>& job);
     generation_machine::answer ask_directory(batch_request& batch);
     generation_machine::answer check_counter(const batch_request& batch);
     generation_machine::answer check_directory_in_the_way(const batch_request& batch);
     generation_machine::answer ask_replacement(batch_request& batch);
+
+    // The journal: the question before writing, the worker's steps around the
+    // writer, and what the window says when it refused or failed.
+    struct journal_run;
+    std::shared_ptr<journal_run> journaling; // the batch last handed to the worker
+    std::optional<batch_request> journaled_request;
+    generation_machine::answer open_journal(batch_request& batch);
+    bool ask_to_write_without_journal(const QString& why);
+    generation_machine::worker_steps journal_steps(const batch_request& batch, bool allow_repeats);
+    void batch_stopped_by_journal();
+    bool confirm_repeats(const QString& text);
+    QString journal_gap() const;
+    void report_journal_gap();
+    void make_journal_controls();
+    void show_next_sticker();
+    void change_journal_location();
+    QString next_sticker; // the sticker "Следующая" types; empty: none known
+    // The roll is read on a thread of its own: in a shared journal the query may
+    // take a while, and the window never waits for it.
+    std::unique_ptr<QThread> sticker_reader;
+    bool sticker_read_again = false;
     std::shared_ptr<const veltora::number_list> number_list_in_use;
     void make_number_list_controls();
     void show_number_source();

@@ -81,6 +81,8 @@ void main_window::show_sticker_numbers(const veltora::form_model& form,
     ui.checkBox_sticker_run->setEnabled(form.fit && !from_list);
     if (form.fit)
         ui.lineEdit_12->setEnabled(!from_list);
+    // "Следующая" types into the sticker field, only while it takes a number.
+    ui.pushButton_next_sticker->setEnabled(form.fit && !from_list);
     ui.lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
                                                  : QString());
     const veltora::field_state* const run = verdict.find(veltora::form_field::stickerNum);

@@ -36,4 +36,8 @@ void main_window::show_batch_report() {
         return;
     report_pending = false;
     report->show_batch(*written_batch, written_directory, generation.removed_files());
+    show_next_sticker();
+    // Told after the machine has shown Done, not from inside its change.
+    if (!journal_gap().isEmpty())
+        QMetaObject::invokeMethod(this, &main_window::report_journal_gap, Qt::QueuedConnection);
 }

@@ -243,7 +243,7 @@ void test_form_templates::menuEntries() {
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
     QCOMPARE(entries,
              QStringList({"Инструкция", "О программе", "Открыть шаблон…", "Последние шаблоны",
-                          "Сохранить шаблон…", "Журнал…", "---", "Выход"}));
+                          "Сохранить шаблон…", "Журнал…", "Журнал: расположение…", "---", "Выход"}));
     QCOMPARE(widget_named<QAction>(*window, "action_open_template")->shortcut(),
              QKeySequence(QKeySequence::Open));
     QCOMPARE(widget_named<QAction>(*window, "action_save_template")->shortcut(),

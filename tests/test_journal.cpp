@@ -153,6 +153,10 @@ private slots:
     void locked_sqlite_file_refused();
     void read_only_sqlite_file_refused();
     void two_journals_open_in_one_process();
+    void highest_sticker_of_the_workstation_data();
+    void highest_sticker_of_the_workstation();
+    void next_sticker_on_the_roll_data();
+    void next_sticker_on_the_roll();
 };
 
 // Rows: the two backends. A PostgreSQL row skips only when the server's
@@ -736,6 +740,83 @@ void test_journal::two_journals_open_in_one_process() {
     QVERIFY(
         second->check_repeats(batch_of(QStringLiteral("И"), {QStringLiteral("1")})).repeats.total ==
         1);
+}
+
+void test_journal::highest_sticker_of_the_workstation_data() {
+    BACKEND_ROWS();
+}
+
+// The roll goes on from this workstation's highest sticker still held: another
+// workstation's stickers, a list's sticker that is no number, and a batch marked
+// not uploaded do not count.
+void test_journal::highest_sticker_of_the_workstation() {
+    FRESH_LOCATION(location);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    QCOMPARE(journal->highest_sticker(QString()).sticker, QString());
+    QCOMPARE(journal->highest_sticker(QString()).failure, QString());
+
+    const auto open = [&](batch_description batch, const QString& workstation) {
+        batch.workstation = workstation;
+        const auto opened = journal->open_batch(batch);
+        if (opened.batch == 0)
+            qWarning() << opened.failure;
+        return opened.batch;
+    };
+    // Here: a run, then a batch of one sticker above it.
+    QVERIFY(open(batch_of(QStringLiteral("Иванова"), numbered(QStringLiteral("H-"), 1, 3),
+                          numbered(QStringLiteral("0000000"), 5, 7, 4)),
+                 QString()) != 0);
+    batch_description single = batch_of(QStringLiteral("Иванова"), {QStringLiteral("H-9")});
+    single.single_sticker = QStringLiteral("20000000123");
+    const qint64 single_batch = open(single, QString());
+    QVERIFY(single_batch != 0);
+    // Here too: a list whose sticker column holds a text of 11 letters, above any digit.
+    batch_description listed = batch_of(QStringLiteral("Иванова"), {QStringLiteral("H-10")},
+                                        {QStringLiteral("ABCDEFGHIJK")});
+    listed.stickers = sticker_mode::from_list;
+    QVERIFY(open(listed, QString()) != 0);
+    // Elsewhere: higher.
+    QVERIFY(open(batch_of(QStringLiteral("Петров"), {QStringLiteral("E-1")},
+                          {QStringLiteral("99999999990")}),
+                 QStringLiteral("lab-2")) != 0);
+
+    QCOMPARE(journal->highest_sticker(QString()).sticker, QStringLiteral("20000000123"));
+    QCOMPARE(journal->highest_sticker(QStringLiteral("lab-2")).sticker,
+             QStringLiteral("99999999990"));
+    QCOMPARE(journal->highest_sticker(QStringLiteral("lab-3")).sticker, QString());
+
+    QCOMPARE(journal->mark_not_uploaded(single_batch, QStringLiteral("не выгружена"),
+                                        QStringLiteral("Иванова")),
+             QString());
+    QCOMPARE(journal->highest_sticker(QString()).sticker, QStringLiteral("00000000007"));
+}
+
+void test_journal::next_sticker_on_the_roll_data() {
+    QTest::addColumn<QString>("highest");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("one more") << "20000000123"
+                              << "20000000124";
+    QTest::newRow("carried into the next digit, zeros kept") << "00000000009"
+                                                             << "00000000010";
+    QTest::newRow("up to the last sticker") << "99999999998"
+                                            << "99999999999";
+    QTest::newRow("none after the last") << "99999999999"
+                                         << "";
+    QTest::newRow("none after a short number") << "123"
+                                               << "";
+    QTest::newRow("none after a letter") << "2000000012a"
+                                         << "";
+    QTest::newRow("none after a sign") << "+2000000012"
+                                       << "";
+    QTest::newRow("none after nothing") << ""
+                                        << "";
+}
+
+void test_journal::next_sticker_on_the_roll() {
+    QFETCH(QString, highest);
+    QFETCH(QString, next);
+    QCOMPARE(next_sticker(highest), next);
 }
 
 QTEST_GUILESS_MAIN(test_journal)

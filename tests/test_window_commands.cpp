@@ -411,7 +411,16 @@ void test_window_commands::closeDuringBatchEndsAfterItsLastFile() {
     QCOMPARE(boxes.seen[0].text, QStringLiteral("Закрыть приложение?"));
     QCOMPARE(boxes.seen[1].title, QStringLiteral("Информация"));
     QCOMPARE(boxes.seen[2].text, QStringLiteral("Закрыть приложение?"));
-    QCOMPARE(held_at_answer, held_at_open);
+    // The file being written when the box opened is finished and shown: it moves
+    // the bar by one step at most (3000 files, 30 to a step); a batch that went
+    // on writing for 150 ms would move it by several.
+    QCOMPARE(held_at_answer.size(), held_at_open.size());
+    for (int box = 0; box < held_at_open.size(); ++box)
+        QVERIFY2(held_at_answer.at(box) - held_at_open.at(box) <= 1,
+                 qPrintable(QStringLiteral("box %1: the bar went from %2 to %3")
+                                .arg(box)
+                                .arg(held_at_open.at(box))
+                                .arg(held_at_answer.at(box))));
     QVERIFY2(progress_at_confirm >= 50 && progress_at_confirm < 100,
              qPrintable(QString::number(progress_at_confirm)));
     QVERIFY(hidden_while_writing > 0);

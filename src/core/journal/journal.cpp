@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace veltora {
 
 namespace {
@@ -998,6 +1000,48 @@ journal::batch_ends journal::ends_of(qint64 batch) {
     if (folder.next())
         ends.folder = folder.value(0).toString();
     return ends;
+}
+
+namespace {
+
+bool eleven_digits(const QString& sticker) {
+    return sticker.size() == 11 && std::all_of(sticker.cbegin(), sticker.cend(), [](QChar c) {
+               return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+           });
+}
+
+} // namespace
+
+journal::sticker_result journal::highest_sticker(const QString& workstation) {
+    sticker_result result;
+    const QString station = workstation.isEmpty() ? writing_process::current().host : workstation;
+    // Stickers of 11 characters in descending order: among digits that is the
+    // numeric order, and the first all-digit one is the highest.
+    QSqlQuery query(session->database());
+    if (!session->run(query,
+                      QStringLiteral("SELECT c.sticker_number FROM sticker_claims c JOIN "
+                                     "batches b ON b.id = c.batch_id WHERE b.workstation = ? "
+                                     "AND length(c.sticker_number) = 11 "
+                                     "ORDER BY c.sticker_number DESC"),
+                      {text(station)}, result.failure, QStringLiteral("поиск последней наклейки")))
+        return result;
+    while (query.next()) {
+        const QString sticker = query.value(0).toString();
+        if (eleven_digits(sticker)) {
+            result.sticker = sticker;
+            break;
+        }
+    }
+    return result;
+}
+
+QString next_sticker(const QString& highest) {
+    if (!eleven_digits(highest))
+        return {};
+    const qint64 value = highest.toLongLong();
+    if (value >= 99999999999LL)
+        return {};
+    return QStringLiteral("%1").arg(value + 1, 11, 10, QLatin1Char('0'));
 }
 
 } // namespace veltora

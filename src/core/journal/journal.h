@@ -202,6 +202,14 @@ public:
 
     const journal_location& location() const { return where; }
 
+    struct sticker_result {
+        QString sticker; // empty when the workstation holds none
+        QString failure;
+    };
+    // The highest 11-digit sticker that batches of `workstation` (empty: this
+    // host) hold: written or being written, and not marked not uploaded.
+    sticker_result highest_sticker(const QString& workstation);
+
     class connection; // the backend's session (journal.cpp)
 
     // One batch as list_batches gives it; no batch and no failure when there is
@@ -231,5 +239,9 @@ private:
     settings how;
     std::unique_ptr<connection> session;
 };
+
+// The sticker that follows `highest` on the roll; empty when `highest` is not
+// 11 digits or is the last one, 99999999999.
+QString next_sticker(const QString& highest);
 
 } // namespace veltora
