@@ -1,5 +1,6 @@
 #include "number_list.h"
 #include "number_table.h"
+#include "text_rules.h"
 #include "workbook_fixture.h"
 
 #include <QTextCodec>
@@ -84,6 +85,8 @@ private slots:
     void lost_leading_zeros();
     void too_many_numbers();
     void entries_encoded_once();
+    void columns_encoded_data();
+    void columns_encoded();
     void numbers_judged_as_written_data();
     void numbers_judged_as_written();
     void doubtful_excel_cells_data();
@@ -261,6 +264,20 @@ void test_number_list::compact_rows_data() {
     QTest::newRow("a cell's end matters") << rows_list{{"ab", "c"}} << rows_list{{"a", "bc"}};
     QTest::newRow("a row's end matters")
         << rows_list{{"a"}, {"b", "c"}} << rows_list{{"a", "b"}, {"c"}};
+    // Cells are held as UTF-8, which has no lone surrogate: each must still come
+    // back as it was, and unlike any other, for the list to refuse it by its code.
+    const QString high = QString(QChar(0xD800));
+    const QString low = QString(QChar(0xDFFF));
+    QTest::newRow("lone halves of a surrogate pair are kept apart")
+        << rows_list{{high, low}, {low + high}, {"A" + high + "1"}}
+        << rows_list{{high + low}, {high + low}, {"A" + low + "1"}};
+    QTest::newRow("one to four bytes, a byte-order mark, U+FFFF, NUL")
+        << rows_list{{QString::fromUtf8("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"),
+                      QString::fromUtf8("\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"),
+                      QChar(0xFEFF) + QStringLiteral("Ж") + QChar(0)}}
+        << rows_list{{QString::fromUtf8("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBE"),
+                      QString::fromUtf8("\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"),
+                      QChar(0xFEFF) + QStringLiteral("Ж")}};
 }
 
 void test_number_list::compact_rows() {
@@ -290,15 +307,16 @@ void test_number_list::compact_rows() {
 }
 
 void test_number_list::text_columns() {
-    const QStringList texts{QStringLiteral("ЗВ-1"), QString(), QStringLiteral("0007")};
+    const QStringList texts{QStringLiteral("ЗВ-1"), QString(), QStringLiteral("0007"),
+                            QString(QChar(0xDC00)) + QChar(0xD83D)};
     const text_column column(texts);
-    QCOMPARE(column.size(), 3);
+    QCOMPARE(column.size(), 4);
     QCOMPARE(column.toStringList(), texts);
     QCOMPARE(column.first(), texts.first());
     QCOMPARE(column.at(1), QString());
     QCOMPARE(column.last(), texts.last());
     QVERIFY(column == text_column(texts));
-    QVERIFY(column != text_column(QStringList{QStringLiteral("ЗВ-1"), QStringLiteral("0007")}));
+    QVERIFY(column != text_column(texts.mid(0, 3)));
     QVERIFY(text_column(QStringList{QStringLiteral("ab"), QString()}) !=
             text_column(QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     QVERIFY(text_column().isEmpty());
@@ -457,6 +475,33 @@ void test_number_list::entries_encoded_once() {
     QCOMPARE(list.summary(), QStringLiteral("Из списка: 3 номера (a&<b> … ю)"));
 }
 
+// A column whose entries need no escaping is written from its own bytes; one
+// entry that does, wherever it stands, makes the whole column escaped.
+void test_number_list::columns_encoded_data() {
+    QTest::addColumn<QStringList>("texts");
+    const QString line_break = QStringLiteral("А\r\nБ");
+    QTest::newRow("nothing to escape") << QStringList{"ЗВ-1", "", "Ж 2", "1"};
+    QTest::newRow("escaped first") << QStringList{"a&b", "ЗВ-1", "2"};
+    QTest::newRow("escaped only last") << QStringList{"ЗВ-1", "2", "a<"};
+    QTest::newRow("written as long as held, but otherwise")
+        << QStringList{"ЗВ-1", QStringLiteral("\n\x01")};
+    QTest::newRow("a line break, a dropped control in the middle")
+        << QStringList{"1", line_break, "2\x01", "3"};
+    QTest::newRow("a lone surrogate is dropped")
+        << QStringList{"1", QStringLiteral("2") + QChar(0xD800)};
+    QTest::newRow("a pair of surrogates is kept")
+        << QStringList{"1", QString::fromUtf8("\xF0\x9F\x98\x80")};
+}
+
+void test_number_list::columns_encoded() {
+    QFETCH(QStringList, texts);
+    const encoded_texts encoded{text_column(texts)};
+    QCOMPARE(encoded.size(), texts.size());
+    for (int index = 0; index < texts.size(); ++index)
+        QCOMPARE(QByteArray(encoded.data(index), int(encoded.length(index))),
+                 file_bytes(xml_escaped(texts.at(index))));
+}
+
 // The file gets the number as the writer encodes it, which drops what XML cannot
 // hold: a number is refused rather than written otherwise than it was read.
 void test_number_list::numbers_judged_as_written_data() {
@@ -486,6 +531,17 @@ void test_number_list::numbers_judged_as_written_data() {
         << QByteArray("\"А\tБ\",12345678901\n\"В\r\nГ\",12345678902\n") << "list.csv" << true
         << QStringList{"Строка 1: в номере «А\\u0009Б» управляющий знак U+0009" + hidden,
                        "Строка 2: в номере «В\\u000d\\u000aГ» управляющий знак U+000D" + hidden};
+    QTest::newRow("half a surrogate pair in a UTF-16 file")
+        << QByteArray("\xFF\xFE"
+                      "A\0"
+                      "\x00\xD8"
+                      "1\0"
+                      "\n\0",
+                      10)
+        << "list.txt" << false
+        << QStringList{"Строка 1: в номере «A\\ud8001» половина суррогатной пары U+D800, "
+                       "которую нельзя записать в XML" +
+                       hidden};
     QTest::newRow("two files joined: a byte-order mark hides a duplicate")
         << QByteArray("\xEF\xBB\xBFА-1\n\xEF\xBB\xBFА-1\n") << "list.txt" << false
         << QStringList{"Строка 2: в номере «\\ufeffА-1» невидимый знак U+FEFF" + hidden};
