@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -40,6 +41,8 @@ std::optional<char32_t> hidden_character(QStringView text) {
     const int size = int(text.size());
     for (int index = 0; index < size; ++index) {
         const QChar unit = text.at(index);
+        if (unit.unicode() >= 0x20 && unit.unicode() < 0x7F)
+            continue; // printable ASCII, most of any number
         if (unit.isHighSurrogate() && index + 1 < size && text.at(index + 1).isLowSurrogate()) {
             const char32_t code = QChar::surrogateToUcs4(unit, text.at(index + 1));
             if (QChar::category(code) == QChar::Other_Format)
@@ -99,18 +102,43 @@ QStringList text_column::toStringList() const {
     return texts;
 }
 
+namespace {
+
+// Whether stored bytes are surely written as they stand: printable ASCII other
+// than & < >, and characters of two bytes (U+0080 to U+07FF), which the writer
+// never changes. Anything else is left to the writer's own rule to tell.
+bool surely_written_as_stored(const char* bytes, int size) {
+    static const std::array<bool, 256> plain = [] {
+        std::array<bool, 256> table{};
+        for (int byte = 0x20; byte < 0x7F; ++byte)
+            table[std::size_t(byte)] = byte != '&' && byte != '<' && byte != '>';
+        for (int byte = 0x80; byte <= 0xDF; ++byte)
+            table[std::size_t(byte)] = true;
+        return table;
+    }();
+    for (int index = 0; index < size; ++index) {
+        if (!plain[static_cast<unsigned char>(bytes[index])])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 encoded_texts::encoded_texts(const text_column& texts) {
     QString text;
     QByteArray written;
     const auto as_stored = [&](int index) {
+        const char* const stored = texts.chars.constData() + texts.start(index);
+        if (surely_written_as_stored(stored, texts.length(index)))
+            return true;
         texts.read(index, text);
         const qsizetype size = written_size(text);
         if (size != texts.length(index))
             return false;
         written.resize(int(size));
         write_element_bytes(text, written.data());
-        return std::memcmp(written.constData(), texts.chars.constData() + texts.start(index),
-                           std::size_t(size)) == 0;
+        return std::memcmp(written.constData(), stored, std::size_t(size)) == 0;
     };
     int index = 0;
     while (index < texts.size() && as_stored(index))
@@ -278,34 +306,30 @@ number_list make_number_list(const number_table& table, const list_columns& colu
             out.resize(0);
     };
 
-    int last_number_row = first_row - 1;
+    // Sized once from the cells' bytes, a bound of what the trimmed texts take.
+    const int table_rows_count = int(table.rows.size());
     int number_bytes = 0;
     int sticker_bytes = 0;
-    for (int row = first_row; row < int(table.rows.size()); ++row) {
+    for (int row = first_row; row < table_rows_count; ++row) {
         const auto bytes = [&](int column) {
             return column < table.rows.cell_count(std::size_t(row))
                        ? table.rows.cell_bytes(std::size_t(row), column)
                        : 0;
         };
-        if (bytes(columns.numbers) == 0)
-            continue;
-        read(row, columns.numbers, number_cell);
-        if (!is_blank(number_cell))
-            last_number_row = row;
         number_bytes += bytes(columns.numbers);
         if (with_stickers)
             sticker_bytes += bytes(columns.stickers);
     }
-
-    list.numbers.reserve(last_number_row - first_row + 1);
+    const int most_entries = std::max(0, table_rows_count - first_row);
+    list.numbers.reserve(most_entries);
     list.numbers.reserve_text(number_bytes);
     if (with_stickers) {
-        list.stickers.reserve(last_number_row - first_row + 1);
+        list.stickers.reserve(most_entries);
         list.stickers.reserve_text(sticker_bytes);
     }
-    list.rows.reserve(std::size_t(std::max(0, last_number_row - first_row + 1)));
+    list.rows.reserve(std::size_t(most_entries));
     std::vector<int> numeric_entries; // indices into the list
-    for (int row = first_row; row <= last_number_row; ++row) {
+    for (int row = first_row; row < table_rows_count; ++row) {
         const int file_row = row + 1;
         read(row, columns.numbers, number_cell);
         const QStringView number = QStringView(number_cell).trimmed();
@@ -331,7 +355,12 @@ number_list make_number_list(const number_table& table, const list_columns& colu
             else if (!is_sticker_number(sticker))
                 list.problems.push_back(
                     {list_problem_kind::bad_sticker, file_row, sticker.toString(), 0, 0});
-            list.stickers.append(sticker);
+            if (sticker.size() == sticker_cell.size() && sticker.size() > 0)
+                list.stickers.append_stored(
+                    table.rows.cell_data(std::size_t(row), columns.stickers),
+                    table.rows.cell_bytes(std::size_t(row), columns.stickers));
+            else
+                list.stickers.append(sticker);
         }
         if (const numeric_cell* const cell = numeric.value(key(row, columns.numbers))) {
             numeric_entries.push_back(list.size());
@@ -344,9 +373,19 @@ number_list make_number_list(const number_table& table, const list_columns& colu
         } else if (number.startsWith(u'0')) {
             zero_filled = std::max(zero_filled, int(number.size()));
         }
-        list.numbers.append(number);
+        // A cell with nothing to trim, the usual one, is copied as the table holds it.
+        if (number.size() == number_cell.size())
+            list.numbers.append_stored(table.rows.cell_data(std::size_t(row), columns.numbers),
+                                       table.rows.cell_bytes(std::size_t(row), columns.numbers));
+        else
+            list.numbers.append(number);
         list.rows.push_back(file_row);
     }
+    // Blank rows after the last number are the end of the file, not gaps.
+    const int last_number_row = list.rows.empty() ? 0 : list.rows.back();
+    while (!list.problems.empty() && list.problems.back().kind == list_problem_kind::blank_row &&
+           list.problems.back().row > last_number_row)
+        list.problems.pop_back();
     if (table.first_cut_row >= 0)
         list.problems.push_back(
             {list_problem_kind::columns_cut, table.first_cut_row + 1, QString(), 0, 0});

@@ -47,6 +47,11 @@ public:
         append_stored_text(chars, text);
         ends.append(chars.size());
     }
+    // Stored bytes as a table holds them (number_table.h), copied as they stand.
+    void append_stored(const char* bytes, int size) {
+        chars.append(bytes, size);
+        ends.append(chars.size());
+    }
     QString at(int index) const {
         return stored_text(chars.constData() + start(index), length(index));
     }

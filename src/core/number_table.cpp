@@ -90,6 +90,13 @@ utf8_verdict judge_utf8(const char* data, int size) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(data);
     utf8_verdict verdict;
     for (int at = 0; at < size;) {
+        // Eight ASCII bytes at a time: the digits and delimiters most of a list is.
+        quint64 word = 0;
+        if (at + 8 <= size &&
+            (std::memcpy(&word, bytes + at, 8), (word & 0x8080808080808080u) == 0)) {
+            at += 8;
+            continue;
+        }
         if (bytes[at] < 0x80) {
             ++at;
             continue;
@@ -273,10 +280,12 @@ number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
     table.rows.reserve_text(source.stored_bound());
     row_builder rows(table);
     const int size = source.size();
-    const char16_t separator = delimiter ? delimiter->unicode() : u'\0';
+    const char16_t separator = delimiter ? delimiter->unicode() : u'\n';
+    // Every unit above both ends of a field is part of it: one comparison for most.
+    const char16_t last_stop = std::max(separator, u'\r');
     const auto ends_field = [&](int index) {
         const char16_t unit = source.unit(index);
-        return is_line_break(unit) || (delimiter && unit == separator);
+        return unit <= last_stop && (is_line_break(unit) || unit == separator);
     };
     const auto fail = [&table](const QString& reason) {
         table.rows.clear();
@@ -493,7 +502,8 @@ void append_stored_text(QByteArray& to, QStringView text) {
     for (const QChar unit : text)
         bytes += unit.unicode() < 0x80 ? 1 : unit.unicode() < 0x800 ? 2 : 3;
     int at = to.size();
-    to.resize(at + bytes);
+    const int end = at + bytes;
+    to.resize(end);
     char* const out = to.data();
     for (int index = 0; index < size; ++index) {
         const char16_t unit = text.at(index).unicode();
@@ -516,7 +526,8 @@ void append_stored_text(QByteArray& to, QStringView text) {
             out[at++] = char(0x80 | (unit & 0x3F));
         }
     }
-    to.resize(at);
+    if (at != end)
+        to.resize(at);
 }
 
 void read_stored_text(const char* bytes, int size, QString& to) {
@@ -526,6 +537,13 @@ void read_stored_text(const char* bytes, int size, QString& to) {
     const auto follow = [&](int at) { return at < size ? char32_t(in[at] & 0x3F) : 0; };
     int units = 0;
     for (int at = 0; at < size;) {
+        quint64 word = 0;
+        if (at + 8 <= size && (std::memcpy(&word, in + at, 8), (word & 0x8080808080808080u) == 0)) {
+            for (int next = 0; next < 8; ++next)
+                out[units++] = QChar(char16_t(in[at + next]));
+            at += 8;
+            continue;
+        }
         const unsigned char lead = in[at];
         if (lead < 0x80) {
             out[units++] = QChar(lead);
@@ -545,7 +563,8 @@ void read_stored_text(const char* bytes, int size, QString& to) {
             at += 4;
         }
     }
-    to.resize(units);
+    if (units != size)
+        to.resize(units);
 }
 
 QString stored_text(const char* bytes, int size) {

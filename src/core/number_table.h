@@ -101,8 +101,11 @@ public:
     // The cell's text into `out`, reusing its storage: half a million cells are
     // read without an allocation each.
     void read_cell(std::size_t row, int column, QString& out) const;
-    // The stored bytes of a cell, an upper bound of what a text taken from it needs.
+    // The stored bytes of a cell (number_list.h copies them as they stand).
     int cell_bytes(std::size_t row, int column) const;
+    const char* cell_data(std::size_t row, int column) const {
+        return text.constData() + cell_start(row_starts[row] + column);
+    }
 
     // A row built in place by a reader: the pieces of a cell's text, the cell's
     // end, the row's end. Raw bytes must be stored text (valid UTF-8 is).
