@@ -84,6 +84,7 @@ private slots:
     void lost_leading_zeros_data();
     void lost_leading_zeros();
     void too_many_numbers();
+    void many_repeats();
     void entries_encoded_once();
     void columns_encoded_data();
     void columns_encoded();
@@ -455,6 +456,29 @@ void test_number_list::too_many_numbers() {
     QVERIFY(!list.usable());
     table.rows.pop_back();
     QVERIFY(make_number_list(table, list_columns{}).usable());
+}
+
+// Thousands of entries, so that entries meet on the hashes' places: each repeat
+// is named with the first row of its number, and nothing else is a repeat.
+void test_number_list::many_repeats() {
+    rows_list rows;
+    QStringList expected;
+    QHash<QString, int> first_row;
+    for (int row = 1; row <= 3000; ++row) {
+        // Rows past 1000 repeat earlier ones in a scattered order; every seventh is new.
+        const int value = row <= 1000 || row % 7 == 0 ? row : (row * 389) % 1000 + 1;
+        const QString number = QStringLiteral("ЗВ-%1").arg(value);
+        rows.append({number});
+        if (first_row.contains(number))
+            expected.append(QStringLiteral("Строка %1: номер «%2» повторяет строку %3")
+                                .arg(row)
+                                .arg(number)
+                                .arg(first_row.value(number)));
+        else
+            first_row.insert(number, row);
+    }
+    const number_list list = make_number_list(table_of(rows), list_columns{});
+    QCOMPARE(problem_lines(list), expected);
 }
 
 // The writer copies these bytes per record; they are the escaped text with CR LF.

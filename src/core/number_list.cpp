@@ -399,35 +399,28 @@ number_list make_number_list(const number_table& table, const list_columns& colu
                                      shown > number.size() ? shown : 0});
     }
     list.encoded_numbers = std::make_shared<const encoded_texts>(list.numbers);
-    // Repeats as written ("A\x001" and "A1" are both A1), found by sorting each
-    // entry's hash with its place in one 64-bit key: a hash table of half a
-    // million numbers costs more memory than the list itself. Entries of one
-    // hash are compared byte by byte, each with the first earlier one it equals.
+    // Repeats as written ("A\x001" and "A1" are both A1), each with the first
+    // entry it equals, found through a table of entry places addressed by the
+    // entries' hashes: four bytes a slot, at most half of them taken, where a hash
+    // table of strings would cost more memory than the list itself.
     const encoded_texts& encoded = *list.encoded_numbers;
-    std::vector<quint64> by_hash(std::size_t(list.size()));
-    for (int index = 0; index < list.size(); ++index)
-        by_hash[std::size_t(index)] = quint64(quint32(encoded.hash(index))) << 32 | quint32(index);
-    std::sort(by_hash.begin(), by_hash.end());
-    const auto hash_of = [&by_hash](std::size_t at) { return by_hash[at] >> 32; };
-    const auto entry_of = [&by_hash](std::size_t at) { return int(by_hash[at] & 0xFFFFFFFFu); };
-    for (std::size_t run = 0, end = 0; run < by_hash.size(); run = end) {
-        end = run + 1;
-        while (end < by_hash.size() && hash_of(end) == hash_of(run))
-            ++end;
-        for (std::size_t later = run + 1; later < end; ++later) {
-            const int entry = entry_of(later);
-            for (std::size_t earlier = run; earlier < later; ++earlier) {
-                const int first = entry_of(earlier);
-                if (!encoded.same(first, entry))
-                    continue;
-                list.problems.push_back({list_problem_kind::duplicate,
-                                         list.rows[std::size_t(entry)], list.numbers.at(entry),
-                                         list.rows[std::size_t(first)], 0});
-                break;
-            }
+    std::size_t slots = 2;
+    while (slots < 2 * std::size_t(list.size()))
+        slots *= 2;
+    std::vector<int> first_of(slots, -1);
+    for (int entry = 0; entry < list.size(); ++entry) {
+        std::size_t slot = encoded.hash(entry) & (slots - 1);
+        while (first_of[slot] >= 0 && !encoded.same(first_of[slot], entry))
+            slot = (slot + 1) & (slots - 1);
+        if (first_of[slot] < 0) {
+            first_of[slot] = entry;
+            continue;
         }
+        const int first = first_of[slot];
+        list.problems.push_back({list_problem_kind::duplicate, list.rows[std::size_t(entry)],
+                                 list.numbers.at(entry), list.rows[std::size_t(first)], 0});
     }
-    std::vector<quint64>().swap(by_hash);
+    std::vector<int>().swap(first_of);
     std::stable_sort(list.problems.begin(), list.problems.end(),
                      [](const list_problem& a, const list_problem& b) {
                          return a.row < b.row || (a.row == b.row && a.kind < b.kind);
