@@ -165,6 +165,9 @@ void test_number_list::text_tables_data() {
     QTest::newRow("a quote never closed")
         << QByteArray("1;2\n\"3;4\n5;6\n") << "list.csv" << rows_list{}
         << "Строка 2: кавычка не закрыта до конца файла";
+    QTest::newRow("doubled quotes first, text after a closing quote")
+        << QByteArray("\"\"\"1\"\"\";\"2\"3;4\n\"\"\"\";\"\"\n") << "list.csv"
+        << rows_list{{"\"1\"", "23", "4"}, {"\"", ""}} << "";
 }
 
 void test_number_list::text_tables() {
@@ -177,6 +180,16 @@ void test_number_list::text_tables() {
     QCOMPARE(table.failure.value_or(QString()), failure);
     QCOMPARE(rows_of(table), rows);
     QVERIFY(table.numeric_cells.empty());
+
+    // Read from a file, the table is written over the bytes read: the same table.
+    QTemporaryDir directory;
+    const QString path = directory.filePath(file_name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    const number_table from_file = read_table_file(path);
+    QCOMPARE(from_file.failure.value_or(QString()), failure);
+    QVERIFY(from_file.rows == table.rows);
 }
 
 void test_number_list::workbooks_data() {

@@ -40,7 +40,7 @@ public:
     int size() const { return int(view.size()); }
     char16_t unit(int index) const { return view.at(index).unicode(); }
     void copy(int start, int end, table_rows& to) { to.add_to_cell(view.mid(start, end - start)); }
-    int stored_bound() const { return 0; }
+    void prepare(table_rows&) {}
     std::optional<QString> broken;
 
 private:
@@ -135,14 +135,24 @@ const std::array<char16_t, 256>& windows_1251_units() {
 
 class byte_source final {
 public:
-    byte_source(const char* data, int size, byte_encoding encoding)
-        : data(data)
+    // `owner` holds the bytes from `data` on; when nothing else shares them, the
+    // table is written over them (UTF-8 only: a decoded field may grow).
+    byte_source(QByteArray& owner, const char* data, int size, byte_encoding encoding)
+        : owner(owner)
+        , data(data)
         , length(size)
         , encoding(encoding) {}
     int size() const { return length; }
     char16_t unit(int index) const { return char16_t(static_cast<unsigned char>(data[index])); }
-    // The most bytes the table's text can take: UTF-8 is copied, never grown.
-    int stored_bound() const { return encoding == byte_encoding::windows_1251 ? 0 : length; }
+    // Before the table's first cell: its text over these bytes, or room for it.
+    void prepare(table_rows& to) {
+        if (encoding == byte_encoding::windows_1251)
+            return;
+        if (owner.isDetached())
+            to.write_over(std::move(owner));
+        else
+            to.reserve_text(length); // UTF-8 is copied, never grown
+    }
 
     // Valid UTF-8 is stored as it stands; a leading byte-order mark of a field
     // stays a character of it (two files joined), to be seen and judged.
@@ -176,6 +186,7 @@ public:
     std::optional<QString> broken;
 
 private:
+    QByteArray& owner;
     const char* data;
     int length;
     byte_encoding encoding;
@@ -277,7 +288,7 @@ private:
 template <typename Source>
 number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
     number_table table;
-    table.rows.reserve_text(source.stored_bound());
+    source.prepare(table.rows);
     row_builder rows(table);
     const int size = source.size();
     const char16_t separator = delimiter ? delimiter->unicode() : u'\n';
@@ -354,12 +365,13 @@ number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
     }
     if (row_started)
         rows.end_row();
+    table.rows.end_writing_over();
     return table;
 }
 
 template <typename Source> number_table parse_plain(Source& source) {
     number_table table;
-    table.rows.reserve_text(source.stored_bound());
+    source.prepare(table.rows);
     row_builder rows(table);
     int start = 0;
     const int size = source.size();
@@ -381,6 +393,7 @@ template <typename Source> number_table parse_plain(Source& source) {
             return table;
         start = end < size ? after_line_break(source, end) : end;
     }
+    table.rows.end_writing_over();
     return table;
 }
 
@@ -457,7 +470,8 @@ std::optional<QString> unmarked_wide_encoding(const QByteArray& bytes) {
     return std::nullopt;
 }
 
-number_table read_text_table(const QByteArray& bytes, table_format format) {
+// Bytes that nothing else shares become the table's text (table_rows::write_over).
+number_table read_text_table(QByteArray bytes, table_format format) {
     const auto starts = [&bytes](const char* prefix, int size) {
         return bytes.startsWith(QByteArray::fromRawData(prefix, size));
     };
@@ -488,7 +502,7 @@ number_table read_text_table(const QByteArray& bytes, table_format format) {
     const byte_encoding encoding = verdict.valid       ? byte_encoding::utf8
                                    : verdict.multibyte ? byte_encoding::utf8_checked
                                                        : byte_encoding::windows_1251;
-    byte_source source(data, size, encoding);
+    byte_source source(bytes, data, size, encoding);
     return parse_text(source, format);
 }
 
@@ -573,7 +587,28 @@ QString stored_text(const char* bytes, int size) {
     return text;
 }
 
+void table_rows::add_to_cell(QStringView piece) {
+    Q_ASSERT(!place); // a decoded piece may be longer than the bytes it came from
+    append_stored_text(text, piece);
+}
+
+void table_rows::write_over(QByteArray&& bytes) {
+    text = std::move(bytes);
+    place = text.data();
+    placed = 0;
+}
+
+void table_rows::end_writing_over() {
+    if (!place)
+        return;
+    place = nullptr;
+    text.resize(placed);
+    text.squeeze();
+}
+
 void table_rows::clear() {
+    place = nullptr;
+    placed = 0;
     text.clear();
     cell_ends.clear();
     row_starts.assign(1, 0);
@@ -746,7 +781,10 @@ number_table read_table_file(const QString& path) {
     QByteArray bytes;
     if (const auto problem = read_regular_file(path, bytes))
         return refused(QStringLiteral("Файл %1: %2").arg(QFileInfo(path).fileName(), *problem));
-    return read_table(bytes, format_of(path, bytes));
+    const table_format format = format_of(path, bytes);
+    if (format == table_format::workbook)
+        return read_workbook(bytes);
+    return read_text_table(std::move(bytes), format);
 }
 
 number_table read_pasted(const QString& text) {

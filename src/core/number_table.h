@@ -21,6 +21,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -109,10 +110,23 @@ public:
 
     // A row built in place by a reader: the pieces of a cell's text, the cell's
     // end, the row's end. Raw bytes must be stored text (valid UTF-8 is).
-    void add_to_cell(QStringView piece) { append_stored_text(text, piece); }
-    void add_to_cell(const char* bytes, int size) { text.append(bytes, size); }
-    void end_cell() { cell_ends.push_back(text.size()); }
+    void add_to_cell(QStringView piece);
+    void add_to_cell(const char* bytes, int size) {
+        if (place) {
+            std::memmove(place + placed, bytes, std::size_t(size));
+            placed += size;
+        } else {
+            text.append(bytes, size);
+        }
+    }
+    void end_cell() { cell_ends.push_back(place ? placed : text.size()); }
     void end_row() { row_starts.push_back(int(cell_ends.size())); }
+    // Cells written over the very bytes they are read from, raw pieces only: a
+    // reader of UTF-8 moves each cell's bytes towards the front, never past a byte
+    // it has yet to read, so that a file's bytes become the table's text without
+    // a copy. Ends with end_writing_over (or clear).
+    void write_over(QByteArray&& bytes);
+    void end_writing_over();
 
     const_iterator begin() const { return const_iterator(*this, 0); }
     const_iterator end() const { return const_iterator(*this, size()); }
@@ -123,6 +137,8 @@ private:
     int cell_start(int index) const { return index == 0 ? 0 : cell_ends[std::size_t(index) - 1]; }
 
     QByteArray text;
+    char* place = nullptr;          // the text's bytes while they are written over
+    int placed = 0;                 // how many of them are written
     std::vector<int> cell_ends{};   // offset in text past each cell
     std::vector<int> row_starts{0}; // index in cell_ends of each row's first cell, and the end
 };
