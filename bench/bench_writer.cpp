@@ -1,6 +1,7 @@
 // Throughput and memory of the batch writer against plain file writing.
 //
 //   bench_writer [directory] [--lists]
+//   bench_writer --list-batches TOOL TEMPLATE DIRECTORY
 //
 // (a) 500000 records at 5000 per file, every optional element present: MB/s of the
 //     writer and of a plain loop writing files of the same sizes;
@@ -19,15 +20,21 @@
 //
 // The list path end to end, to stable storage, against the counter batch, with
 // public tools: `bench_writer --list-files DIR` writes DIR/numbers.csv and
-// DIR/numbers.xlsx (500000 rows, a header, stickers in column 2); then time each,
-// alternating, several times into a fresh empty directory, and compare medians:
-//   /usr/bin/time -v veltora-batch --numbers DIR/numbers.csv --header
-//       --stickers-column 2 -p auto -o OUT examples/verification_batch.json
-//   /usr/bin/time -v veltora-batch -n 500000 --sticker-run 20000000000 -p auto
-//       -o OUT examples/verification_batch.json
-// ("Elapsed (wall clock)" and "Maximum resident set size"). Targets: the list's
-// time at most 1.25 times the counter's, its peak at most three times the list
-// file's size above the counter's.
+// DIR/numbers.xlsx (500000 rows, a header, stickers in column 2). Then run the
+// two batches in turn, A B A B …, at least five pairs, each into a fresh empty
+// directory made just before it (the previous run's files deleted first, outside
+// the timing), and compare the medians of the pairs' ratios:
+//   rm -rf OUT && mkdir OUT && /usr/bin/time -f "%e s %M KB" build/src/batch_tool/veltora-batch
+//       --numbers DIR/numbers.csv --header --stickers-column 2 -p auto -o OUT
+//       examples/verification_batch.json
+//   rm -rf OUT && mkdir OUT && /usr/bin/time -f "%e s %M KB" build/src/batch_tool/veltora-batch
+//       -n 500000 --sticker-run 20000000000 -p auto -o OUT examples/verification_batch.json
+// and the same with DIR/numbers.xlsx ("%e" the wall seconds, "%M" the peak
+// resident KB). Targets: the list's time at most 1.25 times the counter's, its
+// peak at most three times the list file's size above the counter's. On a shared
+// machine only paired runs give a ratio worth quoting. `bench_writer --list-batches
+// build/src/batch_tool/veltora-batch examples/verification_batch.json DIRECTORY`
+// does all of this (seven pairs per file, medians) under DIRECTORY.
 // Files go to a fresh directory under `directory` (default: the system's temporary
 // directory) and are deleted after every measurement.
 
@@ -45,6 +52,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -57,6 +65,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -390,6 +400,113 @@ bool list_measurements(const QString& directory) {
     return ratio >= 0.8;
 }
 
+// One run of the batch tool into `output`, made fresh and empty first (outside
+// the timing): wall seconds and the child's peak resident KiB.
+struct tool_run {
+    double seconds = 0;
+    long peak_kib = 0;
+};
+
+tool_run run_tool(const QString& tool, const QStringList& arguments, const QString& output) {
+    QDir(output).removeRecursively();
+    QDir().mkpath(output);
+    std::vector<QByteArray> words{QFile::encodeName(tool)};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s %s failed\n", qPrintable(tool), qPrintable(arguments.join(' ')));
+        std::exit(2);
+    }
+    return {timer.nsecsElapsed() / 1e9, usage.ru_maxrss};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The list path end to end against the counter batch, as the comment at the top
+// says, in pairs; true when both list files keep both targets.
+bool list_batches(const QString& tool, const QString& template_path, const QString& directory) {
+    constexpr int pairs = 7;
+    // Written by a child: a forked tool's peak starts from this process's size.
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--list-files"), directory});
+    if (!writer.waitForFinished(-1) || writer.exitCode() != 0) {
+        std::fprintf(stderr, "cannot write the list files\n");
+        return false;
+    }
+    const QString csv_path = directory + QStringLiteral("/numbers.csv");
+    const QString workbook_path = directory + QStringLiteral("/numbers.xlsx");
+    const QString output = directory + QStringLiteral("/out");
+    const QStringList counter{QStringLiteral("-n"),
+                              QStringLiteral("500000"),
+                              QStringLiteral("--sticker-run"),
+                              QStringLiteral("20000000000"),
+                              QStringLiteral("-p"),
+                              QStringLiteral("auto"),
+                              QStringLiteral("-o"),
+                              output,
+                              template_path};
+    bool met = true;
+    for (const QString& path : {csv_path, workbook_path}) {
+        const QStringList listed{QStringLiteral("--numbers"),
+                                 path,
+                                 QStringLiteral("--header"),
+                                 QStringLiteral("--stickers-column"),
+                                 QStringLiteral("2"),
+                                 QStringLiteral("-p"),
+                                 QStringLiteral("auto"),
+                                 QStringLiteral("-o"),
+                                 output,
+                                 template_path};
+        std::vector<double> list_seconds, counter_seconds, ratios, list_peaks, counter_peaks;
+        run_tool(tool, listed, output); // warm the caches, not counted
+        for (int pair = 0; pair < pairs; ++pair) {
+            const tool_run list_run = run_tool(tool, listed, output);
+            const tool_run counter_run = run_tool(tool, counter, output);
+            list_seconds.push_back(list_run.seconds);
+            counter_seconds.push_back(counter_run.seconds);
+            ratios.push_back(list_run.seconds / counter_run.seconds);
+            list_peaks.push_back(list_run.peak_kib / 1024.0);
+            counter_peaks.push_back(counter_run.peak_kib / 1024.0);
+        }
+        QDir(output).removeRecursively();
+        const double file_mib = QFileInfo(path).size() / 1048576.0;
+        const double ratio = median(ratios);
+        const double above = median(list_peaks) - median(counter_peaks);
+        std::printf("%s, %.1f MiB: list %.2f s, counter %.2f s, ratio %.2f (target <= 1.25: %s); "
+                    "peak %.1f MiB against %.1f MiB, %.1f above (target <= %.1f: %s)\n",
+                    qPrintable(QFileInfo(path).fileName()), file_mib, median(list_seconds),
+                    median(counter_seconds), ratio, verdict(ratio <= 1.25), median(list_peaks),
+                    median(counter_peaks), above, 3 * file_mib, verdict(above <= 3 * file_mib));
+        std::fflush(stdout);
+        met = met && ratio <= 1.25 && above <= 3 * file_mib;
+    }
+    QFile::remove(csv_path);
+    QFile::remove(workbook_path);
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -399,6 +516,15 @@ int main(int argc, char** argv) {
         return memory_child(arguments.at(2).toInt(), arguments.at(3));
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--read"))
         return read_child(arguments.at(2));
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--list-batches")) {
+        QTemporaryDir directory(arguments.at(4) + QStringLiteral("/bench_writer-XXXXXX"));
+        if (!directory.isValid()) {
+            std::fprintf(stderr, "cannot create a directory under %s\n",
+                         qPrintable(arguments.at(4)));
+            return 2;
+        }
+        return list_batches(arguments.at(2), arguments.at(3), directory.path()) ? 0 : 1;
+    }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--list-files")) {
         const auto [csv_path, workbook_path] =
             write_list_files(arguments.at(2), *full_list(500000));

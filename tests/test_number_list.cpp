@@ -1,5 +1,6 @@
 #include "number_list.h"
 #include "number_table.h"
+#include "text_rules.h"
 #include "workbook_fixture.h"
 
 #include <QTextCodec>
@@ -83,7 +84,10 @@ private slots:
     void lost_leading_zeros_data();
     void lost_leading_zeros();
     void too_many_numbers();
+    void many_repeats();
     void entries_encoded_once();
+    void columns_encoded_data();
+    void columns_encoded();
     void numbers_judged_as_written_data();
     void numbers_judged_as_written();
     void doubtful_excel_cells_data();
@@ -161,6 +165,9 @@ void test_number_list::text_tables_data() {
     QTest::newRow("a quote never closed")
         << QByteArray("1;2\n\"3;4\n5;6\n") << "list.csv" << rows_list{}
         << "Строка 2: кавычка не закрыта до конца файла";
+    QTest::newRow("doubled quotes first, text after a closing quote")
+        << QByteArray("\"\"\"1\"\"\";\"2\"3;4\n\"\"\"\";\"\"\n") << "list.csv"
+        << rows_list{{"\"1\"", "23", "4"}, {"\"", ""}} << "";
 }
 
 void test_number_list::text_tables() {
@@ -173,6 +180,16 @@ void test_number_list::text_tables() {
     QCOMPARE(table.failure.value_or(QString()), failure);
     QCOMPARE(rows_of(table), rows);
     QVERIFY(table.numeric_cells.empty());
+
+    // Read from a file, the table is written over the bytes read: the same table.
+    QTemporaryDir directory;
+    const QString path = directory.filePath(file_name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    const number_table from_file = read_table_file(path);
+    QCOMPARE(from_file.failure.value_or(QString()), failure);
+    QVERIFY(from_file.rows == table.rows);
 }
 
 void test_number_list::workbooks_data() {
@@ -261,6 +278,20 @@ void test_number_list::compact_rows_data() {
     QTest::newRow("a cell's end matters") << rows_list{{"ab", "c"}} << rows_list{{"a", "bc"}};
     QTest::newRow("a row's end matters")
         << rows_list{{"a"}, {"b", "c"}} << rows_list{{"a", "b"}, {"c"}};
+    // Cells are held as UTF-8, which has no lone surrogate: each must still come
+    // back as it was, and unlike any other, for the list to refuse it by its code.
+    const QString high = QString(QChar(0xD800));
+    const QString low = QString(QChar(0xDFFF));
+    QTest::newRow("lone halves of a surrogate pair are kept apart")
+        << rows_list{{high, low}, {low + high}, {"A" + high + "1"}}
+        << rows_list{{high + low}, {high + low}, {"A" + low + "1"}};
+    QTest::newRow("one to four bytes, a byte-order mark, U+FFFF, NUL")
+        << rows_list{{QString::fromUtf8("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"),
+                      QString::fromUtf8("\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"),
+                      QChar(0xFEFF) + QStringLiteral("Ж") + QChar(0)}}
+        << rows_list{{QString::fromUtf8("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBE"),
+                      QString::fromUtf8("\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"),
+                      QChar(0xFEFF) + QStringLiteral("Ж")}};
 }
 
 void test_number_list::compact_rows() {
@@ -290,15 +321,16 @@ void test_number_list::compact_rows() {
 }
 
 void test_number_list::text_columns() {
-    const QStringList texts{QStringLiteral("ЗВ-1"), QString(), QStringLiteral("0007")};
+    const QStringList texts{QStringLiteral("ЗВ-1"), QString(), QStringLiteral("0007"),
+                            QString(QChar(0xDC00)) + QChar(0xD83D)};
     const text_column column(texts);
-    QCOMPARE(column.size(), 3);
+    QCOMPARE(column.size(), 4);
     QCOMPARE(column.toStringList(), texts);
     QCOMPARE(column.first(), texts.first());
     QCOMPARE(column.at(1), QString());
     QCOMPARE(column.last(), texts.last());
     QVERIFY(column == text_column(texts));
-    QVERIFY(column != text_column(QStringList{QStringLiteral("ЗВ-1"), QStringLiteral("0007")}));
+    QVERIFY(column != text_column(texts.mid(0, 3)));
     QVERIFY(text_column(QStringList{QStringLiteral("ab"), QString()}) !=
             text_column(QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     QVERIFY(text_column().isEmpty());
@@ -439,6 +471,29 @@ void test_number_list::too_many_numbers() {
     QVERIFY(make_number_list(table, list_columns{}).usable());
 }
 
+// Thousands of entries, so that entries meet on the hashes' places: each repeat
+// is named with the first row of its number, and nothing else is a repeat.
+void test_number_list::many_repeats() {
+    rows_list rows;
+    QStringList expected;
+    QHash<QString, int> first_row;
+    for (int row = 1; row <= 3000; ++row) {
+        // Rows past 1000 repeat earlier ones in a scattered order; every seventh is new.
+        const int value = row <= 1000 || row % 7 == 0 ? row : (row * 389) % 1000 + 1;
+        const QString number = QStringLiteral("ЗВ-%1").arg(value);
+        rows.append({number});
+        if (first_row.contains(number))
+            expected.append(QStringLiteral("Строка %1: номер «%2» повторяет строку %3")
+                                .arg(row)
+                                .arg(number)
+                                .arg(first_row.value(number)));
+        else
+            first_row.insert(number, row);
+    }
+    const number_list list = make_number_list(table_of(rows), list_columns{});
+    QCOMPARE(problem_lines(list), expected);
+}
+
 // The writer copies these bytes per record; they are the escaped text with CR LF.
 void test_number_list::entries_encoded_once() {
     const number_list list = make_number_list(
@@ -455,6 +510,33 @@ void test_number_list::entries_encoded_once() {
     QCOMPARE(numbers.longest(), qsizetype(19)); // "две строки" in UTF-8
     QCOMPARE(list.encoded_stickers->length_of(0, 3), qsizetype(33));
     QCOMPARE(list.summary(), QStringLiteral("Из списка: 3 номера (a&<b> … ю)"));
+}
+
+// A column whose entries need no escaping is written from its own bytes; one
+// entry that does, wherever it stands, makes the whole column escaped.
+void test_number_list::columns_encoded_data() {
+    QTest::addColumn<QStringList>("texts");
+    const QString line_break = QStringLiteral("А\r\nБ");
+    QTest::newRow("nothing to escape") << QStringList{"ЗВ-1", "", "Ж 2", "1"};
+    QTest::newRow("escaped first") << QStringList{"a&b", "ЗВ-1", "2"};
+    QTest::newRow("escaped only last") << QStringList{"ЗВ-1", "2", "a<"};
+    QTest::newRow("written as long as held, but otherwise")
+        << QStringList{"ЗВ-1", QStringLiteral("\n\x01")};
+    QTest::newRow("a line break, a dropped control in the middle")
+        << QStringList{"1", line_break, "2\x01", "3"};
+    QTest::newRow("a lone surrogate is dropped")
+        << QStringList{"1", QStringLiteral("2") + QChar(0xD800)};
+    QTest::newRow("a pair of surrogates is kept")
+        << QStringList{"1", QString::fromUtf8("\xF0\x9F\x98\x80")};
+}
+
+void test_number_list::columns_encoded() {
+    QFETCH(QStringList, texts);
+    const encoded_texts encoded{text_column(texts)};
+    QCOMPARE(encoded.size(), texts.size());
+    for (int index = 0; index < texts.size(); ++index)
+        QCOMPARE(QByteArray(encoded.data(index), int(encoded.length(index))),
+                 file_bytes(xml_escaped(texts.at(index))));
 }
 
 // The file gets the number as the writer encodes it, which drops what XML cannot
@@ -486,6 +568,17 @@ void test_number_list::numbers_judged_as_written_data() {
         << QByteArray("\"А\tБ\",12345678901\n\"В\r\nГ\",12345678902\n") << "list.csv" << true
         << QStringList{"Строка 1: в номере «А\\u0009Б» управляющий знак U+0009" + hidden,
                        "Строка 2: в номере «В\\u000d\\u000aГ» управляющий знак U+000D" + hidden};
+    QTest::newRow("half a surrogate pair in a UTF-16 file")
+        << QByteArray("\xFF\xFE"
+                      "A\0"
+                      "\x00\xD8"
+                      "1\0"
+                      "\n\0",
+                      10)
+        << "list.txt" << false
+        << QStringList{"Строка 1: в номере «A\\ud8001» половина суррогатной пары U+D800, "
+                       "которую нельзя записать в XML" +
+                       hidden};
     QTest::newRow("two files joined: a byte-order mark hides a duplicate")
         << QByteArray("\xEF\xBB\xBFА-1\n\xEF\xBB\xBFА-1\n") << "list.txt" << false
         << QStringList{"Строка 2: в номере «\\ufeffА-1» невидимый знак U+FEFF" + hidden};

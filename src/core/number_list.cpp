@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -18,14 +19,14 @@ namespace veltora {
 namespace {
 
 // Characters as the registry counts them: a pair of surrogates is one.
-int characters(const QString& text) {
+int characters(QStringView text) {
     int count = 0;
     for (const QChar unit : text)
         count += unit.isLowSurrogate() ? 0 : 1;
     return count;
 }
 
-bool is_sticker_number(const QString& text) {
+bool is_sticker_number(QStringView text) {
     if (text.size() != sticker_digits)
         return false;
     return std::all_of(text.begin(), text.end(),
@@ -36,10 +37,12 @@ bool is_sticker_number(const QString& text) {
 // other than tab and line breaks, lone surrogates, U+FFFE, U+FFFF) or hold
 // without the operator seeing it (tab, line breaks, format characters such as a
 // byte-order mark, zero-width spaces and bidi marks).
-std::optional<char32_t> hidden_character(const QString& text) {
+std::optional<char32_t> hidden_character(QStringView text) {
     const int size = int(text.size());
     for (int index = 0; index < size; ++index) {
         const QChar unit = text.at(index);
+        if (unit.unicode() >= 0x20 && unit.unicode() < 0x7F)
+            continue; // printable ASCII, most of any number
         if (unit.isHighSurrogate() && index + 1 < size && text.at(index + 1).isLowSurrogate()) {
             const char32_t code = QChar::surrogateToUcs4(unit, text.at(index + 1));
             if (QChar::category(code) == QChar::Other_Format)
@@ -99,18 +102,66 @@ QStringList text_column::toStringList() const {
     return texts;
 }
 
+namespace {
+
+// Whether stored bytes are surely written as they stand: printable ASCII other
+// than & < >, and characters of two bytes (U+0080 to U+07FF), which the writer
+// never changes. Anything else is left to the writer's own rule to tell.
+bool surely_written_as_stored(const char* bytes, int size) {
+    static const std::array<bool, 256> plain = [] {
+        std::array<bool, 256> table{};
+        for (int byte = 0x20; byte < 0x7F; ++byte)
+            table[std::size_t(byte)] = byte != '&' && byte != '<' && byte != '>';
+        for (int byte = 0x80; byte <= 0xDF; ++byte)
+            table[std::size_t(byte)] = true;
+        return table;
+    }();
+    for (int index = 0; index < size; ++index) {
+        if (!plain[static_cast<unsigned char>(bytes[index])])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 encoded_texts::encoded_texts(const text_column& texts) {
+    QString text;
+    QByteArray written;
+    const auto as_stored = [&](int index) {
+        const char* const stored = texts.chars.constData() + texts.start(index);
+        if (surely_written_as_stored(stored, texts.length(index)))
+            return true;
+        texts.read(index, text);
+        const qsizetype size = written_size(text);
+        if (size != texts.length(index))
+            return false;
+        written.resize(int(size));
+        write_element_bytes(text, written.data());
+        return std::memcmp(written.constData(), stored, std::size_t(size)) == 0;
+    };
+    int index = 0;
+    while (index < texts.size() && as_stored(index))
+        ++index;
+    if (index == texts.size()) {
+        bytes = texts.chars;
+        ends = texts.ends;
+        return;
+    }
     // Sized once: the block of a full list would otherwise be copied as it doubles.
-    ends.reserve(std::size_t(texts.size()));
+    ends.reserve(texts.size());
     qsizetype total = 0;
-    for (int index = 0; index < texts.size(); ++index) {
-        total += written_size(texts.at(index));
-        ends.push_back(total);
+    for (index = 0; index < texts.size(); ++index) {
+        texts.read(index, text);
+        total += written_size(text);
+        ends.append(int(total));
     }
     bytes.resize(int(total));
     char* out = bytes.data();
-    for (int index = 0; index < texts.size(); ++index)
-        out = write_element_bytes(texts.at(index), out);
+    for (index = 0; index < texts.size(); ++index) {
+        texts.read(index, text);
+        out = write_element_bytes(text, out);
+    }
 }
 
 bool encoded_texts::same(int first, int second) const {
@@ -244,49 +295,97 @@ number_list make_number_list(const number_table& table, const list_columns& colu
     // than it most likely had its zeros dropped when it was typed.
     int zero_filled = 0;
 
-    int last_number_row = first_row - 1;
-    for (int row = first_row; row < int(table.rows.size()); ++row) {
-        if (!is_blank(table.cell(row, columns.numbers)))
-            last_number_row = row;
-    }
+    // Cells are read into these two, reused: a string per cell of half a million
+    // rows would cost more than the rest of the list.
+    QString number_cell;
+    QString sticker_cell;
+    const auto read = [&table](int row, int column, QString& out) {
+        if (column < table.rows.cell_count(std::size_t(row)))
+            table.rows.read_cell(std::size_t(row), column, out);
+        else
+            out.resize(0);
+    };
 
-    list.numbers.reserve(last_number_row - first_row + 1);
-    list.rows.reserve(std::size_t(std::max(0, last_number_row - first_row + 1)));
+    // Sized once from the cells' bytes, a bound of what the trimmed texts take.
+    const int table_rows_count = int(table.rows.size());
+    int number_bytes = 0;
+    int sticker_bytes = 0;
+    for (int row = first_row; row < table_rows_count; ++row) {
+        const auto bytes = [&](int column) {
+            return column < table.rows.cell_count(std::size_t(row))
+                       ? table.rows.cell_bytes(std::size_t(row), column)
+                       : 0;
+        };
+        number_bytes += bytes(columns.numbers);
+        if (with_stickers)
+            sticker_bytes += bytes(columns.stickers);
+    }
+    const int most_entries = std::max(0, table_rows_count - first_row);
+    list.numbers.reserve(most_entries);
+    list.numbers.reserve_text(number_bytes);
+    if (with_stickers) {
+        list.stickers.reserve(most_entries);
+        list.stickers.reserve_text(sticker_bytes);
+    }
+    list.rows.reserve(std::size_t(most_entries));
     std::vector<int> numeric_entries; // indices into the list
-    for (int row = first_row; row <= last_number_row; ++row) {
+    for (int row = first_row; row < table_rows_count; ++row) {
         const int file_row = row + 1;
-        const QString number = table.cell(row, columns.numbers).trimmed();
+        read(row, columns.numbers, number_cell);
+        const QStringView number = QStringView(number_cell).trimmed();
         if (number.isEmpty()) {
             list.problems.push_back({list_problem_kind::blank_row, file_row, QString(), 0, 0});
             continue;
         }
         if (errors.contains(key(row, columns.numbers)))
-            list.problems.push_back({list_problem_kind::error_cell, file_row, number, 0, 0});
+            list.problems.push_back(
+                {list_problem_kind::error_cell, file_row, number.toString(), 0, 0});
         if (const std::optional<char32_t> hidden = hidden_character(number))
             list.problems.push_back(
-                {list_problem_kind::hidden_character, file_row, number, 0, 0, *hidden});
+                {list_problem_kind::hidden_character, file_row, number.toString(), 0, 0, *hidden});
         if (characters(number) > listed_number_max)
-            list.problems.push_back({list_problem_kind::number_too_long, file_row, number, 0, 0});
+            list.problems.push_back(
+                {list_problem_kind::number_too_long, file_row, number.toString(), 0, 0});
         if (with_stickers) {
-            const QString sticker = table.cell(row, columns.stickers).trimmed();
+            read(row, columns.stickers, sticker_cell);
+            const QStringView sticker = QStringView(sticker_cell).trimmed();
             if (errors.contains(key(row, columns.stickers)))
-                list.problems.push_back({list_problem_kind::error_cell, file_row, sticker, 0, 0});
+                list.problems.push_back(
+                    {list_problem_kind::error_cell, file_row, sticker.toString(), 0, 0});
             else if (!is_sticker_number(sticker))
-                list.problems.push_back({list_problem_kind::bad_sticker, file_row, sticker, 0, 0});
-            list.stickers.append(sticker);
+                list.problems.push_back(
+                    {list_problem_kind::bad_sticker, file_row, sticker.toString(), 0, 0});
+            if (sticker.size() == sticker_cell.size() && sticker.size() > 0)
+                list.stickers.append_stored(
+                    table.rows.cell_data(std::size_t(row), columns.stickers),
+                    table.rows.cell_bytes(std::size_t(row), columns.stickers));
+            else
+                list.stickers.append(sticker);
         }
         if (const numeric_cell* const cell = numeric.value(key(row, columns.numbers))) {
             numeric_entries.push_back(list.size());
             if (cell->lost_digits)
-                list.problems.push_back({list_problem_kind::lost_digits, file_row, number, 0, 0});
+                list.problems.push_back(
+                    {list_problem_kind::lost_digits, file_row, number.toString(), 0, 0});
             if (cell->date)
-                list.problems.push_back({list_problem_kind::date_cell, file_row, number, 0, 0});
+                list.problems.push_back(
+                    {list_problem_kind::date_cell, file_row, number.toString(), 0, 0});
         } else if (number.startsWith(u'0')) {
             zero_filled = std::max(zero_filled, int(number.size()));
         }
-        list.numbers.append(number);
+        // A cell with nothing to trim, the usual one, is copied as the table holds it.
+        if (number.size() == number_cell.size())
+            list.numbers.append_stored(table.rows.cell_data(std::size_t(row), columns.numbers),
+                                       table.rows.cell_bytes(std::size_t(row), columns.numbers));
+        else
+            list.numbers.append(number);
         list.rows.push_back(file_row);
     }
+    // Blank rows after the last number are the end of the file, not gaps.
+    const int last_number_row = list.rows.empty() ? 0 : list.rows.back();
+    while (!list.problems.empty() && list.problems.back().kind == list_problem_kind::blank_row &&
+           list.problems.back().row > last_number_row)
+        list.problems.pop_back();
     if (table.first_cut_row >= 0)
         list.problems.push_back(
             {list_problem_kind::columns_cut, table.first_cut_row + 1, QString(), 0, 0});
@@ -300,33 +399,28 @@ number_list make_number_list(const number_table& table, const list_columns& colu
                                      shown > number.size() ? shown : 0});
     }
     list.encoded_numbers = std::make_shared<const encoded_texts>(list.numbers);
-    // Repeats as written ("A\x001" and "A1" are both A1), found by sorting each
-    // entry's hash with its place: a hash table of half a million numbers costs
-    // more memory than the list itself. Entries of one hash are compared byte by
-    // byte, each with the first earlier one it equals.
+    // Repeats as written ("A\x001" and "A1" are both A1), each with the first
+    // entry it equals, found through a table of entry places addressed by the
+    // entries' hashes: four bytes a slot, at most half of them taken, where a hash
+    // table of strings would cost more memory than the list itself.
     const encoded_texts& encoded = *list.encoded_numbers;
-    std::vector<std::pair<std::size_t, int>> by_hash(std::size_t(list.size()));
-    for (int index = 0; index < list.size(); ++index)
-        by_hash[std::size_t(index)] = {encoded.hash(index), index};
-    std::sort(by_hash.begin(), by_hash.end());
-    for (std::size_t run = 0, end = 0; run < by_hash.size(); run = end) {
-        end = run + 1;
-        while (end < by_hash.size() && by_hash[end].first == by_hash[run].first)
-            ++end;
-        for (std::size_t later = run + 1; later < end; ++later) {
-            const int entry = by_hash[later].second;
-            for (std::size_t earlier = run; earlier < later; ++earlier) {
-                const int first = by_hash[earlier].second;
-                if (!encoded.same(first, entry))
-                    continue;
-                list.problems.push_back({list_problem_kind::duplicate,
-                                         list.rows[std::size_t(entry)], list.numbers.at(entry),
-                                         list.rows[std::size_t(first)], 0});
-                break;
-            }
+    std::size_t slots = 2;
+    while (slots < 2 * std::size_t(list.size()))
+        slots *= 2;
+    std::vector<int> first_of(slots, -1);
+    for (int entry = 0; entry < list.size(); ++entry) {
+        std::size_t slot = encoded.hash(entry) & (slots - 1);
+        while (first_of[slot] >= 0 && !encoded.same(first_of[slot], entry))
+            slot = (slot + 1) & (slots - 1);
+        if (first_of[slot] < 0) {
+            first_of[slot] = entry;
+            continue;
         }
+        const int first = first_of[slot];
+        list.problems.push_back({list_problem_kind::duplicate, list.rows[std::size_t(entry)],
+                                 list.numbers.at(entry), list.rows[std::size_t(first)], 0});
     }
-    std::vector<std::pair<std::size_t, int>>().swap(by_hash);
+    std::vector<int>().swap(first_of);
     std::stable_sort(list.problems.begin(), list.problems.end(),
                      [](const list_problem& a, const list_problem& b) {
                          return a.row < b.row || (a.row == b.row && a.kind < b.kind);

@@ -16,6 +16,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVector>
 
 #include <algorithm>
 #include <memory>
@@ -28,24 +30,34 @@ constexpr int listed_number_max = 128;
 // A sticker number is exactly this many decimal digits.
 constexpr int sticker_digits = 11;
 
-// A column of a list's texts held in one string with where each ends, so that
-// half a million numbers cost two allocations, not a string each. A text is
-// handed out as a string made on demand.
+// A column of a list's texts held in one block with where each ends, stored as
+// a table's cells are (number_table.h), so that half a million numbers cost two
+// allocations, not a string each. A text is handed out as a string made on demand.
 class text_column final {
 public:
     text_column() = default;
     text_column(const QStringList& texts); // NOLINT: a list reads as a column
 
     int size() const { return int(ends.size()); }
-    bool isEmpty() const { return ends.empty(); }
-    void reserve(int count) { ends.reserve(std::size_t(std::max(0, count))); }
-    void append(const QString& text) {
-        chars.append(text);
-        ends.push_back(chars.size());
+    bool isEmpty() const { return ends.isEmpty(); }
+    void reserve(int count) { ends.reserve(std::max(0, count)); }
+    // Room for this many bytes of text in all.
+    void reserve_text(int bytes) { chars.reserve(bytes); }
+    void append(QStringView text) {
+        append_stored_text(chars, text);
+        ends.append(chars.size());
+    }
+    // Stored bytes as a table holds them (number_table.h), copied as they stand.
+    void append_stored(const char* bytes, int size) {
+        chars.append(bytes, size);
+        ends.append(chars.size());
     }
     QString at(int index) const {
-        const int start = index == 0 ? 0 : ends[std::size_t(index) - 1];
-        return chars.mid(start, ends[std::size_t(index)] - start);
+        return stored_text(chars.constData() + start(index), length(index));
+    }
+    // The text into `out`, reusing its storage.
+    void read(int index, QString& out) const {
+        read_stored_text(chars.constData() + start(index), length(index), out);
     }
     QString first() const { return at(0); }
     QString last() const { return at(size() - 1); }
@@ -56,12 +68,17 @@ public:
     bool operator!=(const text_column& other) const { return !(*this == other); }
 
 private:
-    QString chars;
-    std::vector<int> ends;
+    friend class encoded_texts;
+    int start(int index) const { return index == 0 ? 0 : ends.at(index - 1); }
+    int length(int index) const { return ends.at(index) - start(index); }
+
+    QByteArray chars;
+    QVector<int> ends;
 };
 
 // Texts encoded once for the file (escaped, UTF-8, line breaks as CR LF), kept in
-// one block, so that half a million entries cost two allocations.
+// one block, so that half a million entries cost two allocations. A column that
+// needs no escaping is its own encoding: the block is then shared, not copied.
 class encoded_texts final {
 public:
     encoded_texts() = default;
@@ -69,10 +86,10 @@ public:
 
     int size() const { return int(ends.size()); }
     const char* data(int index) const { return bytes.constData() + start(index); }
-    qsizetype length(int index) const { return ends[std::size_t(index)] - start(index); }
+    qsizetype length(int index) const { return ends.at(index) - start(index); }
     // The bytes of entries [first, first + count), for the exact file sizes.
     qsizetype length_of(int first, int count) const {
-        return count <= 0 ? 0 : ends[std::size_t(first + count - 1)] - start(first);
+        return count <= 0 ? 0 : ends.at(first + count - 1) - start(first);
     }
     // Whether two entries are written as the same bytes.
     bool same(int first, int second) const;
@@ -81,10 +98,10 @@ public:
     qsizetype longest() const;
 
 private:
-    qsizetype start(int index) const { return index == 0 ? 0 : ends[std::size_t(index) - 1]; }
+    int start(int index) const { return index == 0 ? 0 : ends.at(index - 1); }
 
     QByteArray bytes;
-    std::vector<qsizetype> ends;
+    QVector<int> ends;
 };
 
 struct list_columns {

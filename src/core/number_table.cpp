@@ -39,7 +39,8 @@ public:
         : view(text) {}
     int size() const { return int(view.size()); }
     char16_t unit(int index) const { return view.at(index).unicode(); }
-    QString text(int start, int end) { return view.mid(start, end - start).toString(); }
+    void copy(int start, int end, table_rows& to) { to.add_to_cell(view.mid(start, end - start)); }
+    void prepare(table_rows&) {}
     std::optional<QString> broken;
 
 private:
@@ -89,6 +90,13 @@ utf8_verdict judge_utf8(const char* data, int size) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(data);
     utf8_verdict verdict;
     for (int at = 0; at < size;) {
+        // Eight ASCII bytes at a time: the digits and delimiters most of a list is.
+        quint64 word = 0;
+        if (at + 8 <= size &&
+            (std::memcpy(&word, bytes + at, 8), (word & 0x8080808080808080u) == 0)) {
+            at += 8;
+            continue;
+        }
         if (bytes[at] < 0x80) {
             ++at;
             continue;
@@ -125,28 +133,30 @@ const std::array<char16_t, 256>& windows_1251_units() {
     return units;
 }
 
-// QString::fromUtf8 drops a byte-order mark that starts its bytes; in a field it
-// is a character of the field (two files joined), to be seen and judged.
-QString utf8_text(const char* from, int count) {
-    QString marks;
-    while (count >= 3 && std::memcmp(from, "\xEF\xBB\xBF", 3) == 0) {
-        marks += QChar(0xFEFF);
-        from += 3;
-        count -= 3;
-    }
-    return marks + QString::fromUtf8(from, count);
-}
-
 class byte_source final {
 public:
-    byte_source(const char* data, int size, byte_encoding encoding)
-        : data(data)
+    // `owner` holds the bytes from `data` on; when nothing else shares them, the
+    // table is written over them (UTF-8 only: a decoded field may grow).
+    byte_source(QByteArray& owner, const char* data, int size, byte_encoding encoding)
+        : owner(owner)
+        , data(data)
         , length(size)
         , encoding(encoding) {}
     int size() const { return length; }
     char16_t unit(int index) const { return char16_t(static_cast<unsigned char>(data[index])); }
+    // Before the table's first cell: its text over these bytes, or room for it.
+    void prepare(table_rows& to) {
+        if (encoding == byte_encoding::windows_1251)
+            return;
+        if (owner.isDetached())
+            to.write_over(std::move(owner));
+        else
+            to.reserve_text(length); // UTF-8 is copied, never grown
+    }
 
-    QString text(int start, int end) {
+    // Valid UTF-8 is stored as it stands; a leading byte-order mark of a field
+    // stays a character of it (two files joined), to be seen and judged.
+    void copy(int start, int end, table_rows& to) {
         const char* const from = data + start;
         const int count = end - start;
         switch (encoding) {
@@ -154,29 +164,33 @@ public:
             if (!judge_utf8(from, count).valid) {
                 broken = QStringLiteral("текст не в кодировке UTF-8, хотя в файле есть текст "
                                         "в UTF-8; сохраните список целиком в одной кодировке");
-                return QString();
+                return;
             }
-            return utf8_text(from, count);
+            to.add_to_cell(from, count);
+            return;
         case byte_encoding::utf8:
-            return utf8_text(from, count);
+            to.add_to_cell(from, count);
+            return;
         case byte_encoding::windows_1251:
             break;
         }
         // Its one undefined byte, 0x98, comes out as the control U+0098, which the
         // list refuses with its row.
         const std::array<char16_t, 256>& units = windows_1251_units();
-        QString decoded(count, Qt::Uninitialized);
+        decoded.resize(count);
         QChar* const out = decoded.data();
         for (int index = 0; index < count; ++index)
             out[index] = QChar(units[static_cast<unsigned char>(from[index])]);
-        return decoded;
+        to.add_to_cell(decoded);
     }
     std::optional<QString> broken;
 
 private:
+    QByteArray& owner;
     const char* data;
     int length;
     byte_encoding encoding;
+    QString decoded; // reused for every field
 };
 
 // Moves past a line break (CR LF counts as one) at `index`.
@@ -232,8 +246,8 @@ QString too_many_rows() {
         .arg(workbook_rows_max);
 }
 
-// Rows of one line each, every row's cells built in `row`: the one place that
-// keeps the caps on rows and columns of a text.
+// Rows of one line each, every row's cells built in place in the table: the
+// one place that keeps the caps on rows and columns of a text.
 class row_builder final {
 public:
     explicit row_builder(number_table& table)
@@ -241,19 +255,23 @@ public:
     // Whether a field at this place would be kept; a field right of the last
     // column kept is skipped undecoded, and its row is remembered.
     bool keeps_field() {
-        if (row.size() < table_columns_max)
+        if (cells < table_columns_max)
             return true;
         if (table.first_cut_row < 0)
             table.first_cut_row = int(table.rows.size());
         return false;
     }
-    void add(QString field) { row.append(std::move(field)); }
+    // Ends a kept field whose text the source has copied into the table.
+    void end_field() {
+        table.rows.end_cell();
+        ++cells;
+    }
     // False once the text has more rows than any list.
     bool end_row() {
-        if (row.isEmpty())
-            row.append(QString()); // an empty line is a row of one empty cell, to be reported
-        table.rows.push_back(std::move(row));
-        row = QStringList();
+        if (cells == 0)
+            end_field(); // an empty line is a row of one empty cell, to be reported
+        table.rows.end_row();
+        cells = 0;
         if (int(table.rows.size()) > workbook_rows_max) {
             table.rows.clear();
             table.failure = too_many_rows();
@@ -264,18 +282,21 @@ public:
 
 private:
     number_table& table;
-    QStringList row;
+    int cells = 0; // in the row being read
 };
 
 template <typename Source>
 number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
     number_table table;
+    source.prepare(table.rows);
     row_builder rows(table);
     const int size = source.size();
-    const char16_t separator = delimiter ? delimiter->unicode() : u'\0';
+    const char16_t separator = delimiter ? delimiter->unicode() : u'\n';
+    // Every unit above both ends of a field is part of it: one comparison for most.
+    const char16_t last_stop = std::max(separator, u'\r');
     const auto ends_field = [&](int index) {
         const char16_t unit = source.unit(index);
-        return is_line_break(unit) || (delimiter && unit == separator);
+        return unit <= last_stop && (is_line_break(unit) || unit == separator);
     };
     const auto fail = [&table](const QString& reason) {
         table.rows.clear();
@@ -287,7 +308,6 @@ number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
     while (index < size) {
         const int field_row = int(table.rows.size()) + 1;
         const bool kept = rows.keeps_field();
-        QString field;
         if (source.unit(index) == u'"') {
             // A quoted field runs to the quote that is not doubled.
             int run = ++index;
@@ -298,10 +318,10 @@ number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
                     continue;
                 }
                 if (kept)
-                    field += source.text(run, index);
+                    source.copy(run, index, table.rows);
                 if (index + 1 < size && source.unit(index + 1) == u'"') {
                     if (kept)
-                        field += u'"';
+                        table.rows.add_to_cell("\"", 1);
                     index += 2;
                     run = index;
                     continue;
@@ -318,23 +338,23 @@ number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
             while (index < size && !ends_field(index))
                 ++index;
             if (kept && index > rest)
-                field += source.text(rest, index);
+                source.copy(rest, index, table.rows);
         } else {
             const int start = index;
             while (index < size && !ends_field(index))
                 ++index;
             if (kept && index > start)
-                field = source.text(start, index);
+                source.copy(start, index, table.rows);
         }
         if (source.broken)
             return fail(QStringLiteral("Строка %1: %2").arg(field_row).arg(*source.broken));
         if (kept)
-            rows.add(std::move(field));
+            rows.end_field();
         row_started = true;
         if (index < size && delimiter && source.unit(index) == separator) {
             ++index;
             if (index == size && rows.keeps_field())
-                rows.add(QString()); // a delimiter at the very end leaves an empty last field
+                rows.end_field(); // a delimiter at the very end leaves an empty last field
             continue;
         }
         if (index < size)
@@ -345,11 +365,13 @@ number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
     }
     if (row_started)
         rows.end_row();
+    table.rows.end_writing_over();
     return table;
 }
 
 template <typename Source> number_table parse_plain(Source& source) {
     number_table table;
+    source.prepare(table.rows);
     row_builder rows(table);
     int start = 0;
     const int size = source.size();
@@ -357,8 +379,10 @@ template <typename Source> number_table parse_plain(Source& source) {
         int end = start;
         while (end < size && !is_line_break(source.unit(end)))
             ++end;
-        if (end > start)
-            rows.add(source.text(start, end));
+        if (end > start) {
+            source.copy(start, end, table.rows);
+            rows.end_field();
+        }
         if (source.broken) {
             table.failure =
                 QStringLiteral("Строка %1: %2").arg(table.rows.size() + 1).arg(*source.broken);
@@ -369,6 +393,7 @@ template <typename Source> number_table parse_plain(Source& source) {
             return table;
         start = end < size ? after_line_break(source, end) : end;
     }
+    table.rows.end_writing_over();
     return table;
 }
 
@@ -445,7 +470,8 @@ std::optional<QString> unmarked_wide_encoding(const QByteArray& bytes) {
     return std::nullopt;
 }
 
-number_table read_text_table(const QByteArray& bytes, table_format format) {
+// Bytes that nothing else shares become the table's text (table_rows::write_over).
+number_table read_text_table(QByteArray bytes, table_format format) {
     const auto starts = [&bytes](const char* prefix, int size) {
         return bytes.startsWith(QByteArray::fromRawData(prefix, size));
     };
@@ -476,13 +502,113 @@ number_table read_text_table(const QByteArray& bytes, table_format format) {
     const byte_encoding encoding = verdict.valid       ? byte_encoding::utf8
                                    : verdict.multibyte ? byte_encoding::utf8_checked
                                                        : byte_encoding::windows_1251;
-    byte_source source(data, size, encoding);
+    byte_source source(bytes, data, size, encoding);
     return parse_text(source, format);
 }
 
 } // namespace
 
+void append_stored_text(QByteArray& to, QStringView text) {
+    const int size = int(text.size());
+    // Counted first, so that a block reserved to its exact size is never grown (a
+    // pair of surrogates, counted six, is the one unit that overestimates).
+    int bytes = 0;
+    for (const QChar unit : text)
+        bytes += unit.unicode() < 0x80 ? 1 : unit.unicode() < 0x800 ? 2 : 3;
+    int at = to.size();
+    const int end = at + bytes;
+    to.resize(end);
+    char* const out = to.data();
+    for (int index = 0; index < size; ++index) {
+        const char16_t unit = text.at(index).unicode();
+        if (unit < 0x80) {
+            out[at++] = char(unit);
+        } else if (unit < 0x800) {
+            out[at++] = char(0xC0 | (unit >> 6));
+            out[at++] = char(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && index + 1 < size &&
+                   text.at(index + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(unit, text.at(++index).unicode());
+            out[at++] = char(0xF0 | (code >> 18));
+            out[at++] = char(0x80 | ((code >> 12) & 0x3F));
+            out[at++] = char(0x80 | ((code >> 6) & 0x3F));
+            out[at++] = char(0x80 | (code & 0x3F));
+        } else {
+            // A lone surrogate too: three bytes UTF-8 would refuse, read back as it was.
+            out[at++] = char(0xE0 | (unit >> 12));
+            out[at++] = char(0x80 | ((unit >> 6) & 0x3F));
+            out[at++] = char(0x80 | (unit & 0x3F));
+        }
+    }
+    if (at != end)
+        to.resize(at);
+}
+
+void read_stored_text(const char* bytes, int size, QString& to) {
+    to.resize(size); // never more units than bytes
+    QChar* const out = to.data();
+    const auto* const in = reinterpret_cast<const unsigned char*>(bytes);
+    const auto follow = [&](int at) { return at < size ? char32_t(in[at] & 0x3F) : 0; };
+    int units = 0;
+    for (int at = 0; at < size;) {
+        quint64 word = 0;
+        if (at + 8 <= size && (std::memcpy(&word, in + at, 8), (word & 0x8080808080808080u) == 0)) {
+            for (int next = 0; next < 8; ++next)
+                out[units++] = QChar(char16_t(in[at + next]));
+            at += 8;
+            continue;
+        }
+        const unsigned char lead = in[at];
+        if (lead < 0x80) {
+            out[units++] = QChar(lead);
+            ++at;
+        } else if (lead < 0xE0) {
+            out[units++] = QChar(char16_t(((lead & 0x1F) << 6) | follow(at + 1)));
+            at += 2;
+        } else if (lead < 0xF0) {
+            out[units++] =
+                QChar(char16_t(((lead & 0x0F) << 12) | (follow(at + 1) << 6) | follow(at + 2)));
+            at += 3;
+        } else {
+            const char32_t code = ((lead & 0x07) << 18) | (follow(at + 1) << 12) |
+                                  (follow(at + 2) << 6) | follow(at + 3);
+            out[units++] = QChar(QChar::highSurrogate(code));
+            out[units++] = QChar(QChar::lowSurrogate(code));
+            at += 4;
+        }
+    }
+    if (units != size)
+        to.resize(units);
+}
+
+QString stored_text(const char* bytes, int size) {
+    QString text;
+    read_stored_text(bytes, size, text);
+    return text;
+}
+
+void table_rows::add_to_cell(QStringView piece) {
+    Q_ASSERT(!place); // a decoded piece may be longer than the bytes it came from
+    append_stored_text(text, piece);
+}
+
+void table_rows::write_over(QByteArray&& bytes) {
+    text = std::move(bytes);
+    place = text.data();
+    placed = 0;
+}
+
+void table_rows::end_writing_over() {
+    if (!place)
+        return;
+    place = nullptr;
+    text.resize(placed);
+    text.squeeze();
+}
+
 void table_rows::clear() {
+    place = nullptr;
+    placed = 0;
     text.clear();
     cell_ends.clear();
     row_starts.assign(1, 0);
@@ -490,10 +616,10 @@ void table_rows::clear() {
 
 void table_rows::push_back(const QStringList& row) {
     for (const QString& cell : row) {
-        text.append(cell);
-        cell_ends.push_back(text.size());
+        add_to_cell(cell);
+        end_cell();
     }
-    row_starts.push_back(int(cell_ends.size()));
+    end_row();
 }
 
 void table_rows::resize(std::size_t count) {
@@ -507,10 +633,21 @@ void table_rows::pop_back() {
     text.truncate(cell_ends.empty() ? 0 : cell_ends.back());
 }
 
-QString table_rows::cell(std::size_t row, int column) const {
+int table_rows::cell_bytes(std::size_t row, int column) const {
     const int index = row_starts[row] + column;
-    const int start = index == 0 ? 0 : cell_ends[std::size_t(index) - 1];
-    return text.mid(start, cell_ends[std::size_t(index)] - start);
+    return cell_ends[std::size_t(index)] - cell_start(index);
+}
+
+void table_rows::read_cell(std::size_t row, int column, QString& out) const {
+    const int index = row_starts[row] + column;
+    const int start = cell_start(index);
+    read_stored_text(text.constData() + start, cell_ends[std::size_t(index)] - start, out);
+}
+
+QString table_rows::cell(std::size_t row, int column) const {
+    QString text;
+    read_cell(row, column, text);
+    return text;
 }
 
 QStringList table_rows::operator[](std::size_t row) const {
@@ -644,7 +781,10 @@ number_table read_table_file(const QString& path) {
     QByteArray bytes;
     if (const auto problem = read_regular_file(path, bytes))
         return refused(QStringLiteral("Файл %1: %2").arg(QFileInfo(path).fileName(), *problem));
-    return read_table(bytes, format_of(path, bytes));
+    const table_format format = format_of(path, bytes);
+    if (format == table_format::workbook)
+        return read_workbook(bytes);
+    return read_text_table(std::move(bytes), format);
 }
 
 number_table read_pasted(const QString& text) {

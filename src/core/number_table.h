@@ -18,8 +18,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -50,7 +52,17 @@ struct cell_place {
     int column = 0; // index into the row
 };
 
-// A table's rows held compactly: the text of every cell in one string, with
+// The texts of a table or a list are held as UTF-8: half the bytes of UTF-16
+// for the digits and Latin letters numbers are made of, and a UTF-8 file's cells
+// are copied as they stand. A lone surrogate (a pasted text or a UTF-16 file may
+// hold one, and the list must still see it to refuse it) is kept as its own
+// three bytes, so that every text comes back exactly as it was put in.
+void append_stored_text(QByteArray& to, QStringView text);
+// The text of stored bytes into `to`, reusing its storage.
+void read_stored_text(const char* bytes, int size, QString& to);
+QString stored_text(const char* bytes, int size);
+
+// A table's rows held compactly: the text of every cell in one block, with
 // where each cell ends and where each row's cells start. A list of half a
 // million rows would otherwise hold a string and a list per row and per cell,
 // several times the file's size. A row is handed out as a list made on demand.
@@ -77,6 +89,8 @@ public:
     std::size_t size() const { return row_starts.size() - 1; }
     bool empty() const { return size() == 0; }
     void reserve(std::size_t count) { row_starts.reserve(count + 1); }
+    // Room for this many bytes of cell text; a reader of UTF-8 knows its bound.
+    void reserve_text(int bytes) { text.reserve(bytes); }
     void clear();
     void push_back(const QStringList& row);
     // Appends rows without cells until there are count of them.
@@ -85,13 +99,46 @@ public:
     QStringList operator[](std::size_t row) const;
     int cell_count(std::size_t row) const { return row_starts[row + 1] - row_starts[row]; }
     QString cell(std::size_t row, int column) const;
+    // The cell's text into `out`, reusing its storage: half a million cells are
+    // read without an allocation each.
+    void read_cell(std::size_t row, int column, QString& out) const;
+    // The stored bytes of a cell (number_list.h copies them as they stand).
+    int cell_bytes(std::size_t row, int column) const;
+    const char* cell_data(std::size_t row, int column) const {
+        return text.constData() + cell_start(row_starts[row] + column);
+    }
+
+    // A row built in place by a reader: the pieces of a cell's text, the cell's
+    // end, the row's end. Raw bytes must be stored text (valid UTF-8 is).
+    void add_to_cell(QStringView piece);
+    void add_to_cell(const char* bytes, int size) {
+        if (place) {
+            std::memmove(place + placed, bytes, std::size_t(size));
+            placed += size;
+        } else {
+            text.append(bytes, size);
+        }
+    }
+    void end_cell() { cell_ends.push_back(place ? placed : text.size()); }
+    void end_row() { row_starts.push_back(int(cell_ends.size())); }
+    // Cells written over the very bytes they are read from, raw pieces only: a
+    // reader of UTF-8 moves each cell's bytes towards the front, never past a byte
+    // it has yet to read, so that a file's bytes become the table's text without
+    // a copy. Ends with end_writing_over (or clear).
+    void write_over(QByteArray&& bytes);
+    void end_writing_over();
+
     const_iterator begin() const { return const_iterator(*this, 0); }
     const_iterator end() const { return const_iterator(*this, size()); }
     bool operator==(const table_rows& other) const;
     bool operator!=(const table_rows& other) const { return !(*this == other); }
 
 private:
-    QString text;
+    int cell_start(int index) const { return index == 0 ? 0 : cell_ends[std::size_t(index) - 1]; }
+
+    QByteArray text;
+    char* place = nullptr;          // the text's bytes while they are written over
+    int placed = 0;                 // how many of them are written
     std::vector<int> cell_ends{};   // offset in text past each cell
     std::vector<int> row_starts{0}; // index in cell_ends of each row's first cell, and the end
 };

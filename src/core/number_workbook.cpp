@@ -100,7 +100,8 @@ public:
             table.error_cells.clear();
             table.first_cut_row = -1;
         }
-        return table;
+        // Handed over, not copied: the table of a full list is megabytes.
+        return std::move(table);
     }
 
 private:
@@ -217,14 +218,15 @@ private:
             reader.readNext();
             if (!reader.isStartElement() || reader.name() != QLatin1String("si"))
                 continue;
-            if (shared_strings.size() >= shared_strings_max) {
+            if (int(shared_string_ends.size()) >= shared_strings_max) {
                 table.failure = QStringLiteral("В книге Excel больше %1 строк текста — больше, "
                                                "чем нужно любому списку номеров")
                                     .arg(shared_strings_max);
                 reader.raiseError(*table.failure);
                 return;
             }
-            shared_strings.append(rich_text(reader));
+            append_stored_text(shared_strings, rich_text(reader));
+            shared_string_ends.push_back(shared_strings.size());
         }
     }
 
@@ -237,12 +239,12 @@ private:
             reader.readNext();
             if (reader.isStartElement()) {
                 if (reader.name() == QLatin1String("numFmt")) {
-                    codes.insert(reader.attributes().value("numFmtId").toInt(),
-                                 reader.attributes().value("formatCode").toString());
+                    codes.insert(reader.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                 reader.attributes().value(QLatin1String("formatCode")).toString());
                 } else if (reader.name() == QLatin1String("cellXfs")) {
                     in_cell_formats = true;
                 } else if (in_cell_formats && reader.name() == QLatin1String("xf")) {
-                    const int id = reader.attributes().value("numFmtId").toInt();
+                    const int id = reader.attributes().value(QLatin1String("numFmtId")).toInt();
                     const auto custom = codes.constFind(id);
                     style_info style;
                     if (custom != codes.constEnd()) {
@@ -319,7 +321,7 @@ private:
                 continue;
             if (reader.name() == QLatin1String("row")) {
                 bool numbered = false;
-                const int number = reader.attributes().value("r").toInt(&numbered);
+                const int number = reader.attributes().value(QLatin1String("r")).toInt(&numbered);
                 row = numbered && number >= 1 ? number - 1 : row + 1;
                 column = -1;
                 if (row >= workbook_rows_max) {
@@ -348,7 +350,7 @@ private:
                 }
             } else if (reader.name() == QLatin1String("c") && row >= 0) {
                 const QXmlStreamAttributes attributes = reader.attributes();
-                const int referenced = column_of(attributes.value("r"));
+                const int referenced = column_of(attributes.value(QLatin1String("r")));
                 column = referenced >= 0 ? referenced : column + 1;
                 read_cell(reader, attributes, row, column);
             }
@@ -369,7 +371,7 @@ private:
 
     void read_cell(QXmlStreamReader& reader, const QXmlStreamAttributes& attributes, int row,
                    int column) {
-        const QStringView type = attributes.value("t");
+        const QStringView type = attributes.value(QLatin1String("t"));
         QString value;
         bool has_value = false;
         bool inline_text = false;
@@ -402,7 +404,7 @@ private:
         } else if (type == QLatin1String("s")) {
             bool whole = false;
             const int index = value.trimmed().toInt(&whole);
-            if (!whole || index < 0 || index >= shared_strings.size()) {
+            if (!whole || index < 0 || index >= int(shared_string_ends.size())) {
                 table.failure =
                     QStringLiteral("Книга Excel повреждена: ячейка строки %1 ссылается на "
                                    "несуществующую строку текста")
@@ -410,10 +412,12 @@ private:
                 reader.raiseError(*table.failure);
                 return;
             }
-            text = shared_strings.at(index);
+            const int start = index == 0 ? 0 : shared_string_ends[std::size_t(index) - 1];
+            text = stored_text(shared_strings.constData() + start,
+                               shared_string_ends[std::size_t(index)] - start);
         } else if (type.isEmpty() || type == QLatin1String("n")) {
             text = number_text(value);
-            const int style_index = attributes.value("s").toInt();
+            const int style_index = attributes.value(QLatin1String("s")).toInt();
             const style_info style = style_index >= 0 && style_index < int(styles.size())
                                          ? styles[std::size_t(style_index)]
                                          : style_info{};
@@ -474,7 +478,10 @@ private:
     QBuffer buffer;
     QuaZip zip;
     number_table table;
-    QStringList shared_strings;
+    // Held as a table's cells are, in one block: a list's half a million shared
+    // strings would otherwise cost a string each, several times their text.
+    QByteArray shared_strings;
+    std::vector<int> shared_string_ends;
     // The row being read and its index: a row is kept whole once the next begins.
     QStringList current;
     int current_row = -1;
