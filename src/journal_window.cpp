@@ -313,9 +313,14 @@ void add_journal_command(QMenu& menu, QWidget& window, std::function<QString()> 
     auto* action = new QAction(journal_window::tr("Журнал…"), &menu);
     action->setObjectName(QStringLiteral("action_journal"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    // Beside the journal's location when the menu has it, else before the last
+    // separator (above "Выход").
     QAction* before = nullptr;
     for (QAction* existing : menu.actions())
         if (existing->isSeparator())
+            before = existing;
+    for (QAction* existing : menu.actions())
+        if (existing->objectName() == QLatin1String("action_journal_location"))
             before = existing;
     menu.insertAction(before, action);
     QObject::connect(action, &QAction::triggered, &window, [&window, location] {

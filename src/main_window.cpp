@@ -2,6 +2,7 @@
 
 #include "batch_job.h"
 #include "form_texts.h"
+#include "journal_location.h"
 #include "journal_window.h"
 #include "style.h"
 
@@ -83,7 +84,10 @@ main_window::main_window(QWidget* parent)
     connect(ui.action_open_template, &QAction::triggered, this, &main_window::open_form_template);
     connect(ui.action_save_template, &QAction::triggered, this, &main_window::save_form_template);
     connect(ui.action_4, &QAction::triggered, this, &QWidget::close);
-    add_journal_command(*ui.menu, *this);
+    // The journal the batches are written to, once the program or a test gave one.
+    add_journal_command(*ui.menu, *this, [this] {
+        return journal_location ? journal_location() : veltora::configured_journal();
+    });
     connect(ui.radioButton_8, &QRadioButton::toggled, this,
             &main_window::onClicked_applic_inapplic);
     for (QRadioButton* variant : {ui.radioButton, ui.radioButton_2, ui.radioButton_3})
