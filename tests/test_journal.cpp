@@ -545,6 +545,12 @@ void test_journal::released_when_not_uploaded_or_aborted_without_files() {
 
     const auto written = journal->open_batch(batch());
     QVERIFY(written.batch != 0);
+    // Not while it is being written: its stickers would be free for another
+    // batch before its files exist.
+    const QString while_writing = journal->mark_not_uploaded(
+        written.batch, QStringLiteral("ошибка"), QStringLiteral("оператор"));
+    QVERIFY2(while_writing.contains(QStringLiteral("ещё пишется")), qPrintable(while_writing));
+    QVERIFY(!journal->open_batch(batch()).repeats.empty());
     QCOMPARE(journal->record_file(written.batch,
                                   {QStringLiteral("/o"), QStringLiteral("w.xml"), 1, QString(), 4}),
              QString());
@@ -786,6 +792,7 @@ void test_journal::highest_sticker_of_the_workstation() {
              QStringLiteral("99999999990"));
     QCOMPARE(journal->highest_sticker(QStringLiteral("lab-3")).sticker, QString());
 
+    QCOMPARE(journal->finish_batch(single_batch), QString());
     QCOMPARE(journal->mark_not_uploaded(single_batch, QStringLiteral("не выгружена"),
                                         QStringLiteral("Иванова")),
              QString());

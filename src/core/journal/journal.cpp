@@ -821,10 +821,44 @@ QString journal::abort_batch(qint64 batch) {
     return end_batch(*session, batch, status_aborted, true);
 }
 
+namespace {
+
+// Whether `batch` is being written now, by a process that may still be running:
+// freeing its stickers then would let another batch take them while its files
+// are still being made.
+bool still_writing(const journal::connection& session, qint64 batch, QString& failed) {
+    QSqlQuery query(session.database());
+    if (!session.run(query,
+                     QStringLiteral("SELECT host, boot, process_id, process_started FROM batches "
+                                    "WHERE id = ? AND status = ?"),
+                     {batch, status_writing}, failed, QStringLiteral("чтение партии")) ||
+        !query.next())
+        return false;
+    writing_process process;
+    process.host = query.value(0).toString();
+    process.boot = query.value(1).toString();
+    process.id = query.value(2).toLongLong();
+    process.started = query.value(3).toString();
+    return process.may_be_alive();
+}
+
+} // namespace
+
 QString journal::mark_not_uploaded(qint64 batch, const QString& reason, const QString& who) {
     QString failed;
     if (!session->begin(failed))
         return failed;
+    if (still_writing(*session, batch, failed)) {
+        session->rollback();
+        return QStringLiteral("Журнал %1: партия %2 ещё пишется; её можно отметить, когда "
+                              "запись закончится.")
+            .arg(where.described())
+            .arg(batch);
+    }
+    if (!failed.isEmpty()) {
+        session->rollback();
+        return failed;
+    }
     QSqlQuery update(session->database());
     if (!session->run(update,
                       QStringLiteral("UPDATE batches SET not_uploaded_reason = ?, "
