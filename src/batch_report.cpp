@@ -70,7 +70,7 @@ batch_report::batch_report(QStatusBar* bar)
     connect(carry_on, &QPushButton::clicked, this, [this] {
         own_edit = true;
         carry_on->hide();
-        emit carry_on_asked(next_counter);
+        emit carry_on_asked(next_counter, next_sticker);
     });
 }
 
@@ -78,6 +78,7 @@ void batch_report::show_batch(const veltora::batch_summary& summary, const QStri
                               const QStringList& removed) {
     folder = directory;
     next_counter = summary.next_counter;
+    next_sticker = summary.next_sticker;
     const QString records = counted(summary.records, form_text::records_one, form_text::records_few,
                                     form_text::records_many);
     // The line is short enough for the window's default width, and its folder's
@@ -99,8 +100,23 @@ void batch_report::show_batch(const veltora::batch_summary& summary, const QStri
             QLatin1Char('\n') +
             form_text::tr(form_text::earlier_removed_tip).arg(removed.size()).arg(removed.first());
     }
+    tip +=
+        QLatin1Char('\n') +
+        form_text::tr(form_text::number_range_tip).arg(summary.first_number, summary.last_number);
+    if (summary.first_sticker != summary.last_sticker)
+        tip += QLatin1Char('\n') + form_text::tr(form_text::sticker_range_tip)
+                                       .arg(summary.first_sticker, summary.last_sticker);
+    else if (!summary.first_sticker.isEmpty())
+        tip += QLatin1Char('\n') +
+               form_text::tr(form_text::one_sticker_tip).arg(summary.first_sticker);
+    if (summary.first_sticker != summary.last_sticker)
+        line_after += form_text::tr(form_text::sticker_range_line)
+                          .arg(summary.first_sticker, summary.last_sticker);
     summary_label->setToolTip(tip);
-    carry_on->setToolTip(form_text::tr(form_text::carry_on_tip).arg(next_counter));
+    QString carry_on_tip = form_text::tr(form_text::carry_on_tip).arg(next_counter);
+    if (!next_sticker.isEmpty())
+        carry_on_tip += form_text::tr(form_text::carry_on_sticker_tip).arg(next_sticker);
+    carry_on->setToolTip(carry_on_tip);
     carry_on->setVisible(!next_counter.isEmpty());
     own_edit = false;
     standing = true;

@@ -47,7 +47,9 @@ public:
 
 signals:
     // The operator asked to number the next batch from `counter`.
-    void carry_on_asked(const QString& counter);
+    // The next free counter and, when a sticker run numbered the batch, the next
+    // sticker on the roll (else empty).
+    void carry_on_asked(const QString& counter, const QString& sticker);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +62,7 @@ private:
     bool standing = false; // a report is there to be shown
     QString folder;
     QString next_counter;
+    QString next_sticker;
     // The line around the folder, which alone gives way when the line is short.
     QString line_before;
     QString line_after;

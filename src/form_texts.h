@@ -36,6 +36,13 @@ constexpr const char* batch_summary = "%1 (%2) в папке %3; последн�
 constexpr const char* open_folder = "Открыть папку";
 constexpr const char* carry_on = "Продолжить";
 constexpr const char* carry_on_tip = "Продолжить нумерацию с %1";
+constexpr const char* carry_on_sticker_tip = ", наклейки с %1";
+// A batch whose records carry more than one sticker: the range, on the line and
+// in the tooltip; the numbers' range in the tooltip.
+constexpr const char* sticker_range_line = "; наклейки %1–%2";
+constexpr const char* number_range_tip = "Номера: %1 – %2";
+constexpr const char* sticker_range_tip = "Наклейки: %1 – %2";
+constexpr const char* one_sticker_tip = "Наклейка: %1";
 constexpr const char* directory_caption = "Каталог сохранения файлов";
 constexpr const char* write_failed_title = "Файлы не сформированы";
 constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2";

@@ -8,11 +8,15 @@
 
 void main_window::make_batch_report() {
     report = new batch_report(ui.statusbar);
-    // Carrying the counter on types the next free number into the counter in use;
-    // the typed width is kept by the summary.
-    connect(report, &batch_report::carry_on_asked, this, [this](const QString& counter) {
-        (ui.radioButton_4->isChecked() ? ui.lineEdit_27 : ui.lineEdit_29)->setText(counter);
-    });
+    // Carrying the counter on types the next free number into the counter in use
+    // (the typed width is kept by the summary), and a sticker run's next sticker
+    // into the sticker field: the next batch must not take the same stickers.
+    connect(report, &batch_report::carry_on_asked, this,
+            [this](const QString& counter, const QString& sticker) {
+                (ui.radioButton_4->isChecked() ? ui.lineEdit_27 : ui.lineEdit_29)->setText(counter);
+                if (!sticker.isEmpty())
+                    ui.lineEdit_12->setText(sticker);
+            });
     // One pass per round of edits, the same rounds as the size hint's.
     connect(&size_hint_pass, &QTimer::timeout, report, &batch_report::form_edited);
 }

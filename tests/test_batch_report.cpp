@@ -26,6 +26,7 @@ private slots:
     void any_edit_removes_report();
     void next_batch_replaces_report();
     void open_folder_goes_through_seam();
+    void carry_on_sets_next_counter_and_next_edit_clears_data();
     void carry_on_sets_next_counter_and_next_edit_clears();
 };
 
@@ -90,15 +91,18 @@ void test_batch_report::report_after_batch_data() {
     QTest::newRow("one record keeps the button's words")
         << 1 << 1 << "Файл создан"
         << "1 файл, 1 поверка в %1; последний № 0098"
-        << "1 файл создан (1 поверка) в папке %1; последний номер: 0098";
+        << "1 файл создан (1 поверка) в папке %1; последний номер: 0098\nНомера: 0098 – "
+           "0098\nНаклейка: 12345678901";
     QTest::newRow("five records by two make three files")
         << 5 << 2 << "3 файла созданы"
         << "3 файла, 5 поверок в %1; последний № 0102"
-        << "3 файла созданы (5 поверок) в папке %1; последний номер: 0102";
+        << "3 файла созданы (5 поверок) в папке %1; последний номер: 0102\nНомера: 0098 – "
+           "0102\nНаклейка: 12345678901";
     QTest::newRow("twenty-one records one by one")
         << 21 << 1 << "21 файл создан"
         << "21 файл, 21 поверка в %1; последний № 0118"
-        << "21 файл создан (21 поверка) в папке %1; последний номер: 0118";
+        << "21 файл создан (21 поверка) в папке %1; последний номер: 0118\nНомера: 0098 – "
+           "0118\nНаклейка: 12345678901";
 }
 
 // Wide enough for the whole folder: the line is the short report, the tooltip
@@ -270,17 +274,40 @@ void test_batch_report::open_folder_goes_through_seam() {
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(directory.path())});
 }
 
+void test_batch_report::carry_on_sets_next_counter_and_next_edit_clears_data() {
+    QTest::addColumn<bool>("sticker_run");
+    QTest::addColumn<QString>("carry_on_tip");
+    QTest::addColumn<QString>("line_end");
+    QTest::addColumn<QString>("sticker_after");
+    // One sticker on every record: the field is the operator's to change.
+    QTest::newRow("one sticker") << false << "Продолжить нумерацию с 0101"
+                                 << "; последний № 0100"
+                                 << "12345678901";
+    // A run goes on with the roll, so that the next batch takes none of these stickers.
+    QTest::newRow("sticker run") << true << "Продолжить нумерацию с 0101, наклейки с 12345678904"
+                                 << "; последний № 0100; наклейки 12345678901–12345678903"
+                                 << "12345678904";
+}
+
 void test_batch_report::carry_on_sets_next_counter_and_next_edit_clears() {
+    QFETCH(bool, sticker_run);
     QTemporaryDir directory;
     main_window window;
     window.set_completion_interval(10);
     window.show();
-    write_batch(window, directory.path(), 3, 1);
+    fill_complete_form(window);
+    if (sticker_run)
+        click_choice(widget_named<QCheckBox>(window, "checkBox_sticker_run"));
+    write_filled_batch(window, directory.path(), 3, 1);
     QCOMPARE(report_of(window)->carry_on->text(), QStringLiteral("Продолжить"));
-    QCOMPARE(report_of(window)->carry_on->toolTip(), QStringLiteral("Продолжить нумерацию с 0101"));
+    QTEST(report_of(window)->carry_on->toolTip(), "carry_on_tip");
+    QFETCH(QString, line_end);
+    const QString line = report_of(window)->summary_label->text();
+    QVERIFY2(line.endsWith(line_end), qPrintable(line));
     QTest::mouseClick(report_of(window)->carry_on, Qt::LeftButton);
     // The width typed ("0098") is kept.
     QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_27")->text(), QStringLiteral("0101"));
+    QTEST(widget_named<QLineEdit>(window, "lineEdit_12")->text(), "sticker_after");
     QTest::qWait(50);
     QVERIFY2(report_of(window)->isVisible(), "carrying the counter on keeps the report");
     QVERIFY(!report_of(window)->carry_on->isVisible());

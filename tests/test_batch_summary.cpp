@@ -17,6 +17,8 @@ private slots:
     void summary_of_batch_data();
     void summary_of_batch();
     void list_batch_has_no_counter_to_carry_on();
+    void stickers_of_batch_data();
+    void stickers_of_batch();
 };
 
 void test_batch_summary::plural_forms_data() {
@@ -118,6 +120,67 @@ void test_batch_summary::list_batch_has_no_counter_to_carry_on() {
     QCOMPARE(summary.records, 3);
     QCOMPARE(summary.last_number, QStringLiteral("А3"));
     QVERIFY(summary.next_counter.isEmpty());
+}
+
+void test_batch_summary::stickers_of_batch_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QString>("sticker");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("one sticker on every record") << "single" << true << " 12345678901 "
+                                                 << "12345678901"
+                                                 << "12345678901"
+                                                 << "";
+    QTest::newRow("a run: the roll goes on after the last") << "run" << true << "00000000998"
+                                                            << "00000000998"
+                                                            << "00000001002"
+                                                            << "00000001003";
+    QTest::newRow("a run that ends the roll has no next") << "run" << true << "99999999995"
+                                                          << "99999999995"
+                                                          << "99999999999"
+                                                          << "";
+    QTest::newRow("unfit: no sticker written") << "run" << false << "00000000998"
+                                               << ""
+                                               << ""
+                                               << "";
+    QTest::newRow("from the list's column") << "list" << true << ""
+                                            << "20000000001"
+                                            << "20000000005"
+                                            << "";
+}
+
+void test_batch_summary::stickers_of_batch() {
+    QFETCH(QString, mode);
+    QFETCH(bool, fit);
+    QFETCH(QString, sticker);
+    form_model form;
+    form.serial_counter = QStringLiteral("1");
+    form.total_results = 5;
+    form.results_in_app = 2;
+    form.fit = fit;
+    form.stickerNum = sticker;
+    if (mode == QLatin1String("list")) {
+        const number_table table =
+            read_pasted(QStringLiteral("А1\t20000000001\nА2\t20000000002\nА3\t20000000003\n"
+                                       "А4\t20000000004\nА5\t20000000005\n"));
+        number_list list = make_number_list(table, list_columns{0, 1, false});
+        QVERIFY(list.usable());
+        form.numbers = numbering{std::make_shared<const number_list>(std::move(list)),
+                                 sticker_mode::from_list};
+    } else {
+        form.numbers.stickers =
+            mode == QLatin1String("run") ? sticker_mode::run : sticker_mode::single;
+    }
+    const std::optional<batch_job> job = batch_job::of(form);
+    QVERIFY(job);
+    const batch_summary summary = batch_summary::of(*job);
+    QTEST(summary.first_sticker, "first");
+    QTEST(summary.last_sticker, "last");
+    QTEST(summary.next_sticker, "next");
+    QCOMPARE(summary.first_number,
+             mode == QLatin1String("list") ? QStringLiteral("А1") : QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(test_batch_summary)

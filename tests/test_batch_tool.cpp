@@ -172,6 +172,8 @@ private slots:
     void writesTheWindowsBytes();
     void typedCharactersReachBothAlike();
     void summaryAndOverrides();
+    void stickerRunNamedWithItsNext_data();
+    void stickerRunNamedWithItsNext();
     void incompleteTemplateWritesNothing();
     void unreadableTemplate();
     void failingDirectoryKeepsCompletedFiles();
@@ -315,8 +317,10 @@ void test_batch_tool::summaryAndOverrides() {
         bytes += QFileInfo(dir.filePath(name)).size();
         QVERIFY(written::well_formed(dir.filePath(name)));
     }
+    // The summary, then the ends of the batch: its numbers and its one sticker.
     const QRegularExpression summary(
-        QStringLiteral("^Файлов: 3, записей: 7, байт: (\\d+), секунд: \\d+\\.\\d\\d\n$"));
+        QStringLiteral("^Файлов: 3, записей: 7, байт: (\\d+), секунд: \\d+\\.\\d\\d\n"
+                       "Номера: ЗВ--0002-Б – ЗВ-00004-Б\nНаклейка: 12345678901\n$"));
     const auto match = summary.match(result.out);
     QVERIFY2(match.hasMatch(), qPrintable(result.out));
     QCOMPARE(match.captured(1).toLongLong(), bytes);
@@ -327,6 +331,37 @@ void test_batch_tool::summaryAndOverrides() {
     const QByteArray text = first.readAll();
     QVERIFY(text.contains("<kvel:manufactureNum>ЗВ--0002-Б</kvel:manufactureNum>"));
     QVERIFY(text.contains("<kvel:manufactureNum>ЗВ-00000-Б</kvel:manufactureNum>"));
+}
+
+// A sticker run is named by its ends and the sticker after it, after a real run
+// and a dry run alike, so that the next batch can go on from there.
+void test_batch_tool::stickerRunNamedWithItsNext_data() {
+    QTest::addColumn<bool>("dry");
+    QTest::newRow("written") << false;
+    QTest::newRow("dry run") << true;
+}
+
+void test_batch_tool::stickerRunNamedWithItsNext() {
+    QFETCH(bool, dry);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = saved(work, typed_model());
+    QStringList arguments{path,
+                          QStringLiteral("-o"),
+                          output.path(),
+                          QStringLiteral("--instruments"),
+                          QStringLiteral("4"),
+                          QStringLiteral("--sticker-run"),
+                          QStringLiteral("00000000998"),
+                          QStringLiteral("--no-journal")};
+    if (dry)
+        arguments << QStringLiteral("--dry-run");
+    const run_result result = run_tool(arguments);
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.out.endsWith(QStringLiteral("Номера: ЗВ-98-Б – ЗВ-101-Б\n"
+                                                "Наклейки: 00000000998 – 00000001001\n"
+                                                "Следующая наклейка: 00000001002\n")),
+             qPrintable(result.out));
 }
 
 void test_batch_tool::incompleteTemplateWritesNothing() {
@@ -1213,6 +1248,9 @@ void test_batch_tool::dryRunWritesNothingAndSizesMatch() {
     QCOMPARE(lines.takeFirst(),
              automatic ? QStringLiteral("Записей в файле: %1 (выбрано --per-file auto)").arg(count)
                        : QStringLiteral("Записей в файле: %1").arg(count));
+    // The ends of the batch follow its summary.
+    QVERIFY2(lines.takeLast().startsWith(QStringLiteral("Наклейка: ")), qPrintable(dry.out));
+    QVERIFY2(lines.takeLast().startsWith(QStringLiteral("Номера: ")), qPrintable(dry.out));
     const QString summary = lines.takeLast();
 
     const run_result real =

@@ -33,6 +33,7 @@
 #include "batch_job.h"
 #include "batch_rules.h"
 #include "batch_size.h"
+#include "batch_summary.h"
 #include "file_naming.h"
 #include "form_model.h"
 #include "journal.h"
@@ -378,6 +379,22 @@ std::optional<QString> output_problem(const QString& directory, qint64 bytes) {
     return std::nullopt;
 }
 
+// The first and last number and sticker of the batch, for the operator and for
+// a script that carries the roll on; values escaped as in any message.
+QString ranges_report(const batch_job& job) {
+    const batch_summary summary = batch_summary::of(job);
+    QString report = QStringLiteral("Номера: %1 – %2\n")
+                         .arg(shown_value(summary.first_number), shown_value(summary.last_number));
+    if (summary.first_sticker != summary.last_sticker)
+        report += QStringLiteral("Наклейки: %1 – %2\n")
+                      .arg(shown_value(summary.first_sticker), shown_value(summary.last_sticker));
+    else if (!summary.first_sticker.isEmpty())
+        report += QStringLiteral("Наклейка: %1\n").arg(shown_value(summary.first_sticker));
+    if (!summary.next_sticker.isEmpty())
+        report += QStringLiteral("Следующая наклейка: %1\n").arg(summary.next_sticker);
+    return report;
+}
+
 // The files a run started now would write, with their exact sizes; nothing is
 // created. Names carry this minute, as the run's first file would.
 QString dry_run_report(const batch_job& job, const std::vector<qint64>& file_sizes,
@@ -398,7 +415,7 @@ QString dry_run_report(const batch_job& job, const std::vector<qint64>& file_siz
                   .arg(file_sizes.size())
                   .arg(job.plan.total_results)
                   .arg(total_of(file_sizes));
-    return report;
+    return report + ranges_report(job);
 }
 
 } // namespace
@@ -703,10 +720,11 @@ int main(int argc, char** argv) {
     }
 
     print(stdout, QStringLiteral("Файлов: %1, записей: %2, байт: %3, секунд: %4\n")
-                      .arg(file_sizes.size())
-                      .arg(job->plan.total_results)
-                      .arg(total_of(file_sizes))
-                      .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2));
+                          .arg(file_sizes.size())
+                          .arg(job->plan.total_results)
+                          .arg(total_of(file_sizes))
+                          .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2) +
+                      ranges_report(*job));
     const QStringList& removed = writer.removed_files();
     if (!removed.isEmpty())
         print(stdout, QStringLiteral("Удалены файлы прежней партии, не перезаписанные новой "

@@ -2,6 +2,7 @@
 
 #include "batch_job.h"
 #include "serial_number.h"
+#include "text_rules.h"
 
 namespace veltora {
 
@@ -29,10 +30,42 @@ const char* plural(qint64 count, const char* one, const char* few, const char* m
     return many;
 }
 
+namespace {
+
+// The stickers of the batch's records, as the writer numbers them.
+void add_stickers(const batch_job& job, batch_summary& summary) {
+    // An unfit verdict writes no sticker, whatever the field, the run or the list holds.
+    if (job.text.sticker_at < 0)
+        return;
+    switch (job.numbers.stickers) {
+    case sticker_mode::single:
+        summary.first_sticker = summary.last_sticker = written_text(job.record.stickerNum);
+        return;
+    case sticker_mode::run:
+        if (const auto run = sticker_run::from_text(job.record.stickerNum)) {
+            summary.first_sticker = run->current();
+            summary.last_sticker = run->after(summary.records - 1).current();
+            if (run->covers(qint64(summary.records) + 1))
+                summary.next_sticker = run->after(summary.records).current();
+        }
+        return;
+    case sticker_mode::from_list:
+        if (job.numbers.list && !job.numbers.list->stickers.isEmpty()) {
+            summary.first_sticker = job.numbers.list->stickers.first();
+            summary.last_sticker = job.numbers.list->stickers.last();
+        }
+        return;
+    }
+}
+
+} // namespace
+
 batch_summary batch_summary::of(const batch_job& job) {
     batch_summary summary;
     summary.files = job.plan.parts();
     summary.records = job.plan.total_results;
+    summary.first_number = job.first_numbers().current_number();
+    add_stickers(job, summary);
     if (job.numbers.list) {
         if (!job.numbers.list->numbers.isEmpty())
             summary.last_number = job.numbers.list->numbers.last();

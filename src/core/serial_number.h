@@ -53,6 +53,8 @@ public:
     void append_current(QByteArray& out) const;
     QString current() const;
     void advance() { ++next; }
+    // The run `records` stickers further on.
+    sticker_run after(qint64 records) const { return sticker_run(next + records); }
 
 private:
     qint64 next;
