@@ -6,36 +6,9 @@
 set -u
 completion=$(realpath "$1")
 batch_tool=$(realpath "$2")
-failures=0
-
-# shellcheck source=/dev/null
-source "$completion" || exit 1
-
-# What completing the last of the given words offers, one per line, sorted.
-offers() {
-    COMP_WORDS=(veltora-batch "$@")
-    COMP_CWORD=$#
-    COMPREPLY=()
-    _veltora_batch
-    if ((${#COMPREPLY[@]} > 0)); then printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort; fi
-}
-
-expect() { # name, expected lines, words...
-    local name=$1 expected=$2
-    shift 2
-    local got
-    got=$(offers "$@")
-    if [[ $got != "$expected" ]]; then
-        printf 'FAIL %s\n  expected: %s\n  offered:  %s\n' "$name" "${expected//$'\n'/ | }" "${got//$'\n'/ | }"
-        failures=$((failures + 1))
-    else
-        printf 'ok   %s\n' "$name"
-    fi
-}
-
-scratch=$(mktemp -d) || exit 1
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch" || exit 1
+program=veltora-batch
+# shellcheck source=packaging/completion_harness.sh
+source "$(dirname "$0")/completion_harness.sh"
 mkdir "out dir" templates
 touch batch.json "other batch.json" notes.txt
 
