@@ -14,7 +14,7 @@
 
 #include <memory>
 
-struct journal_batch_spec {
+struct planned_batch {
     QString verifier = QStringLiteral("Иванов И. И.");
     QString type_number = QStringLiteral("12345-67");
     QString date = QStringLiteral("2026-12-01");
@@ -45,18 +45,17 @@ public:
 
     // Writes the batch into the subfolder `name` and returns its id (0 when the
     // journal refused it, `failure` saying why). `paths` gets its files.
-    qint64 write(const QString& name, const journal_batch_spec& spec,
-                 QStringList* paths = nullptr) {
+    qint64 write(const QString& name, const planned_batch& planned, QStringList* paths = nullptr) {
         using namespace veltora;
         batch_description batch;
-        batch.verifier = spec.verifier;
-        batch.type_number = spec.type_number;
-        batch.verification_date = spec.date;
-        batch.record_count = spec.numbers.size();
-        batch.stickers = spec.stickers.isEmpty() ? sticker_mode::single : sticker_mode::run;
-        batch.single_sticker = spec.single_sticker;
-        const QStringList numbers = spec.numbers;
-        const QStringList stickers = spec.stickers;
+        batch.verifier = planned.verifier;
+        batch.type_number = planned.type_number;
+        batch.verification_date = planned.date;
+        batch.record_count = planned.numbers.size();
+        batch.stickers = planned.stickers.isEmpty() ? sticker_mode::single : sticker_mode::run;
+        batch.single_sticker = planned.single_sticker;
+        const QStringList numbers = planned.numbers;
+        const QStringList stickers = planned.stickers;
         batch.records = [numbers, stickers](const record_visitor& visit) {
             for (int i = 0; i < numbers.size(); ++i)
                 visit(numbers.at(i), stickers.isEmpty() ? QString() : stickers.at(i));
@@ -68,8 +67,8 @@ public:
         }
         const QString out = folder.filePath(name);
         QDir().mkpath(out);
-        for (int first = 0, part = 1; first < numbers.size(); first += spec.per_file, ++part) {
-            const QStringList held = numbers.mid(first, spec.per_file);
+        for (int first = 0, part = 1; first < numbers.size(); first += planned.per_file, ++part) {
+            const QStringList held = numbers.mid(first, planned.per_file);
             const QByteArray bytes = QStringLiteral("<application>%1</application>\r\n")
                                          .arg(held.join(QStringLiteral("</number><number>")))
                                          .toUtf8();
@@ -91,7 +90,7 @@ public:
             if (paths)
                 paths->append(file.fileName());
         }
-        if (spec.finish) {
+        if (planned.finish) {
             const QString finished = handle->finish_batch(opened.batch);
             if (!finished.isEmpty()) {
                 failure = finished;

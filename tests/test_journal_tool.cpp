@@ -44,12 +44,12 @@ struct two_batches {
     qint64 single = 0;
     QStringList run_files;
     two_batches() {
-        journal_batch_spec spec;
-        spec.numbers = numbered(QStringLiteral("ЗВ-"), 101, 105);
+        planned_batch planned;
+        planned.numbers = numbered(QStringLiteral("ЗВ-"), 101, 105);
         for (int n = 1; n <= 5; ++n)
-            spec.stickers << QStringLiteral("1000000000%1").arg(n);
-        run = keeper.write(QStringLiteral("run"), spec, &run_files);
-        journal_batch_spec other;
+            planned.stickers << QStringLiteral("1000000000%1").arg(n);
+        run = keeper.write(QStringLiteral("run"), planned, &run_files);
+        planned_batch other;
         other.verifier = QStringLiteral("Сидоров\x1b[2J");
         other.numbers = QStringList{QStringLiteral("Х-7")};
         other.single_sticker = QStringLiteral("20000000001");
@@ -315,7 +315,7 @@ void test_journal_tool::exportWritesTheCoresCsv() {
 void test_journal_tool::markFreesTheStickersAndRecordsWho() {
     two_batches journal;
     QVERIFY2(journal.single, qPrintable(journal.keeper.failure));
-    journal_batch_spec again;
+    planned_batch again;
     again.numbers = QStringList{QStringLiteral("Х-8")};
     again.single_sticker = QStringLiteral("20000000001");
     QCOMPARE(journal.keeper.write(QStringLiteral("again"), again), qint64(0));

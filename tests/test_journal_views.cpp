@@ -69,10 +69,10 @@ void test_journal_views::files_judged_against_their_digests() {
         QSKIP("root reads any file");
     journal_fixture keeper;
     QVERIFY2(keeper.handle, qPrintable(keeper.failure));
-    journal_batch_spec spec;
-    spec.numbers = numbered(QStringLiteral("A-"), 1, 5);
+    planned_batch planned;
+    planned.numbers = numbered(QStringLiteral("A-"), 1, 5);
     QStringList paths;
-    const qint64 id = keeper.write(QStringLiteral("out"), spec, &paths);
+    const qint64 id = keeper.write(QStringLiteral("out"), planned, &paths);
     QVERIFY2(id != 0, qPrintable(keeper.failure));
     QCOMPARE(paths.size(), 3);
 
@@ -167,16 +167,16 @@ void test_journal_views::facts_of_each_kind_of_batch() {
     }
     journal_fixture keeper(location);
     QVERIFY2(keeper.handle, qPrintable(keeper.failure));
-    journal_batch_spec run;
+    planned_batch run;
     run.numbers = numbered(QStringLiteral("R-"), 1, 3);
     run.stickers = QStringList{QStringLiteral("10000000001"), QStringLiteral("10000000002"),
                                QStringLiteral("10000000003")};
     const qint64 with_run = keeper.write(QStringLiteral("run"), run);
-    journal_batch_spec single;
+    planned_batch single;
     single.numbers = QStringList{QStringLiteral("S-1")};
     single.single_sticker = QStringLiteral("20000000001");
     const qint64 with_one = keeper.write(QStringLiteral("one"), single);
-    journal_batch_spec open;
+    planned_batch open;
     open.numbers = numbered(QStringLiteral("W-"), 1, 2);
     open.finish = false;
     const qint64 writing = keeper.write(QStringLiteral("open"), open);
@@ -260,12 +260,12 @@ void test_journal_views::csv_field_quoted_only_when_needed() {
 void test_journal_views::csv_of_chosen_batches() {
     journal_fixture keeper;
     QVERIFY2(keeper.handle, qPrintable(keeper.failure));
-    journal_batch_spec first;
+    planned_batch first;
     first.verifier = QStringLiteral("Петров; \"старший\"");
     first.numbers = numbered(QStringLiteral("N"), 1, 4);
     first.single_sticker = QStringLiteral("30000000001");
     const qint64 one = keeper.write(QStringLiteral("a"), first);
-    journal_batch_spec second;
+    planned_batch second;
     second.numbers = QStringList{QStringLiteral("M1")};
     const qint64 two = keeper.write(QStringLiteral("b"), second);
     QVERIFY2(one && two, qPrintable(keeper.failure));

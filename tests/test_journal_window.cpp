@@ -58,17 +58,17 @@ struct three_batches {
     qint64 run = 0, single = 0, stopped = 0;
     QStringList run_files;
     three_batches() {
-        journal_batch_spec spec;
-        spec.numbers = numbered(QStringLiteral("ЗВ-"), 101, 105);
+        planned_batch planned;
+        planned.numbers = numbered(QStringLiteral("ЗВ-"), 101, 105);
         for (int n = 1; n <= 5; ++n)
-            spec.stickers << QStringLiteral("1000000000%1").arg(n);
-        run = keeper.write(QStringLiteral("run"), spec, &run_files);
-        journal_batch_spec other;
+            planned.stickers << QStringLiteral("1000000000%1").arg(n);
+        run = keeper.write(QStringLiteral("run"), planned, &run_files);
+        planned_batch other;
         other.verifier = QStringLiteral("Сидорова А. А.");
         other.numbers = QStringList{QStringLiteral("Х-7")};
         other.single_sticker = QStringLiteral("20000000001");
         single = keeper.write(QStringLiteral("single"), other);
-        journal_batch_spec cut;
+        planned_batch cut;
         cut.numbers = numbered(QStringLiteral("П-"), 1, 2);
         cut.per_file = 1;
         cut.finish = false;
@@ -101,7 +101,7 @@ private slots:
 void test_journal_window::batchesNewestFirstWithTheirFacts() {
     three_batches journal;
     QVERIFY2(journal.ready(), qPrintable(journal.keeper.failure));
-    journal_batch_spec open;
+    planned_batch open;
     open.numbers = QStringList{QStringLiteral("Н-1")};
     open.finish = false;
     const qint64 writing = journal.keeper.write(QStringLiteral("open"), open);
@@ -329,7 +329,7 @@ void test_journal_window::markAsksAReasonAndFreesTheStickers() {
         QCOMPARE(entry.batch->not_uploaded_by, QStringLiteral("petrova"));
         // The batch stays selected, and its sticker is free for another batch.
         QCOMPARE(selected_ids(window), QStringList{QString::number(journal.single)});
-        journal_batch_spec again;
+        planned_batch again;
         again.numbers = QStringList{QStringLiteral("Х-8")};
         again.single_sticker = QStringLiteral("20000000001");
         QVERIFY2(journal.keeper.write(QStringLiteral("again"), again),
