@@ -6,6 +6,7 @@
 
 #include "main_window.h"
 
+#include "create_question.h"
 #include "form_texts.h"
 #include "journal.h"
 #include "journaled_batch.h"
@@ -37,21 +38,6 @@ struct main_window::journal_run {
 };
 
 namespace {
-
-// Asks the operator a yes-or-no question whose yes writes files: "Создать" or
-// "Отмена", Отмена the answer of Enter and Escape.
-bool ask_to_create(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                   const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
-    QPushButton* const create =
-        box.addButton(form_text::tr(form_text::registry_create), QMessageBox::AcceptRole);
-    QPushButton* const cancel =
-        box.addButton(form_text::tr(form_text::cancel_button), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == create;
-}
 
 // Each repeat takes three lines of the box with its file's path: five say
 // enough, the count says the rest.

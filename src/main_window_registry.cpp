@@ -8,6 +8,7 @@
 #include "main_window.h"
 
 #include "batch_rules.h"
+#include "create_question.h"
 #include "form_fields.h"
 #include "form_texts.h"
 #include "registry_rules.h"
@@ -15,7 +16,6 @@
 #include "tab_pages.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -113,17 +113,8 @@ bool main_window::confirm_registry_rules(const veltora::form_model& form,
         return true;
     const QStringList lines =
         QStringList{form_text::tr(form_text::registry_refuses)} + rules.lines();
-    QMessageBox box(QMessageBox::Warning, form_text::tr(form_text::registry_title),
-                    lines.join(QLatin1Char('\n')), QMessageBox::NoButton, this);
-    QPushButton* const create =
-        box.addButton(form_text::tr(form_text::registry_create), QMessageBox::AcceptRole);
-    // Writing files the registry refuses is never the answer Enter or Escape gives.
-    QPushButton* const cancel =
-        box.addButton(form_text::tr(form_text::cancel_button), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == create;
+    return ask_to_create(this, QMessageBox::Warning, form_text::tr(form_text::registry_title),
+                         lines.join(QLatin1Char('\n')));
 }
 
 void main_window::refresh_registry_rules(veltora::form_tab tab) {
