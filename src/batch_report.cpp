@@ -109,9 +109,6 @@ void batch_report::show_batch(const veltora::batch_summary& summary, const QStri
     else if (!summary.first_sticker.isEmpty())
         tip += QLatin1Char('\n') +
                form_text::tr(form_text::one_sticker_tip).arg(summary.first_sticker);
-    if (summary.first_sticker != summary.last_sticker)
-        line_after += form_text::tr(form_text::sticker_range_line)
-                          .arg(summary.first_sticker, summary.last_sticker);
     summary_label->setToolTip(tip);
     QString carry_on_tip = form_text::tr(form_text::carry_on_tip).arg(next_counter);
     if (!next_sticker.isEmpty())

@@ -37,9 +37,8 @@ constexpr const char* open_folder = "Открыть папку";
 constexpr const char* carry_on = "Продолжить";
 constexpr const char* carry_on_tip = "Продолжить нумерацию с %1";
 constexpr const char* carry_on_sticker_tip = ", наклейки с %1";
-// A batch whose records carry more than one sticker: the range, on the line and
-// in the tooltip; the numbers' range in the tooltip.
-constexpr const char* sticker_range_line = "; наклейки %1–%2";
+// The ranges of a batch's numbers and stickers, in the report's tooltip: the
+// line has no room left for them at the window's default width.
 constexpr const char* number_range_tip = "Номера: %1 – %2";
 constexpr const char* sticker_range_tip = "Наклейки: %1 – %2";
 constexpr const char* one_sticker_tip = "Наклейка: %1";

@@ -277,15 +277,15 @@ void test_batch_report::open_folder_goes_through_seam() {
 void test_batch_report::carry_on_sets_next_counter_and_next_edit_clears_data() {
     QTest::addColumn<bool>("sticker_run");
     QTest::addColumn<QString>("carry_on_tip");
-    QTest::addColumn<QString>("line_end");
+    QTest::addColumn<QString>("sticker_tip");
     QTest::addColumn<QString>("sticker_after");
     // One sticker on every record: the field is the operator's to change.
     QTest::newRow("one sticker") << false << "Продолжить нумерацию с 0101"
-                                 << "; последний № 0100"
+                                 << "Наклейка: 12345678901"
                                  << "12345678901";
     // A run goes on with the roll, so that the next batch takes none of these stickers.
     QTest::newRow("sticker run") << true << "Продолжить нумерацию с 0101, наклейки с 12345678904"
-                                 << "; последний № 0100; наклейки 12345678901–12345678903"
+                                 << "Наклейки: 12345678901 – 12345678903"
                                  << "12345678904";
 }
 
@@ -301,9 +301,10 @@ void test_batch_report::carry_on_sets_next_counter_and_next_edit_clears() {
     write_filled_batch(window, directory.path(), 3, 1);
     QCOMPARE(report_of(window)->carry_on->text(), QStringLiteral("Продолжить"));
     QTEST(report_of(window)->carry_on->toolTip(), "carry_on_tip");
-    QFETCH(QString, line_end);
-    const QString line = report_of(window)->summary_label->text();
-    QVERIFY2(line.endsWith(line_end), qPrintable(line));
+    QFETCH(QString, sticker_tip);
+    const QString tip = report_of(window)->summary_label->toolTip();
+    QVERIFY2(tip.endsWith(QStringLiteral("\nНомера: 0098 – 0100\n") + sticker_tip),
+             qPrintable(tip));
     QTest::mouseClick(report_of(window)->carry_on, Qt::LeftButton);
     // The width typed ("0098") is kept.
     QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_27")->text(), QStringLiteral("0101"));
