@@ -27,6 +27,7 @@ package="$(ls build/veltora_*.deb)"
 dpkg-deb --info "$package"
 dpkg-deb --contents "$package"
 dpkg-deb --field "$package" Recommends | grep -qw qttranslations5-l10n
+dpkg-deb --field "$package" Recommends | grep -qw bash-completion
 # The long description as written, not escaped for some other format.
 if dpkg-deb --field "$package" Description | grep -q '&[a-z]*;'; then
     echo "the package's description carries escaped characters" >&2
@@ -56,6 +57,7 @@ for program in veltora veltora-batch veltora-journal; do
     test -f "/usr/share/man/man1/$program.1.gz"
 done
 test -f /usr/share/applications/org.veltora.Veltora.desktop
+test -f /usr/share/mime/packages/org.veltora.Veltora.xml
 test -f /usr/share/bash-completion/completions/veltora-batch
 test -f /usr/share/doc/veltora/copyright
 test -f /usr/share/doc/veltora/changelog.gz

@@ -1,23 +1,35 @@
 #!/bin/sh
-# Installs, from Debian's packages, whatever the build, the tests and the
-# program need and is not installed yet. Run as root or as a user with sudo.
+# Installs, from Debian's packages, what building and running the program need
+# and is not installed yet; with --tests, also what the tests and CI's checks
+# need. Run as root or as a user with sudo.
+#
+#   sh scripts/install_dependencies.sh [--tests]
 set -eu
 
-# clang and libclang-rt-14-dev: the fuzz targets (libFuzzer); desktop-file-utils
-# and appstream: the install checks; dpkg-dev and file: the package's library
-# dependencies (CPack finds ELF files with file, their libraries with dpkg-shlibdeps);
-# libquazip1-qt5-dev: reading Excel workbooks (zip archives) for number lists;
-# qttranslations5-l10n: Qt's own texts in Russian (the translation test and the
-# program); lintian: the package check; man-db: the manual pages' check;
-# python3-jsonschema: checking templates against our JSON Schema of them;
-# libqt5sql5-sqlite: the journal's default store, a SQLite file;
-# libqt5sql5-psql: the journal shared by a lab's workstations on PostgreSQL;
-# postgresql: a throwaway server the journal's tests start for their run;
-# libssl-dev: SHA-256 of the written files (OpenSSL's libcrypto).
-packages="cmake g++ make qtbase5-dev qtbase5-dev-tools xvfb xauth \
-fonts-dejavu-core libxml2-utils clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file \
-libquazip1-qt5-dev qttranslations5-l10n lintian man-db python3-jsonschema \
-libqt5sql5-sqlite libqt5sql5-psql postgresql libssl-dev"
+# Building and running: the compiler and Qt; libquazip1-qt5-dev: reading Excel
+# workbooks (zip archives) for number lists; libssl-dev: SHA-256 of the written
+# files (OpenSSL's libcrypto); libqt5sql5-sqlite: the journal's default store, a
+# SQLite file; libqt5sql5-psql: the journal shared by a lab's workstations on
+# PostgreSQL; qttranslations5-l10n: Qt's own texts in Russian; xvfb, xauth and
+# fonts-dejavu-core: starting the program where there is no display.
+packages="cmake g++ make qtbase5-dev qtbase5-dev-tools libquazip1-qt5-dev libssl-dev \
+libqt5sql5-sqlite libqt5sql5-psql qttranslations5-l10n xvfb xauth fonts-dejavu-core"
+
+# The tests: libxml2-utils: xmllint checks the written files against the
+# registry's schema; python3-jsonschema: templates against our JSON Schema of
+# them; postgresql: a throwaway server the journal's tests start for their run;
+# desktop-file-utils, appstream and man-db: the install checks; dpkg-dev and
+# file: the changelog check and the package's library dependencies (CPack finds
+# ELF files with file, their libraries with dpkg-shlibdeps); lintian: the
+# package check; clang and libclang-rt-14-dev: the fuzz targets (libFuzzer).
+test_packages="libxml2-utils python3-jsonschema postgresql desktop-file-utils appstream \
+man-db dpkg-dev file lintian clang libclang-rt-14-dev"
+
+case "${1:-}" in
+    "") ;;
+    --tests) packages="$packages $test_packages" ;;
+    *) echo "usage: sh scripts/install_dependencies.sh [--tests]" >&2; exit 64 ;;
+esac
 
 missing=""
 for package in $packages; do

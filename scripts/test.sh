@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test through ctest.
+# Installs what is missing (the test tools too), builds everything and runs
+# every test through ctest.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/install_dependencies.sh
-cmake -S . -B build
+sh scripts/install_dependencies.sh --tests
+cmake -S . -B build -DVELTORA_TESTS=ON
 cmake --build build -j2
 ctest --test-dir build --output-on-failure
 # The writer's portable unit (Qt's file classes only, as on Windows), forced on
