@@ -1,4 +1,5 @@
 #include "journal_window.h"
+#include "system_error.h"
 
 #include "batch_export.h"
 #include "batch_facts.h"
@@ -271,7 +272,8 @@ void journal_window::export_selected() {
     // The file appears only when it is complete; a failure leaves an earlier one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        say(tr("CSV не записан: %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        say(tr("CSV не записан: %1: %2")
+                .arg(QDir::toNativeSeparators(path), system_error_text(file.errorString())));
         return;
     }
     const QString failure = export_csv(*keeper, ids, file);
@@ -281,7 +283,8 @@ void journal_window::export_selected() {
         return;
     }
     if (!file.commit()) {
-        say(tr("CSV не записан: %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        say(tr("CSV не записан: %1: %2")
+                .arg(QDir::toNativeSeparators(path), system_error_text(file.errorString())));
         return;
     }
     say(tr("Партий в CSV: %1, файл %2.").arg(ids.size()).arg(QDir::toNativeSeparators(path)));

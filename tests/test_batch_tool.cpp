@@ -4,6 +4,7 @@
 #include "batch_job.h"
 #include "complete_form.h"
 #include "journal.h"
+#include "system_error.h"
 #include "template_file.h"
 #include "window_fixture.h"
 #include "window_widgets.h"
@@ -925,7 +926,7 @@ void test_batch_tool::failingFlushSaysSo() {
     QCOMPARE(result.err,
              QStringLiteral("Файлы записаны в каталог %1, но не сохранены на диск надёжно: %2\n"
                             "При сбое питания они могут оказаться неполными.\n")
-                 .arg(QDir::toNativeSeparators(output.path()), qt_error_string(EIO)));
+                 .arg(QDir::toNativeSeparators(output.path()), system_error_text(EIO)));
     QCOMPARE(entries_of(output.path()).size(), 3);
 }
 
@@ -1282,18 +1283,16 @@ void test_batch_tool::parserMessagesInRussian_data() {
     QTest::addColumn<QString>("message");
 
     QTest::newRow("unknown option") << QStringList{"a.json", "-o", "/tmp", "--colour"}
-                                    << QStringLiteral("Неизвестный параметр «colour».");
-    QTest::newRow("missing value") << QStringList{"a.json", "--output"}
-                                   << QStringLiteral("Отсутствует значение после «--output».");
+                                    << QStringLiteral("неизвестный параметр «--colour»");
+    QTest::newRow("missing value")
+        << QStringList{"a.json", "--output"} << QStringLiteral("после «--output» нет значения");
 }
 
-// The parser's own words come from Qt's catalogue, as the window's buttons do.
+// The parser's refusals in the program's words, options named with their
+// dashes, whether or not Qt's catalogue is installed.
 void test_batch_tool::parserMessagesInRussian() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    if (!QFileInfo::exists(QDir(QLibraryInfo::location(QLibraryInfo::TranslationsPath))
-                               .filePath(QStringLiteral("qtbase_ru.qm"))))
-        QSKIP("Qt's Russian catalogue (qttranslations5-l10n) is not installed");
     const run_result result = run_tool(arguments);
     QCOMPARE(result.status, 64);
     QCOMPARE(result.err,

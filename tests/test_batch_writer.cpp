@@ -4,6 +4,7 @@
 #include "record_text.h"
 #include "serial_number.h"
 #include "system_call_faults.h"
+#include "system_error.h"
 #include "text_rules.h"
 #include "verification_record.h"
 #include "written_files.h"
@@ -639,11 +640,11 @@ void test_batch_writer::unwritable_target_data() {
 
     // A directory that cannot be listed is refused before any file.
     QTest::newRow("path through a regular file")
-        << obstacle::parent_is_file << true << qt_error_string(ENOTDIR);
+        << obstacle::parent_is_file << true << system_error_text(ENOTDIR);
     QTest::newRow("directory does not exist")
-        << obstacle::missing_directory << true << qt_error_string(ENOENT);
+        << obstacle::missing_directory << true << system_error_text(ENOENT);
     QTest::newRow("directory without write access")
-        << obstacle::read_only << false << qt_error_string(EACCES);
+        << obstacle::read_only << false << system_error_text(EACCES);
 }
 
 // Each obstacle stops the batch at its first file with the file's path and the
@@ -754,7 +755,7 @@ void test_batch_writer::full_disk() {
     QVERIFY(failure);
     QCOMPARE(failure->file, QDir::toNativeSeparators(directory.filePath(
                                 file_name("202006011230", failing_part, records_per_file))));
-    QCOMPARE(failure->reason, qt_error_string(EFBIG));
+    QCOMPARE(failure->reason, system_error_text(EFBIG));
     QCOMPARE(clock_calls, failing_part);
 
     // The files before the failing one are complete; the failing one left no trace.
@@ -862,14 +863,14 @@ void test_batch_writer::failing_flush_is_a_failure() {
     int files_reported = 0;
     writer.after_file = [&](int) { ++files_reported; };
     writer.run_flush = [](const std::function<std::optional<QString>()>&) {
-        return std::optional<QString>(qt_error_string(EIO));
+        return std::optional<QString>(system_error_text(EIO));
     };
 
     const auto failure = writer.write(directory.path(), batch_plan{3, 2});
     QVERIFY(failure);
     QVERIFY(failure->flushing);
     QCOMPARE(failure->file, QDir::toNativeSeparators(directory.path()));
-    QCOMPARE(failure->reason, qt_error_string(EIO));
+    QCOMPARE(failure->reason, system_error_text(EIO));
     QCOMPARE(files_reported, 2);
 }
 
@@ -1054,7 +1055,7 @@ void test_batch_writer::name_taken_after_the_check_is_kept() {
     QVERIFY(failure->name_taken);
     QVERIFY(!failure->flushing);
     QCOMPARE(failure->file, QDir::toNativeSeparators(directory.filePath(part_2)));
-    QCOMPARE(failure->reason, qt_error_string(EEXIST));
+    QCOMPARE(failure->reason, system_error_text(EEXIST));
     QCOMPARE(failure->files_written, 1);
     QVERIFY(!failure->earlier_file_left);
     QCOMPARE(contents(directory.filePath(part_2)), QByteArray("another run's file"));
@@ -1281,7 +1282,7 @@ void test_batch_writer::unlistable_directory_is_refused_up_front() {
     QVERIFY(failure);
     QCOMPARE(failure->file, QString());
     QVERIFY2(failure->reason.contains(QDir::toNativeSeparators(directory.path()) + ": " +
-                                      qt_error_string(EACCES)),
+                                      system_error_text(EACCES)),
              qPrintable(failure->reason));
     QCOMPARE(failure->files_written, 0);
     QCOMPARE(entries(directory.path()), before);
@@ -1483,7 +1484,7 @@ void test_batch_writer::flush_failure_is_a_write_failure() {
         failure = writer.write(directory.path(), batch_plan{3, 2});
     }
     QVERIFY(failure);
-    QCOMPARE(failure->reason, qt_error_string(EIO));
+    QCOMPARE(failure->reason, system_error_text(EIO));
     if (directory_flush) {
         QVERIFY(failure->flushing);
         QCOMPARE(failure->file, QDir::toNativeSeparators(directory.path()));

@@ -241,9 +241,9 @@ void test_form_templates::menuEntries() {
     QStringList entries;
     for (const QAction* action : widget_named<QMenu>(*window, "menu")->actions())
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
-    QCOMPARE(entries,
-             QStringList({"Инструкция", "О программе", "Открыть шаблон…", "Последние шаблоны",
-                          "Сохранить шаблон…", "Журнал…", "Журнал: расположение…", "---", "Выход"}));
+    QCOMPARE(entries, QStringList({"Инструкция", "О программе", "Открыть шаблон…",
+                                   "Последние шаблоны", "Сохранить шаблон…", "Журнал…",
+                                   "Журнал: расположение…", "---", "Выход"}));
     QCOMPARE(widget_named<QAction>(*window, "action_open_template")->shortcut(),
              QKeySequence(QKeySequence::Open));
     QCOMPARE(widget_named<QAction>(*window, "action_save_template")->shortcut(),
@@ -440,8 +440,10 @@ void test_form_templates::badTemplates_data() {
         << "page"
         << QStringList{
                "«Стандартный образец 1» (means.reference_materials.1): ожидается объект { … }"};
-    QTest::newRow("no such file") << "absent"
-                                  << QStringList{"не удалось открыть: No such file or directory"};
+    QTest::newRow("no such file")
+        << "absent"
+        << QStringList{"не удалось открыть: нет такого файла или каталога (No such file or "
+                       "directory)"};
 }
 
 // A bad template changes nothing of the form, and one box names the file and

@@ -38,17 +38,16 @@ void test_template_file_type::type_of_file_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("type");
-    QTest::newRow("a template the program saves") << "партия.json"
-                                                  << template_bytes(form_model{}) << template_type;
+    QTest::newRow("a template the program saves")
+        << "партия.json" << template_bytes(form_model{}) << template_type;
     QFile sample(QStringLiteral(EXAMPLES_DIR "/verification_batch.json"));
     QVERIFY(sample.open(QIODevice::ReadOnly));
-    QTest::newRow("the sample template") << "verification_batch.json" << sample.readAll()
-                                         << template_type;
+    QTest::newRow("the sample template")
+        << "verification_batch.json" << sample.readAll() << template_type;
     QTest::newRow("other JSON") << "settings.json" << QByteArray("{\"format\": \"other\"}\n")
                                 << QStringLiteral("application/json");
     QTest::newRow("a template's words in another key's value")
-        << "notes.json"
-        << QByteArray("{\"comment\": \"see veltora-template\"}\n")
+        << "notes.json" << QByteArray("{\"comment\": \"see veltora-template\"}\n")
         << QStringLiteral("application/json");
 }
 
@@ -68,9 +67,9 @@ void test_template_file_type::desktop_entry_opens_the_type() {
     entry.beginGroup(QStringLiteral("Desktop Entry"));
     QVERIFY(entry.value(QStringLiteral("Exec")).toString().contains(QLatin1String("%f")));
     // QSettings reads "a;b;" as a list; one type gives a one-element list or text.
-    const QStringList types =
-        entry.value(QStringLiteral("MimeType")).toString().split(QLatin1Char(';'),
-                                                                  Qt::SkipEmptyParts);
+    const QStringList types = entry.value(QStringLiteral("MimeType"))
+                                  .toString()
+                                  .split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QCOMPARE(types, QStringList{template_type});
 }
 

@@ -34,6 +34,7 @@
 #include "batch_rules.h"
 #include "batch_size.h"
 #include "batch_summary.h"
+#include "command_line.h"
 #include "file_naming.h"
 #include "form_model.h"
 #include "journal.h"
@@ -74,15 +75,6 @@ void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
-}
-
-// QCommandLineParser's own headings are English unless Qt's catalogue is loaded.
-QString russian_help(QString help) {
-    help.replace(QLatin1String("Usage:"), QStringLiteral("Использование:"));
-    help.replace(QLatin1String("Options:"), QStringLiteral("Параметры:"));
-    help.replace(QLatin1String("Arguments:"), QStringLiteral("Аргументы:"));
-    help.replace(QLatin1String("[options]"), QStringLiteral("[параметры]"));
-    return help;
 }
 
 // Printed after the options by --help; the manual page says the same.
@@ -487,11 +479,13 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
                                  QStringLiteral("Файл шаблона (.json), сохраненный программой."));
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usage_error(parser.errorText());
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!parser.parse(arguments))
+        return usage_error(command_line_error(parser, arguments));
     if (parser.isSet(help)) {
-        print(stdout, russian_help(parser.helpText()) + QLatin1Char('\n') +
-                          QString::fromUtf8(exit_statuses));
+        print(stdout, russian_help(parser.helpText(), arguments.constFirst(),
+                                   QCoreApplication::applicationName()) +
+                          QLatin1Char('\n') + QString::fromUtf8(exit_statuses));
         return 0;
     }
     if (parser.isSet(version)) {

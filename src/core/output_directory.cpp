@@ -1,4 +1,5 @@
 #include "output_directory.h"
+#include "system_error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ std::optional<QString> create_output_directory(const QString& path) {
         // Another run may have made it meanwhile; that one serves as well.
         if (!(error == EEXIST && QFileInfo(directory).isDir()))
             return QStringLiteral("не удалось создать каталог %1: %2")
-                .arg(QDir::toNativeSeparators(directory), qt_error_string(error));
+                .arg(QDir::toNativeSeparators(directory), system_error_text(error));
     }
 #else
     if (!QDir().mkpath(path))

@@ -15,6 +15,7 @@
 // commits the file system's journal holding the rename.
 
 #include "platform_file.h"
+#include "system_error.h"
 
 #include "file_naming.h"
 
@@ -79,7 +80,7 @@ struct pending_file::state {
 
     QSaveFile* saving() { return dynamic_cast<QSaveFile*>(file.get()); }
 
-    bool failed() { return failed(file->errorString()); }
+    bool failed() { return failed(system_error_text(file->errorString())); }
     bool failed(const QString& reason) {
         error = reason;
         if (QSaveFile* const save = saving())
@@ -125,7 +126,7 @@ bool pending_file::publish() {
 #ifndef Q_OS_WIN
     // Qt flushes before its rename too, but says nothing when that fails.
     if (::fsync(d->file->handle()) != 0)
-        return d->failed(qt_error_string(errno));
+        return d->failed(system_error_text(errno));
 #endif
     if (QSaveFile* const save = d->saving()) {
         if (!save->commit())
@@ -135,7 +136,8 @@ bool pending_file::publish() {
         if (!temporary->rename(d->path)) {
             // Qt renames without replacing; a name that is there now was taken.
             d->name_taken = QFileInfo::exists(d->path);
-            return d->failed(d->name_taken ? qt_error_string(EEXIST) : d->file->errorString());
+            return d->failed(d->name_taken ? system_error_text(EEXIST)
+                                           : system_error_text(d->file->errorString()));
         }
         // Renamed, it is the published file, which must outlive this object.
         temporary->setAutoRemove(false);
@@ -190,9 +192,9 @@ durable_flush::~durable_flush() {
 std::optional<QString> durable_flush::flush() {
 #ifndef Q_OS_WIN
     if (d->descriptor < 0)
-        return qt_error_string(d->open_error);
+        return system_error_text(d->open_error);
     if (::fsync(d->descriptor) != 0)
-        return qt_error_string(errno);
+        return system_error_text(errno);
 #endif
     return std::nullopt;
 }
@@ -208,11 +210,11 @@ std::optional<QString> list_directory(const QString& directory,
     const QFileInfo listed(directory.isEmpty() ? QStringLiteral(".") : directory);
     // Qt lists an unreadable directory as empty; it is asked first.
     if (!listed.exists())
-        return qt_error_string(ENOENT);
+        return system_error_text(ENOENT);
     if (!listed.isDir())
-        return qt_error_string(ENOTDIR);
+        return system_error_text(ENOTDIR);
     if (!listed.isReadable())
-        return qt_error_string(EACCES);
+        return system_error_text(EACCES);
     QDirIterator walk(listed.filePath(),
                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (walk.hasNext()) {
@@ -233,11 +235,11 @@ std::optional<QString> remove_file(const QString& directory, const QString& name
         return std::nullopt;
     // A directory is not a file of ours; a link is removed, not followed.
     if (file.isDir() && !file.isSymLink())
-        return qt_error_string(EISDIR);
+        return system_error_text(EISDIR);
     QFile removed(path);
     if (removed.remove())
         return std::nullopt;
-    return removed.errorString();
+    return system_error_text(removed.errorString());
 }
 
 int longest_name(const QString&) {

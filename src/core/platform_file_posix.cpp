@@ -8,6 +8,7 @@
 // (bench/bench_writer measures both).
 
 #include "platform_file.h"
+#include "system_error.h"
 
 #include "file_naming.h"
 
@@ -244,7 +245,7 @@ bool pending_file::publish() {
 }
 
 QString pending_file::reason() const {
-    return qt_error_string(d->error);
+    return system_error_text(d->error);
 }
 
 bool pending_file::name_taken() const {
@@ -272,27 +273,27 @@ durable_flush::~durable_flush() {
 std::optional<QString> durable_flush::flush() {
     // A batch is only written into a directory that can be listed, and so opened.
     if (d->descriptor < 0)
-        return qt_error_string(d->open_error);
+        return system_error_text(d->open_error);
 #ifdef __linux__
     // One flush of the file system writes every file and directory entry of the
     // batch and reports any write-back failure since the directory was opened.
     if (::syncfs(d->descriptor) != 0)
-        return qt_error_string(errno);
+        return system_error_text(errno);
 #else
     // Without a per-file-system flush: the whole system's, then the directory's
     // own entries, which is the part a failure can be reported for.
     ::sync();
     if (::fsync(d->descriptor) != 0)
-        return qt_error_string(errno);
+        return system_error_text(errno);
 #endif
     return std::nullopt;
 }
 
 std::optional<QString> durable_flush::flush_entries() {
     if (d->descriptor < 0)
-        return qt_error_string(d->open_error);
+        return system_error_text(d->open_error);
     if (::fsync(d->descriptor) != 0)
-        return qt_error_string(errno);
+        return system_error_text(errno);
     return std::nullopt;
 }
 
@@ -300,14 +301,14 @@ std::optional<QString> list_directory(const QString& directory,
                                       const std::function<void(const directory_entry&)>& each) {
     DIR* const listing = ::opendir(native_directory(directory).constData());
     if (!listing)
-        return qt_error_string(errno);
+        return system_error_text(errno);
     std::optional<QString> failure;
     for (;;) {
         errno = 0;
         const dirent* const entry = ::readdir(listing);
         if (!entry) {
             if (errno != 0)
-                failure = qt_error_string(errno);
+                failure = system_error_text(errno);
             break;
         }
         const QByteArray name(entry->d_name);
@@ -340,7 +341,7 @@ std::optional<QString> remove_file(const QString& directory, const QString& name
     if (::unlink(QFile::encodeName(joined_path(directory, name)).constData()) == 0 ||
         errno == ENOENT)
         return std::nullopt;
-    return qt_error_string(errno);
+    return system_error_text(errno);
 }
 
 int longest_name(const QString& directory) {

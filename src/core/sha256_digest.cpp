@@ -1,4 +1,5 @@
 #include "sha256_digest.h"
+#include "system_error.h"
 
 #include <QFile>
 
@@ -42,7 +43,7 @@ QString sha256_digest::of_file(const QString& path, QString* failure) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (failure)
-            *failure = file.errorString();
+            *failure = system_error_text(file.errorString());
         return {};
     }
     sha256_digest digest;
@@ -51,7 +52,7 @@ QString sha256_digest::of_file(const QString& path, QString* failure) {
         const qint64 read = file.read(block.data(), block.size());
         if (read < 0) {
             if (failure)
-                *failure = file.errorString();
+                *failure = system_error_text(file.errorString());
             return {};
         }
         if (read == 0)

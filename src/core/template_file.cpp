@@ -1,4 +1,5 @@
 #include "template_file.h"
+#include "system_error.h"
 
 #include "date_text.h"
 #include "form_fields.h"
@@ -868,7 +869,7 @@ std::optional<QString> open_regular_file(const QString& path, QFile& file) {
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return QStringLiteral("не удалось открыть: %1").arg(qt_error_string(errno));
+        return QStringLiteral("не удалось открыть: %1").arg(system_error_text(errno));
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
@@ -876,14 +877,14 @@ std::optional<QString> open_regular_file(const QString& path, QFile& file) {
     }
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        return QStringLiteral("не удалось открыть: %1").arg(file.errorString());
+        return QStringLiteral("не удалось открыть: %1").arg(system_error_text(file.errorString()));
     }
 #else
     if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
         return not_regular;
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("не удалось открыть: %1").arg(file.errorString());
+        return QStringLiteral("не удалось открыть: %1").arg(system_error_text(file.errorString()));
 #endif
     return std::nullopt;
 }
@@ -1014,7 +1015,7 @@ std::variant<form_model, QStringList> read_template(const QByteArray& bytes) {
 std::optional<template_failure> save_template(const QString& path, const form_model& model) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return template_failure{path, file.errorString()};
+        return template_failure{path, system_error_text(file.errorString())};
     const QByteArray bytes = template_bytes(model);
     if (bytes.size() > template_size_max)
         return template_failure{
@@ -1023,7 +1024,7 @@ std::optional<template_failure> save_template(const QString& path, const form_mo
                       .arg(template_size_max)
                       .arg(bytes.size())};
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return template_failure{path, file.errorString()};
+        return template_failure{path, system_error_text(file.errorString())};
     return std::nullopt;
 }
 

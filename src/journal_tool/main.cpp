@@ -16,11 +16,13 @@
 #include "batch_export.h"
 #include "batch_facts.h"
 #include "batch_verification.h"
+#include "command_line.h"
 #include "journal.h"
 #include "journal_location.h"
 #include "os_user.h"
 #include "problem_list.h"
 #include "qt_translation.h"
+#include "system_error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,15 +52,6 @@ void print(FILE* stream, const QString& text) {
 
 QString shown(const QString& text) {
     return shown_value(text, shown_path_max);
-}
-
-// QCommandLineParser's own headings are English unless Qt's catalogue is loaded.
-QString russian_help(QString help) {
-    help.replace(QLatin1String("Usage:"), QStringLiteral("Использование:"));
-    help.replace(QLatin1String("Options:"), QStringLiteral("Параметры:"));
-    help.replace(QLatin1String("Arguments:"), QStringLiteral("Аргументы:"));
-    help.replace(QLatin1String("[options]"), QStringLiteral("[параметры]"));
-    return help;
 }
 
 // Printed after the options by --help; the manual page says the same.
@@ -249,7 +242,8 @@ int export_batches(journal& keeper, const std::vector<qint64>& ids) {
         return *missing;
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
-        return journal_error(QStringLiteral("CSV не записан: %1").arg(out.errorString()));
+        return journal_error(
+            QStringLiteral("CSV не записан: %1").arg(system_error_text(out.errorString())));
     const QString failure = export_csv(keeper, ids, out);
     out.flush();
     if (!failure.isEmpty())
@@ -301,11 +295,13 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("АРГУМЕНТЫ"), QStringLiteral("Аргументы команды."),
                                  QStringLiteral("[АРГУМЕНТЫ…]"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usage_error(parser.errorText());
+    const QStringList typed = QCoreApplication::arguments();
+    if (!parser.parse(typed))
+        return usage_error(command_line_error(parser, typed));
     if (parser.isSet(help)) {
-        print(stdout, russian_help(parser.helpText()) + QLatin1Char('\n') +
-                          QString::fromUtf8(commands_and_statuses));
+        print(stdout, russian_help(parser.helpText(), typed.constFirst(),
+                                   QCoreApplication::applicationName()) +
+                          QLatin1Char('\n') + QString::fromUtf8(commands_and_statuses));
         return 0;
     }
     if (parser.isSet(version)) {

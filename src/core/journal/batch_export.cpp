@@ -1,4 +1,5 @@
 #include "batch_export.h"
+#include "system_error.h"
 
 #include "batch_facts.h"
 
@@ -43,7 +44,7 @@ QString export_csv(journal& keeper, const std::vector<qint64>& ids, QIODevice& o
                          batch.first_sticker, batch.last_sticker, batch.folder, batch.status,
                          batch.not_uploaded_reason});
     if (out.write(bytes) != bytes.size())
-        return QStringLiteral("CSV не записан: %1").arg(out.errorString());
+        return QStringLiteral("CSV не записан: %1").arg(system_error_text(out.errorString()));
     return {};
 }
 

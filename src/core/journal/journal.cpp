@@ -1,4 +1,5 @@
 #include "journal.h"
+#include "system_error.h"
 
 #include "journal_schema.h"
 #include "writing_process.h"
@@ -235,7 +236,7 @@ QString refuse_sqlite_path(const journal_location& where) {
     QFile bytes(where.path);
     if (!bytes.open(QIODevice::ReadOnly))
         return QStringLiteral("Журнал %1: файл не открывается для чтения: %2.")
-            .arg(shown, bytes.errorString());
+            .arg(shown, system_error_text(bytes.errorString()));
     const QByteArray header = bytes.read(16);
     if (!header.isEmpty() && header != QByteArray("SQLite format 3\0", 16))
         return QStringLiteral("Журнал %1: файл повреждён или это не журнал (не база SQLite). "
