@@ -1,7 +1,13 @@
 // Where the journal lives, read from the text given by --journal or the settings.
+#include "journal.h"
 #include "journal_location.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace veltora;
 
@@ -17,6 +23,8 @@ private slots:
     void refused_data();
     void refused();
     void default_file_in_the_data_folder();
+    void silent_server_ends_in_time_data();
+    void silent_server_ends_in_time();
 };
 
 void test_journal_location::read_data() {
@@ -174,6 +182,59 @@ void test_journal_location::default_file_in_the_data_folder() {
     QCoreApplication::setApplicationName(program);
     QCOMPARE(location.path, window_folder + QStringLiteral("/journal.sqlite"));
     QCOMPARE(location.described(), QDir::toNativeSeparators(location.path));
+}
+
+namespace {
+
+// A server that takes connections and never answers: the kernel completes each
+// connection in the listening socket's backlog, nobody reads. Port 0 when none
+// could be made.
+struct silent_server {
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    quint16 port = 0;
+    silent_server() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::listen(socket, 8) == 0 &&
+            ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~silent_server() {
+        if (socket >= 0)
+            ::close(socket);
+    }
+};
+
+} // namespace
+
+// Opening a journal on a server that never answers ends with the server named
+// in a message, in the operator's time or in ours when none was given.
+void test_journal_location::silent_server_ends_in_time_data() {
+    QTest::addColumn<QString>("timeout");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("the operator's timeout") << "connect_timeout=2" << 2;
+    QTest::newRow("none given") << "" << journal_location::connect_timeout_default;
+}
+
+void test_journal_location::silent_server_ends_in_time() {
+    QFETCH(QString, timeout);
+    QFETCH(int, seconds);
+    const silent_server server;
+    QVERIFY(server.port != 0);
+    QElapsedTimer clock;
+    clock.start();
+    const journal::opened opened =
+        journal::open(QStringLiteral("host=127.0.0.1 port=%1 dbname=veltora user=lab %2")
+                          .arg(server.port)
+                          .arg(timeout));
+    const qint64 waited = clock.elapsed();
+    QVERIFY(!opened.handle);
+    QVERIFY2(opened.failure.contains(QLatin1String("127.0.0.1")), qPrintable(opened.failure));
+    QVERIFY2(waited >= (seconds - 1) * 1000 && waited < (seconds + 3) * 1000,
+             qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
 }
 
 QTEST_GUILESS_MAIN(test_journal_location)

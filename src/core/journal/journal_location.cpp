@@ -1,5 +1,7 @@
 #include "journal_location.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
@@ -271,6 +273,19 @@ journal_location journal_location::parse(const QString& given) {
     journal_location location;
     location.path = text.isEmpty() ? default_journal_path() : given;
     return location;
+}
+
+// libpq waits for a server that does not answer without end unless told, and
+// the window opens the journal while the operator waits: a silent server must
+// end in a message, not a frozen window.
+QString journal_location::connect_options() const {
+    QStringList given = options;
+    const bool timeout_given = std::any_of(given.cbegin(), given.cend(), [](const QString& option) {
+        return option.startsWith(QLatin1String("connect_timeout="));
+    });
+    if (!timeout_given)
+        given << QStringLiteral("connect_timeout=%1").arg(connect_timeout_default);
+    return given.join(QLatin1Char(';'));
 }
 
 QString journal_location::described() const {

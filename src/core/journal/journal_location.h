@@ -34,8 +34,10 @@ struct journal_location {
 
     static journal_location parse(const QString& text);
 
-    // The options as QPSQL's connect options take them (joined by ';').
-    QString connect_options() const { return options.join(QLatin1Char(';')); }
+    // The options as QPSQL's connect options take them (joined by ';'), with
+    // a connect_timeout of connect_timeout_default seconds unless one is given.
+    QString connect_options() const;
+    static constexpr int connect_timeout_default = 10;
     // For messages: the file, or the server and database (never the password).
     QString described() const;
 };
