@@ -254,7 +254,7 @@ QString problem_text(const list_problem& problem) {
             .arg(numbers_word(problem.value.toInt()))
             .arg(form_limits::total_results_max);
     case list_problem_kind::running_index:
-        return QStringLiteral("Номера идут подряд 1, 2, 3 … %1, как порядковый номер строки, а не "
+        return QStringLiteral("Номера идут подряд от 1 до %1, как порядковый номер строки, а не "
                               "заводской номер: проверьте, что выбран нужный столбец")
             .arg(value);
     case list_problem_kind::same_column:
