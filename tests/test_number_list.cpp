@@ -68,7 +68,7 @@ QByteArray row(int number, const QByteArray& cells) {
 }
 
 const QString running_index_warning =
-    QStringLiteral("Номера идут подряд 1, 2, 3 … %1, как порядковый номер строки, а не "
+    QStringLiteral("Номера идут подряд от 1 до %1, как порядковый номер строки, а не "
                    "заводской номер: проверьте, что выбран нужный столбец");
 
 } // namespace
