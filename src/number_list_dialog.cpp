@@ -372,6 +372,8 @@ void number_list_dialog::show_problems() {
     const std::size_t shown = std::min(order.size(), whole_list + std::size_t(problems_shown));
     for (std::size_t index = 0; index < shown; ++index) {
         auto* const line = new QListWidgetItem(veltora::problem_text(*order[index]));
+        // The list does not wrap: a line wider than the dialog is read whole here.
+        line->setToolTip(line->text());
         if (veltora::is_blocking(order[index]->kind))
             line->setForeground(Qt::red);
         problems->addItem(line);

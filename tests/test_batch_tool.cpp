@@ -1195,7 +1195,8 @@ void test_batch_tool::listHeaderIsNeverGuessed_data() {
         << "";
     QTest::newRow("the running index: written with a warning")
         << QStringList{"--header"} << 0
-        << "  - предупреждение: Номера идут подряд от 1 до 40, как порядковый номер строки"
+        << "  - предупреждение: Номера от 1 до 40 подряд — похоже на № п/п, а не на заводские "
+           "номера\n"
         << QStringList{"Номера: 1 – 40"} << "1";
     QTest::newRow("no header: the caption is the operator's first number")
         << QStringList{"--no-header", "--numbers-column", "2"} << 0 << ""

@@ -305,9 +305,7 @@ void test_number_list_window::dialogReadsWhatIsPasted_data() {
             return text;
         }()
         << false << 0 << "Из списка: 21 номер (1 … 21)"
-        << QStringList{"Номера идут подряд от 1 до 21, как порядковый "
-                       "номер строки, а не заводской номер: "
-                       "проверьте, что выбран нужный столбец"}
+        << QStringList{"Номера от 1 до 21 подряд — похоже на № п/п, а не на заводские номера"}
         << true;
 }
 
@@ -436,17 +434,16 @@ void test_number_list_window::dialogProposesTheLayout() {
     // The running index taken for numbers is usable, with a warning and its ends shown.
     choose(numbers, 0);
     QCOMPARE(problems_of(&dialog),
-             QStringList{"Номера идут подряд от 1 до 40, как порядковый номер строки, а не "
-                         "заводской номер: проверьте, что выбран нужный столбец"});
+             QStringList{"Номера от 1 до 40 подряд — похоже на № п/п, а не на заводские номера"});
     QCOMPARE(accept->text(), QStringLiteral("Использовать список: 1 … 40"));
 
     // The stickers' column chosen for the numbers too: refused, and said why.
     choose(numbers, 2);
     QVERIFY(!accept->isEnabled());
     QCOMPARE(accept->text(), QStringLiteral("Использовать список"));
-    QCOMPARE(problems_of(&dialog).first(),
-             QStringLiteral("Столбец 3 выбран и для номеров СИ, и для номеров наклеек: у наклейки "
-                            "свой номер, выберите для неё другой столбец"));
+    QCOMPARE(
+        problems_of(&dialog).first(),
+        QStringLiteral("Столбец 3 выбран и для номеров СИ, и для наклеек: у наклейки свой номер"));
     QCOMPARE(control<QLabel>(&dialog, "summary")->text(),
              QStringLiteral("Список нельзя использовать: исправьте ошибки в нём"));
     QVERIFY(!dialog.list()->usable());

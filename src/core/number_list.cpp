@@ -254,12 +254,12 @@ QString problem_text(const list_problem& problem) {
             .arg(numbers_word(problem.value.toInt()))
             .arg(form_limits::total_results_max);
     case list_problem_kind::running_index:
-        return QStringLiteral("Номера идут подряд от 1 до %1, как порядковый номер строки, а не "
-                              "заводской номер: проверьте, что выбран нужный столбец")
+        return QStringLiteral(
+                   "Номера от 1 до %1 подряд — похоже на № п/п, а не на заводские номера")
             .arg(value);
     case list_problem_kind::same_column:
-        return QStringLiteral("Столбец %1 выбран и для номеров СИ, и для номеров наклеек: у "
-                              "наклейки свой номер, выберите для неё другой столбец")
+        return QStringLiteral(
+                   "Столбец %1 выбран и для номеров СИ, и для наклеек: у наклейки свой номер")
             .arg(problem.value);
     case list_problem_kind::empty_list:
         break;
