@@ -3,7 +3,12 @@
 // counter's first value, and the core writes the same bytes the window would.
 //
 // A list of numbers from a file may replace the counter (--numbers) and the
-// stickers may run from a first one (--sticker-run), as in the window.
+// stickers may run from a first one (--sticker-run), as in the window. A list
+// whose first row looks like a header is refused until --header or --no-header
+// says what it is: the tool never writes a caption as an instrument's number.
+//
+// --summary-json prints one JSON object in place of the summary, whatever way
+// the run ends, for a script that carries the numbering on.
 //
 // Exit statuses: 0 written and on stable storage; 1 refused: the template is
 // unreadable, incomplete or gives no valid file name, the list of numbers or the
@@ -39,6 +44,7 @@
 #include "journal.h"
 #include "journaled_batch.h"
 #include "number_list.h"
+#include "number_list_layout.h"
 #include "number_table.h"
 #include "output_directory.h"
 #include "problem_list.h"
@@ -46,8 +52,6 @@
 #include "registry_rules.h"
 #include "template_file.h"
 #include "whole_number.h"
-
-#include "number_list_layout.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
