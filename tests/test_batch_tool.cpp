@@ -209,6 +209,7 @@ private slots:
     void summaryJsonMatchesTheFiles();
     void summaryJsonTellsWhyNot_data();
     void summaryJsonTellsWhyNot();
+    void summaryJsonListsTheFilesThatStand();
     void missingOutputDirectoryIsMade();
     void notEnoughSpaceRefusedUpFront_data();
     void notEnoughSpaceRefusedUpFront();
@@ -1400,6 +1401,38 @@ void test_batch_tool::summaryJsonTellsWhyNot() {
     QCOMPARE(summary.value("message").toString(), result.err.trimmed());
     QCOMPARE(summary.value("files").toArray().size(), 0);
     QCOMPARE(written::entries(output.path()), before);
+}
+
+// A write that fails midway: the object names the files that stand, as on disk.
+void test_batch_tool::summaryJsonListsTheFilesThatStand() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    form_model model = typed_model();
+    model.serial_counter = QStringLiteral("1"); // part 2's counters are longer
+    model.total_results = 3000;
+    model.results_in_app = 1000;
+    const QString path = saved(work, model);
+    const std::vector<qint64> sizes = batch_job::of(model)->sizes().file_sizes(1000);
+    const qint64 blocks = (sizes[0] + 511) / 512; // ulimit -f counts 512-byte blocks in sh
+    const run_result result = run_tool(
+        {path, QStringLiteral("--output"), output.path(), QStringLiteral("--summary-json")},
+        QStringLiteral("trap '' XFSZ; ulimit -f %1;").arg(blocks));
+    QCOMPARE(result.status, 2);
+    const QJsonObject summary = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    QCOMPARE(summary.value("status").toInt(-1), 2);
+    QCOMPARE(summary.value("outcome").toString(), QStringLiteral("write_failed"));
+    QCOMPARE(summary.value("message").toString(), result.err.trimmed());
+    QVERIFY(summary.value("message").toString().contains(earlier_kept));
+    const QJsonArray files = summary.value("files").toArray();
+    const QStringList left = written::entries(output.path());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(files.size(), 1);
+    const QJsonObject file = files.first().toObject();
+    QCOMPARE(file.value("name").toString(), left.first());
+    QCOMPARE(qint64(file.value("size").toDouble()),
+             QFileInfo(output.filePath(left.first())).size());
+    QCOMPARE(file.value("records").toInt(), 1000);
+    QCOMPARE(summary.value("records").toInt(), 1000);
 }
 
 void test_batch_tool::missingOutputDirectoryIsMade() {
