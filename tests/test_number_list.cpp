@@ -87,6 +87,7 @@ private slots:
     void lists();
     void header_rows_data();
     void header_rows();
+    void header_in_the_stickers_column();
     void proposed_layouts_data();
     void proposed_layouts();
     void lost_leading_zeros_data();
@@ -488,6 +489,20 @@ void test_number_list::header_rows() {
 }
 
 // The columns the list dialog opens with.
+// The tool asks about the stickers' column too: a caption there would be read
+// as a sticker of the first instrument.
+void test_number_list::header_in_the_stickers_column() {
+    const number_table table =
+        table_of(rows_list{{"ЗВ-0", "Наклейка"}, {"ЗВ-1", "12345678901"}, {"ЗВ-2", "12345678902"}});
+    QVERIFY(!header_in(table, list_columns{0, -1, false}));
+    const std::optional<header_cell> found = header_in(table, list_columns{0, 1, false});
+    QVERIFY(found);
+    QCOMPARE(found->column, 1);
+    QCOMPARE(found->text, QStringLiteral("Наклейка"));
+    // A column past the table's width is no header.
+    QVERIFY(!header_in(table, list_columns{0, 5, false}));
+}
+
 void test_number_list::proposed_layouts_data() {
     QTest::addColumn<rows_list>("rows");
     QTest::addColumn<int>("numbers");
