@@ -17,6 +17,8 @@ help_options=$("$batch_tool" --help | grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sor
 
 expect "every option of --help and no other" "$help_options" --
 expect "options by their start" "--per-file" --pe
+expect "both --no- options by their start" $'--no-header\n--no-journal' --no-
+expect "the summary for scripts by its start" "--summary-json" --su
 expect "directories only after --output" $'out dir\ntemplates' batch.json --output ""
 expect "directories only after -o, by their start" "out dir" -o o
 expect "directories after --output=" $'out dir\ntemplates' --output = ""

@@ -1,6 +1,8 @@
 #include "number_list_dialog.h"
 
+#include "number_list_layout.h"
 #include "number_list_texts.h"
+#include "problem_list.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -233,8 +235,33 @@ void number_list_dialog::take_table(veltora::number_table read, const QString& s
     table = std::move(read);
     source_label->setText(source);
     fill_preview();
-    fill_columns();
+    // A new list opens with the layout the core reads in it; a pasted list being
+    // mended below its first row keeps what the operator chose.
+    const QStringList first_row =
+        table.failure || table.rows.empty() ? QStringList() : table.rows[0];
+    if (first_row != proposed_first_row || table.columns() != proposed_columns) {
+        proposed_first_row = first_row;
+        proposed_columns = table.columns();
+        propose_layout();
+    } else {
+        fill_columns();
+    }
     make_list();
+}
+
+void number_list_dialog::propose_layout() {
+    const veltora::list_columns layout = veltora::proposed_layout(table);
+    {
+        const QSignalBlocker quiet(header_row);
+        header_row->setChecked(layout.header);
+    }
+    fill_columns();
+    const QSignalBlocker quiet_numbers(numbers_column);
+    const QSignalBlocker quiet_stickers(stickers_column);
+    if (layout.numbers < numbers_column->count())
+        numbers_column->setCurrentIndex(layout.numbers);
+    if (layout.stickers + 1 < stickers_column->count())
+        stickers_column->setCurrentIndex(layout.stickers + 1);
 }
 
 // The columns offered are the table's first columns_shown; a choice still within
@@ -290,7 +317,7 @@ void number_list_dialog::make_list() {
         current.reset();
         summary_label->setText(table.failure ? *table.failure
                                              : list_text::tr(list_text::nothing_yet));
-        accept_button->setEnabled(false);
+        show_accept(false);
         return;
     }
     const veltora::list_columns columns{numbers_column->currentIndex(),
@@ -302,13 +329,31 @@ void number_list_dialog::make_list() {
     } catch (const std::bad_alloc&) {
         current.reset();
         summary_label->setText(list_text::tr(list_text::list_out_of_memory));
-        accept_button->setEnabled(false);
+        show_accept(false);
         return;
     }
     show_problems();
     const bool usable = current->usable();
     summary_label->setText(usable ? current->summary() : list_text::tr(list_text::not_usable));
+    show_accept(usable);
+}
+
+// The button names the first and the last number the batch will be written
+// with, so that a header or an index column taken for numbers shows where the
+// operator's eyes are when accepting.
+void number_list_dialog::show_accept(bool usable) {
     accept_button->setEnabled(usable);
+    if (!usable) {
+        accept_button->setText(list_text::tr(list_text::accept));
+        return;
+    }
+    constexpr int shown = 24; // characters of each number on the button
+    const QString first = veltora::shown_value(current->numbers.first(), shown);
+    accept_button->setText(
+        current->size() == 1
+            ? list_text::tr(list_text::accept_one).arg(first)
+            : list_text::tr(list_text::accept_range)
+                  .arg(first, veltora::shown_value(current->numbers.last(), shown)));
 }
 
 // Every problem of the whole list is listed, and first: the core puts them last,
@@ -327,6 +372,8 @@ void number_list_dialog::show_problems() {
     const std::size_t shown = std::min(order.size(), whole_list + std::size_t(problems_shown));
     for (std::size_t index = 0; index < shown; ++index) {
         auto* const line = new QListWidgetItem(veltora::problem_text(*order[index]));
+        // The list does not wrap: a line wider than the dialog is read whole here.
+        line->setToolTip(line->text());
         if (veltora::is_blocking(order[index]->kind))
             line->setForeground(Qt::red);
         problems->addItem(line);

@@ -20,7 +20,9 @@ class QTableWidget;
 
 // The list dialog: the operator pastes numbers or opens a file, sees its first
 // rows, picks the column of numbers, optionally the column of sticker numbers,
-// and whether the first row is a header. Every change re-reads the list through
+// and whether the first row is a header; a list opens with the header, the
+// column of numbers and of stickers the core reads in it (number_list_layout.h).
+// Every change re-reads the list through
 // the core and lists its problems with their rows; the accept button is
 // enabled exactly while the list is usable, so an accepted dialog always holds
 // a list the batch can take.
@@ -73,13 +75,18 @@ private:
     void show_reading(const QString& name);
     void take_pasted_text();
     void take_table(veltora::number_table table, const QString& source);
+    void propose_layout();
     void fill_columns();
     void fill_preview();
     void make_list();
     void show_problems();
+    void show_accept(bool usable);
 
     veltora::number_table table;
     std::shared_ptr<const veltora::number_list> current;
+    // The first row and the width of the table the layout was last proposed for.
+    QStringList proposed_first_row;
+    int proposed_columns = -1;
 
     QPlainTextEdit* pasted_text;
     QPushButton* open_button;

@@ -39,6 +39,9 @@ constexpr const char* more_problems = "… и ещё замечаний: %1";
 constexpr const char* not_usable = "Список нельзя использовать: исправьте ошибки в нём";
 constexpr const char* nothing_yet = "Вставьте номера или откройте файл";
 constexpr const char* accept = "Использовать список";
+// With the first and the last number that will be written.
+constexpr const char* accept_range = "Использовать список: %1 … %2";
+constexpr const char* accept_one = "Использовать список: %1";
 constexpr const char* cancel = "Отмена";
 
 } // namespace list_text

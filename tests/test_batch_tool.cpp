@@ -12,6 +12,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -201,6 +204,13 @@ private slots:
     void listProblemsWriteNothing();
     void listProblemsEscapedAndCapped();
     void listFromAFifoRefused();
+    void listHeaderIsNeverGuessed_data();
+    void listHeaderIsNeverGuessed();
+    void summaryJsonMatchesTheFiles_data();
+    void summaryJsonMatchesTheFiles();
+    void summaryJsonTellsWhyNot_data();
+    void summaryJsonTellsWhyNot();
+    void summaryJsonListsTheFilesThatStand();
     void missingOutputDirectoryIsMade();
     void notEnoughSpaceRefusedUpFront_data();
     void notEnoughSpaceRefusedUpFront();
@@ -493,6 +503,11 @@ void test_batch_tool::usageErrors_data() {
         << QStringList{"a.json", "-o", "/tmp", "--numbers-column", "2"} << "--numbers-column";
     QTest::newRow("a header without a list")
         << QStringList{"a.json", "-o", "/tmp", "--header"} << "--header: только вместе с --numbers";
+    QTest::newRow("no header without a list") << QStringList{"a.json", "-o", "/tmp", "--no-header"}
+                                              << "--no-header: только вместе с --numbers";
+    QTest::newRow("a header and no header")
+        << QStringList{"a.json", "-o", "/tmp", "--numbers", "n.csv", "--header", "--no-header"}
+        << "--header и --no-header: взаимоисключающие параметры";
     QTest::newRow("a list and a batch size")
         << QStringList{"a.json", "-o", "/tmp", "--numbers", "n.csv", "--instruments", "5"}
         << "с --numbers размер партии задаёт список";
@@ -1141,6 +1156,286 @@ void test_batch_tool::listFromAFifoRefused() {
 }
 
 // The README's first command: a directory that does not exist yet, parents and all.
+// A delivery note as the office exports it: captions, a running index, the
+// instruments' serial numbers and their stickers.
+QByteArray delivery_note(int rows) {
+    QByteArray note = "№ п/п;Заводской номер;Номер наклейки\r\n";
+    for (int row = 1; row <= rows; ++row)
+        note += QStringLiteral("%1;ЗВ-%2;123456789%3\r\n")
+                    .arg(row)
+                    .arg(row, 3, 10, QLatin1Char('0'))
+                    .arg(row, 2, 10, QLatin1Char('0'))
+                    .toUtf8();
+    return note;
+}
+
+// The first row of a list is a header or a number only as the operator says when
+// it looks like a header; a column running 1…N is written only with a warning.
+void test_batch_tool::listHeaderIsNeverGuessed_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");     // a line stderr holds, or "" for nothing at all
+    QTest::addColumn<QStringList>("out"); // lines stdout holds
+    QTest::addColumn<QString>("first");   // the first number written, "" for none
+
+    const QString advice =
+        "Если это заголовок, добавьте --header; если это номер, добавьте --no-header.";
+    QTest::newRow("the index caption, no option: refused, row named")
+        << QStringList{} << 1
+        << "строка 1 похожа на заголовок: «№ п/п» в столбце 1; файлы не записаны.\n" + advice
+        << QStringList{} << "";
+    QTest::newRow("the serial caption, no option: refused, row named")
+        << QStringList{"--numbers-column", "2"} << 1
+        << "строка 1 похожа на заголовок: «Заводской номер» в столбце 2" << QStringList{} << "";
+    QTest::newRow("header and serial column: written, nothing said")
+        << QStringList{"--header", "--numbers-column", "2", "--stickers-column", "3"} << 0 << ""
+        << QStringList{"Номера: ЗВ-001 – ЗВ-040", "Наклейки: 12345678901 – 12345678940"}
+        << "ЗВ-001";
+    QTest::newRow("the dry run names the ends as well")
+        << QStringList{"--header", "--numbers-column", "2", "--stickers-column", "3", "--dry-run"}
+        << 0 << "" << QStringList{"Номера: ЗВ-001 – ЗВ-040", "Наклейки: 12345678901 – 12345678940"}
+        << "";
+    QTest::newRow("the running index: written with a warning")
+        << QStringList{"--header"} << 0
+        << "  - предупреждение: Номера от 1 до 40 подряд — похоже на № п/п, а не на заводские "
+           "номера\n"
+        << QStringList{"Номера: 1 – 40"} << "1";
+    QTest::newRow("no header: the caption is the operator's first number")
+        << QStringList{"--no-header", "--numbers-column", "2"} << 0 << ""
+        << QStringList{"Номера: Заводской номер – ЗВ-040"} << "Заводской номер";
+}
+
+void test_batch_tool::listHeaderIsNeverGuessed() {
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QFETCH(QStringList, out);
+    QFETCH(QString, first);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString csv = written_file(work, QStringLiteral("поставка.csv"), delivery_note(40));
+    const run_result result =
+        run_tool(QStringList{saved(work, typed_model()), QStringLiteral("-o"), output.path(),
+                             QStringLiteral("--numbers"), csv, QStringLiteral("--per-file"),
+                             QStringLiteral("5000"), QStringLiteral("--no-journal")} +
+                 options);
+    QCOMPARE(result.status, status);
+    if (err.isEmpty())
+        QCOMPARE(result.err, QString());
+    else
+        QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    for (const QString& line : out)
+        QVERIFY2(result.out.contains(line + QLatin1Char('\n')), qPrintable(result.out));
+    if (status != 0)
+        QCOMPARE(result.out, QString());
+    const auto files = written::files_in(output.path());
+    QCOMPARE(files.size(), first.isEmpty() ? 0 : 1);
+    if (!first.isEmpty()) {
+        const QByteArray text = files.first();
+        QCOMPARE(text.count("<kvel:manufactureNum>"), first == "Заводской номер" ? 41 : 40);
+        QVERIFY(text.contains("<kvel:manufactureNum>" + first.toUtf8() + "</kvel:manufactureNum>"));
+        const int first_at = text.indexOf("<kvel:manufactureNum>");
+        QCOMPARE(text.mid(first_at + 21, first.toUtf8().size()), first.toUtf8());
+    }
+}
+
+// What --summary-json says of the files, read as a script reads it and compared
+// with the files on disk.
+void test_batch_tool::summaryJsonMatchesTheFiles_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("dry");
+    QTest::addColumn<QStringList>("ends"); // first and last number, first, last and next sticker
+    QTest::addColumn<QString>("next_counter");
+
+    QTest::newRow("a counter batch with a sticker run, three files")
+        << QStringList{"--instruments", "7", "--per-file", "3", "--sticker-run", "00000000998"}
+        << false << QStringList{"ЗВ-98-Б", "ЗВ-104-Б", "00000000998", "00000001004", "00000001005"}
+        << "105";
+    QTest::newRow("the same planned by a dry run")
+        << QStringList{"--instruments", "7",           "--per-file", "3",
+                       "--sticker-run", "00000000998", "--dry-run"}
+        << true << QStringList{"ЗВ-98-Б", "ЗВ-104-Б", "00000000998", "00000001004", "00000001005"}
+        << "105";
+    QTest::newRow("one sticker on every record: no next one")
+        << QStringList{"--instruments", "2"} << false
+        << QStringList{"ЗВ-98-Б", "ЗВ-99-Б", "12345678901", "12345678901", ""} << "100";
+    QTest::newRow("a list with its stickers, journal kept")
+        << QStringList{"--numbers", "LIST",
+                       "--header",  "--numbers-column",
+                       "2",         "--stickers-column",
+                       "3",         "--per-file",
+                       "2",         "--journal",
+                       "JOURNAL"}
+        << false << QStringList{"ЗВ-001", "ЗВ-005", "12345678901", "12345678905", ""} << "";
+}
+
+void test_batch_tool::summaryJsonMatchesTheFiles() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, dry);
+    QFETCH(QStringList, ends);
+    QFETCH(QString, next_counter);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    form_model model = typed_model();
+    model.serial_counter = QStringLiteral("98");
+    const QString list = written_file(work, QStringLiteral("list.csv"), delivery_note(5));
+    options.replaceInStrings(QStringLiteral("LIST"), list);
+    options.replaceInStrings(QStringLiteral("JOURNAL"), work.filePath(QStringLiteral("j.sqlite")));
+    const run_result result =
+        run_tool(QStringList{saved(work, model), QStringLiteral("-o"), output.path(),
+                             QStringLiteral("--summary-json")} +
+                 options);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, QString());
+    // One object, one line, and nothing else on stdout.
+    QVERIFY(result.out.endsWith(QLatin1Char('\n')) && result.out.count(QLatin1Char('\n')) == 1);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
+             qPrintable(result.out));
+    const QJsonObject summary = document.object();
+    QCOMPARE(summary.value("status").toInt(-1), 0);
+    QCOMPARE(summary.value("outcome").toString(), dry ? "planned" : "written");
+    QCOMPARE(summary.value("dry_run").toBool(), dry);
+    QCOMPARE(summary.value("message").toString(), QString());
+    QCOMPARE(summary.value("directory").toString(), QDir(output.path()).absolutePath());
+    const auto text_or_null = [&summary](const char* key) {
+        const QJsonValue value = summary.value(QLatin1String(key));
+        return value.isNull() ? QString() : value.toString(QStringLiteral("not text"));
+    };
+    QCOMPARE((QStringList{text_or_null("first_number"), text_or_null("last_number"),
+                          text_or_null("first_sticker"), text_or_null("last_sticker"),
+                          text_or_null("next_sticker")}),
+             ends);
+    QCOMPARE(text_or_null("next_counter"), next_counter);
+
+    const QJsonArray files = summary.value("files").toArray();
+    const QStringList on_disk = written::entries(output.path());
+    QCOMPARE(on_disk.size(), dry ? 0 : files.size());
+    int records = 0;
+    qint64 bytes = 0;
+    QString first_file;
+    QString last_file;
+    for (const QJsonValue& value : files) {
+        const QJsonObject file = value.toObject();
+        const QString name = file.value("name").toString();
+        const QString path = file.value("path").toString();
+        QCOMPARE(path, QDir(output.path()).absoluteFilePath(name));
+        records += file.value("records").toInt();
+        bytes += qint64(file.value("size").toDouble());
+        if (dry) {
+            QVERIFY(file.value("sha256").isNull());
+            continue;
+        }
+        QVERIFY2(on_disk.contains(name), qPrintable(name));
+        const QByteArray bytes_on_disk = written::contents(path);
+        QCOMPARE(qint64(file.value("size").toDouble()), qint64(bytes_on_disk.size()));
+        QCOMPARE(file.value("records").toInt(), bytes_on_disk.count("<kvel:manufactureNum>"));
+        QCOMPARE(file.value("sha256").toString(),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(bytes_on_disk, QCryptographicHash::Sha256).toHex()));
+        if (first_file.isEmpty())
+            first_file = path;
+        last_file = path;
+    }
+    QCOMPARE(summary.value("records").toInt(), records);
+    QCOMPARE(qint64(summary.value("bytes").toDouble()), bytes);
+    QCOMPARE(records, options.contains("--numbers") ? 5 : options.contains("7") ? 7 : 2);
+    QCOMPARE(files.size(),
+             (records + summary.value("per_file").toInt() - 1) / summary.value("per_file").toInt());
+    if (!dry) {
+        QVERIFY(written::contents(first_file)
+                    .contains("<kvel:manufactureNum>" + ends.at(0).toUtf8() + "<"));
+        QVERIFY(written::contents(last_file).contains("<kvel:manufactureNum>" +
+                                                      ends.at(1).toUtf8() + "<"));
+    }
+}
+
+// A refusal too gives a script one object: the exit status, its meaning and
+// the words a person would read on stderr.
+void test_batch_tool::summaryJsonTellsWhyNot_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a list whose first row reads as a header")
+        << QStringList{"--numbers", "LIST"} << 1 << "refused"
+        << "строка 1 похожа на заголовок: «№ п/п»";
+    QTest::newRow("the batch's files already there") << QStringList{"EXISTING"} << 1 << "refused"
+                                                     << "Чтобы заменить их, добавьте --replace.";
+    QTest::newRow("a refused dry run plans no files")
+        << QStringList{"--numbers", "LIST", "--dry-run"} << 1 << "refused"
+        << "Если это заголовок, добавьте --header";
+    QTest::newRow("a wrong command line") << QStringList{"--per-file", "0"} << 64 << "usage"
+                                          << "--per-file: нужно целое число от 1 до 5000";
+}
+
+void test_batch_tool::summaryJsonTellsWhyNot() {
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, outcome);
+    QFETCH(QString, message);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = saved(work, typed_model());
+    options.replaceInStrings(QStringLiteral("LIST"),
+                             written_file(work, QStringLiteral("list.csv"), delivery_note(3)));
+    if (options.removeAll(QStringLiteral("EXISTING")) > 0)
+        QCOMPARE(
+            run_tool({path, QStringLiteral("-o"), output.path(), QStringLiteral("--no-journal")})
+                .status,
+            0);
+    const QStringList before = written::entries(output.path());
+    const run_result result =
+        run_tool(QStringList{path, QStringLiteral("-o"), output.path(),
+                             QStringLiteral("--no-journal"), QStringLiteral("--summary-json")} +
+                 options);
+    QCOMPARE(result.status, status);
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8());
+    QVERIFY2(document.isObject(), qPrintable(result.out));
+    const QJsonObject summary = document.object();
+    QCOMPARE(summary.value("status").toInt(-1), status);
+    QCOMPARE(summary.value("outcome").toString(), outcome);
+    QVERIFY(!summary.value("meaning").toString().isEmpty());
+    QVERIFY2(summary.value("message").toString().contains(message), qPrintable(result.out));
+    QCOMPARE(summary.value("message").toString(), result.err.trimmed());
+    QCOMPARE(summary.value("files").toArray().size(), 0);
+    QCOMPARE(written::entries(output.path()), before);
+}
+
+// A write that fails midway: the object names the files that stand, as on disk.
+void test_batch_tool::summaryJsonListsTheFilesThatStand() {
+    QTemporaryDir work;
+    QTemporaryDir output;
+    form_model model = typed_model();
+    model.serial_counter = QStringLiteral("1"); // part 2's counters are longer
+    model.total_results = 3000;
+    model.results_in_app = 1000;
+    const QString path = saved(work, model);
+    const std::vector<qint64> sizes = batch_job::of(model)->sizes().file_sizes(1000);
+    const qint64 blocks = (sizes[0] + 511) / 512; // ulimit -f counts 512-byte blocks in sh
+    const run_result result = run_tool(
+        {path, QStringLiteral("--output"), output.path(), QStringLiteral("--summary-json")},
+        QStringLiteral("trap '' XFSZ; ulimit -f %1;").arg(blocks));
+    QCOMPARE(result.status, 2);
+    const QJsonObject summary = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    QCOMPARE(summary.value("status").toInt(-1), 2);
+    QCOMPARE(summary.value("outcome").toString(), QStringLiteral("write_failed"));
+    QCOMPARE(summary.value("message").toString(), result.err.trimmed());
+    QVERIFY(summary.value("message").toString().contains(earlier_kept));
+    const QJsonArray files = summary.value("files").toArray();
+    const QStringList left = written::entries(output.path());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(files.size(), 1);
+    const QJsonObject file = files.first().toObject();
+    QCOMPARE(file.value("name").toString(), left.first());
+    QCOMPARE(qint64(file.value("size").toDouble()),
+             QFileInfo(output.filePath(left.first())).size());
+    QCOMPARE(file.value("records").toInt(), 1000);
+    QCOMPARE(summary.value("records").toInt(), 1000);
+}
+
 void test_batch_tool::missingOutputDirectoryIsMade() {
     QTemporaryDir work;
     QTemporaryDir output;

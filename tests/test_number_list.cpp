@@ -1,4 +1,5 @@
 #include "number_list.h"
+#include "number_list_layout.h"
 #include "number_table.h"
 #include "text_rules.h"
 #include "workbook_fixture.h"
@@ -66,6 +67,9 @@ QByteArray row(int number, const QByteArray& cells) {
     return "<row r=\"" + QByteArray::number(number) + "\">" + cells + "</row>";
 }
 
+const QString running_index_warning =
+    QStringLiteral("Номера от 1 до %1 подряд — похоже на № п/п, а не на заводские номера");
+
 } // namespace
 
 class test_number_list final : public QObject {
@@ -81,6 +85,11 @@ private slots:
     void pasted_text();
     void lists_data();
     void lists();
+    void header_rows_data();
+    void header_rows();
+    void header_in_the_stickers_column();
+    void proposed_layouts_data();
+    void proposed_layouts();
     void lost_leading_zeros_data();
     void lost_leading_zeros();
     void too_many_numbers();
@@ -385,7 +394,8 @@ void test_number_list::lists_data() {
         << QStringList{"Строка 2: номер наклейки «1234567890» не из 11 цифр",
                        "Строка 3: номер наклейки «1234567890a» не из 11 цифр",
                        "Строка 4: нет номера наклейки",
-                       "Строка 6: номер наклейки «１２３４５６７８９０１» не из 11 цифр"}
+                       "Строка 6: номер наклейки «１２３４５６７８９０１» не из 11 цифр",
+                       running_index_warning.arg(6)}
         << false;
     QTest::newRow("a header alone is an empty list")
         << rows_list{{"Номер"}} << 0 << -1 << true << QStringList{} << QStringList{} << QList<int>{}
@@ -393,6 +403,27 @@ void test_number_list::lists_data() {
     QTest::newRow("a column past the rows is an empty list")
         << rows_list{{"1"}, {"2"}} << 3 << -1 << false << QStringList{} << QStringList{}
         << QList<int>{} << QStringList{"В списке нет ни одного номера"} << false;
+    QTest::newRow("a running index 1…N under a header is a warning, blank rows aside")
+        << rows_list{{"№ п/п"}, {"1"}, {""}, {" 2"}, {"3"}} << 0 << -1 << true
+        << QStringList{"1", "2", "3"} << QStringList{} << QList<int>{2, 4, 5}
+        << QStringList{"Строка 3: нет номера, строка пропущена", running_index_warning.arg(3)}
+        << true;
+    QTest::newRow("two numbers 1 and 2 are no running index")
+        << rows_list{{"1"}, {"2"}} << 0 << -1 << false << QStringList{"1", "2"} << QStringList{}
+        << QList<int>{1, 2} << QStringList{} << true;
+    QTest::newRow("zero-filled 001…003 are counter numbers, not an index")
+        << rows_list{{"001"}, {"002"}, {"003"}} << 0 << -1 << false
+        << QStringList{"001", "002", "003"} << QStringList{} << QList<int>{1, 2, 3} << QStringList{}
+        << true;
+    QTest::newRow("a run not from 1 is no running index")
+        << rows_list{{"2"}, {"3"}, {"4"}} << 0 << -1 << false << QStringList{"2", "3", "4"}
+        << QStringList{} << QList<int>{1, 2, 3} << QStringList{} << true;
+    QTest::newRow("one column for numbers and stickers is refused, even of 11 digits")
+        << rows_list{{"12345678901"}, {"12345678902"}} << 0 << 0 << false
+        << QStringList{"12345678901", "12345678902"} << QStringList{"12345678901", "12345678902"}
+        << QList<int>{1, 2}
+        << QStringList{"Столбец 1 выбран и для номеров СИ, и для наклеек: у наклейки свой номер"}
+        << false;
 }
 
 void test_number_list::lists() {
@@ -414,6 +445,100 @@ void test_number_list::lists() {
     QCOMPARE(problem_lines(list), problems);
     QCOMPARE(list.usable(), usable);
     QCOMPARE(list.has_stickers(), stickers_column >= 0);
+}
+
+// Whether the first row's cell in a column is a header, as the tool refuses to
+// guess it: a caption, or letters over values without any.
+void test_number_list::header_rows_data() {
+    QTest::addColumn<rows_list>("rows");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("header");
+
+    QTest::newRow("a known caption over serial numbers")
+        << rows_list{{"Заводской номер"}, {"ЗВ-1"}, {"ЗВ-2"}} << 0 << true;
+    QTest::newRow("a known caption alone") << rows_list{{"Номер"}} << 0 << true;
+    QTest::newRow("«№ п/п» over a running index")
+        << rows_list{{"№ п/п", "x"}, {"1", "a"}, {"2", "b"}} << 0 << true;
+    QTest::newRow("sticker caption in another case, with a colon")
+        << rows_list{{"A", "НОМЕР НАКЛЕЙКИ:"}, {"B", "12345678901"}} << 1 << true;
+    QTest::newRow("unknown words over digits")
+        << rows_list{{"Прибор учёта"}, {"000123"}, {""}, {"000124"}} << 0 << true;
+    QTest::newRow("letters over numbers with letters are numbers too")
+        << rows_list{{"АБВ-7"}, {"ЗВ-1"}, {"ЗВ-2"}} << 0 << false;
+    QTest::newRow("digits over digits") << rows_list{{"0001"}, {"0002"}} << 0 << false;
+    QTest::newRow("a value with digits is no caption, whatever its words")
+        << rows_list{{"Тип-5"}, {"Тип-6"}} << 0 << false;
+    QTest::newRow("letters alone, nothing under them") << rows_list{{"ЗВ"}} << 0 << false;
+    QTest::newRow("a word holding «пп» is no index caption")
+        << rows_list{{"Группа"}, {"Группа"}} << 0 << false;
+    QTest::newRow("a blank first cell") << rows_list{{""}, {"1"}} << 0 << false;
+}
+
+void test_number_list::header_rows() {
+    QFETCH(rows_list, rows);
+    QFETCH(int, column);
+    QFETCH(bool, header);
+    const number_table table = table_of(rows);
+    QCOMPARE(first_row_looks_like_header(table, column), header);
+    const std::optional<header_cell> found = header_in(table, list_columns{column, -1, false});
+    QCOMPARE(found.has_value(), header);
+    if (found) {
+        QCOMPARE(found->column, column);
+        QCOMPARE(found->text, rows.first().at(column).trimmed());
+    }
+}
+
+// The columns the list dialog opens with.
+// The tool asks about the stickers' column too: a caption there would be read
+// as a sticker of the first instrument.
+void test_number_list::header_in_the_stickers_column() {
+    const number_table table =
+        table_of(rows_list{{"ЗВ-0", "Наклейка"}, {"ЗВ-1", "12345678901"}, {"ЗВ-2", "12345678902"}});
+    QVERIFY(!header_in(table, list_columns{0, -1, false}));
+    const std::optional<header_cell> found = header_in(table, list_columns{0, 1, false});
+    QVERIFY(found);
+    QCOMPARE(found->column, 1);
+    QCOMPARE(found->text, QStringLiteral("Наклейка"));
+    // A column past the table's width is no header.
+    QVERIFY(!header_in(table, list_columns{0, 5, false}));
+}
+
+void test_number_list::proposed_layouts_data() {
+    QTest::addColumn<rows_list>("rows");
+    QTest::addColumn<int>("numbers");
+    QTest::addColumn<int>("stickers");
+    QTest::addColumn<bool>("header");
+
+    QTest::newRow("a delivery note: index, serial and sticker captions")
+        << rows_list{{"№ п/п", "Заводской номер", "Номер наклейки"},
+                     {"1", "ЗВ-001", "12345678901"},
+                     {"2", "ЗВ-002", "12345678902"},
+                     {"3", "ЗВ-003", "12345678903"}}
+        << 1 << 2 << true;
+    QTest::newRow("no captions: the running index is passed over")
+        << rows_list{{"1", "00451"}, {"2", "00452"}, {"3", "00460"}} << 1 << -1 << false;
+    QTest::newRow("a sticker caption first, numbers after it")
+        << rows_list{{"Наклейка", "Тип"}, {"12345678901", "СГК-4"}, {"12345678902", "СГК-4"}} << 1
+        << 0 << true;
+    QTest::newRow("a column mostly blank is passed over")
+        << rows_list{{"", "A-1"}, {"", "A-2"}, {"x", "A-3"}} << 1 << -1 << false;
+    QTest::newRow("only a running index: it is all there is")
+        << rows_list{{"1"}, {"2"}, {"3"}} << 0 << -1 << false;
+    QTest::newRow("one column of numbers") << rows_list{{"А-1"}, {"А-2"}} << 0 << -1 << false;
+    QTest::newRow("an unknown caption over digits")
+        << rows_list{{"Прибор"}, {"000123"}, {"000124"}} << 0 << -1 << true;
+    QTest::newRow("nothing read") << rows_list{} << 0 << -1 << false;
+}
+
+void test_number_list::proposed_layouts() {
+    QFETCH(rows_list, rows);
+    QFETCH(int, numbers);
+    QFETCH(int, stickers);
+    QFETCH(bool, header);
+    const list_columns layout = proposed_layout(table_of(rows));
+    QCOMPARE(layout.numbers, numbers);
+    QCOMPARE(layout.stickers, stickers);
+    QCOMPARE(layout.header, header);
 }
 
 void test_number_list::lost_leading_zeros_data() {
@@ -465,7 +590,8 @@ void test_number_list::too_many_numbers() {
         table.rows.push_back(QStringList{QString::number(number)});
     const number_list list = make_number_list(table, list_columns{});
     QCOMPARE(problem_lines(list),
-             QStringList{"В списке 500001 номер, в партии может быть не больше 500000"});
+             (QStringList{running_index_warning.arg(500001),
+                          "В списке 500001 номер, в партии может быть не больше 500000"}));
     QVERIFY(!list.usable());
     table.rows.pop_back();
     QVERIFY(make_number_list(table, list_columns{}).usable());

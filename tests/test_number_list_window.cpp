@@ -58,6 +58,15 @@ void paste_into(QWidget* dialog, const QString& text) {
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
 }
 
+// Clicks the header box when it does not already say `header`: the dialog
+// opens with its own guess, and the operator corrects it.
+void set_header(QWidget* dialog, bool header) {
+    auto* const box = control<QCheckBox>(dialog, "header_row");
+    if (box->isChecked() != header)
+        click_choice(box);
+    QCOMPARE(box->isChecked(), header);
+}
+
 // Steps a closed combo box down to `index` with the arrow key.
 void choose(QComboBox* combo, int index) {
     while (combo->currentIndex() < index)
@@ -232,7 +241,7 @@ bool through_dialog(main_window& window, const std::function<void(QWidget*)>& dr
 // The pasted table with its header and the stickers column chosen.
 void take_pasted_table(QWidget* dialog) {
     paste_into(dialog, pasted_table);
-    click_choice(control<QCheckBox>(dialog, "header_row"));
+    set_header(dialog, true);
     choose(control<QComboBox>(dialog, "stickers_column"), 2);
 }
 
@@ -244,6 +253,8 @@ private slots:
     void dialogReadsWhatIsPasted_data();
     void dialogReadsWhatIsPasted();
     void dialogOpensAFile();
+    void dialogProposesTheLayout();
+    void operatorsChoiceSurvivesMending();
     void listInUseLocksTheBatchSize();
     void cancelledDialogChangesNothing();
     void windowWritesTheListBatch();
@@ -285,14 +296,17 @@ void test_number_list_window::dialogReadsWhatIsPasted_data() {
         << "5\n6\n5\n"
         << false << 0 << "Список нельзя использовать: исправьте ошибки в нём"
         << QStringList{"Строка 3: номер «5» повторяет строку 1"} << false;
-    QTest::newRow("twenty-one numbers") <<
+    QTest::newRow("twenty-one numbers")
+        <<
         [] {
             QString text;
             for (int number = 1; number <= 21; ++number)
                 text += QString::number(number) + QLatin1Char('\n');
             return text;
-        }() << false << 0 << "Из списка: 21 номер (1 … 21)"
-                                        << QStringList{} << true;
+        }()
+        << false << 0 << "Из списка: 21 номер (1 … 21)"
+        << QStringList{"Номера от 1 до 21 подряд — похоже на № п/п, а не на заводские номера"}
+        << true;
 }
 
 void test_number_list_window::dialogReadsWhatIsPasted() {
@@ -307,8 +321,7 @@ void test_number_list_window::dialogReadsWhatIsPasted() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     paste_into(&dialog, text);
-    if (header)
-        click_choice(control<QCheckBox>(&dialog, "header_row"));
+    set_header(&dialog, header);
     choose(control<QComboBox>(&dialog, "stickers_column"), stickers);
 
     QCOMPARE(control<QLabel>(&dialog, "summary")->text(), summary);
@@ -354,10 +367,12 @@ void test_number_list_window::dialogOpensAFile() {
     QCOMPARE(preview->model()->headerData(9, Qt::Vertical).toString(), QStringLiteral("10"));
     QCOMPARE(preview->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("2"));
 
-    click_choice(control<QCheckBox>(&dialog, "header_row"));
+    // Opened with the caption row as its header and the serial numbers, not the
+    // running index, as its numbers.
+    QVERIFY(control<QCheckBox>(&dialog, "header_row")->isChecked());
     auto* const numbers = control<QComboBox>(&dialog, "numbers_column");
     QCOMPARE(numbers->itemText(1), QStringLiteral("Столбец 2 (Заводской номер)"));
-    choose(numbers, 1);
+    QCOMPARE(numbers->currentIndex(), 1);
     QCOMPARE(control<QLabel>(&dialog, "summary")->text(),
              QStringLiteral("Из списка: 12 номеров (W-001; серия … W-012; серия)"));
     QVERIFY(control<QPushButton>(&dialog, "accept")->isEnabled());
@@ -381,6 +396,83 @@ void test_number_list_window::dialogOpensAFile() {
     QCOMPARE(preview->rowCount(), 0);
     QCOMPARE(control<QLabel>(&dialog, "summary")->text(),
              *veltora::read_table_file(broken).failure);
+}
+
+// A delivery note with captions and a running index opens with its header and
+// serial column chosen; the accept button names the ends of what will be
+// written, and one column is never taken for both numbers and stickers.
+void test_number_list_window::dialogProposesTheLayout() {
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("накладная.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("№ п/п;Заводской номер;Номер наклейки\r\n");
+        for (int row = 1; row <= 40; ++row)
+            file.write(QStringLiteral("%1;ЗВ-%2;123456789%3\r\n")
+                           .arg(row)
+                           .arg(row, 3, 10, QLatin1Char('0'))
+                           .arg(row, 2, 10, QLatin1Char('0'))
+                           .toUtf8());
+    }
+    number_list_dialog dialog;
+    dialog.choose_file = [&path] { return path; };
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(open_chosen_file(&dialog));
+
+    auto* const numbers = control<QComboBox>(&dialog, "numbers_column");
+    auto* const stickers = control<QComboBox>(&dialog, "stickers_column");
+    auto* const accept = control<QPushButton>(&dialog, "accept");
+    QVERIFY(control<QCheckBox>(&dialog, "header_row")->isChecked());
+    QCOMPARE(numbers->currentText(), QStringLiteral("Столбец 2 (Заводской номер)"));
+    QCOMPARE(stickers->currentText(), QStringLiteral("Столбец 3 (Номер наклейки)"));
+    QCOMPARE(problems_of(&dialog), QStringList());
+    QVERIFY(accept->isEnabled());
+    QCOMPARE(accept->text(), QStringLiteral("Использовать список: ЗВ-001 … ЗВ-040"));
+
+    // The running index taken for numbers is usable, with a warning and its ends shown.
+    choose(numbers, 0);
+    QCOMPARE(problems_of(&dialog),
+             QStringList{"Номера от 1 до 40 подряд — похоже на № п/п, а не на заводские номера"});
+    QCOMPARE(accept->text(), QStringLiteral("Использовать список: 1 … 40"));
+
+    // The stickers' column chosen for the numbers too: refused, and said why.
+    choose(numbers, 2);
+    QVERIFY(!accept->isEnabled());
+    QCOMPARE(accept->text(), QStringLiteral("Использовать список"));
+    QCOMPARE(
+        problems_of(&dialog).first(),
+        QStringLiteral("Столбец 3 выбран и для номеров СИ, и для наклеек: у наклейки свой номер"));
+    QCOMPARE(control<QLabel>(&dialog, "summary")->text(),
+             QStringLiteral("Список нельзя использовать: исправьте ошибки в нём"));
+    QVERIFY(!dialog.list()->usable());
+}
+
+// The layout is proposed for a new list, not again while the operator mends
+// the rows under its first one.
+void test_number_list_window::operatorsChoiceSurvivesMending() {
+    number_list_dialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    paste_into(&dialog, QStringLiteral("Номер\n000123\n000124\n"));
+    QVERIFY(control<QCheckBox>(&dialog, "header_row")->isChecked());
+    QCOMPARE(control<QPushButton>(&dialog, "accept")->text(),
+             QStringLiteral("Использовать список: 000123 … 000124"));
+    set_header(&dialog, false);
+    auto* const box = control<QPlainTextEdit>(&dialog, "pasted_text");
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, QStringLiteral("000125"));
+    QVERIFY(!control<QCheckBox>(&dialog, "header_row")->isChecked());
+    QCOMPARE(dialog.list()->size(), 4);
+    QCOMPARE(control<QPushButton>(&dialog, "accept")->text(),
+             QStringLiteral("Использовать список: Номер … 000125"));
+    // Another list is proposed afresh.
+    paste_into(&dialog, QStringLiteral("Заводской номер\tНаклейка\nА-1\t12345678901\n"));
+    QVERIFY(control<QCheckBox>(&dialog, "header_row")->isChecked());
+    QCOMPARE(control<QComboBox>(&dialog, "stickers_column")->currentIndex(), 2);
+    QCOMPARE(control<QPushButton>(&dialog, "accept")->text(),
+             QStringLiteral("Использовать список: А-1"));
 }
 
 void test_number_list_window::listInUseLocksTheBatchSize() {

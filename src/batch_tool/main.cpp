@@ -3,7 +3,12 @@
 // counter's first value, and the core writes the same bytes the window would.
 //
 // A list of numbers from a file may replace the counter (--numbers) and the
-// stickers may run from a first one (--sticker-run), as in the window.
+// stickers may run from a first one (--sticker-run), as in the window. A list
+// whose first row looks like a header is refused until --header or --no-header
+// says what it is: the tool never writes a caption as an instrument's number.
+//
+// --summary-json prints one JSON object in place of the summary, whatever way
+// the run ends, for a script that carries the numbering on.
 //
 // Exit statuses: 0 written and on stable storage; 1 refused: the template is
 // unreadable, incomplete or gives no valid file name, the list of numbers or the
@@ -40,6 +45,7 @@
 #include "journal.h"
 #include "journaled_batch.h"
 #include "number_list.h"
+#include "number_list_layout.h"
 #include "number_table.h"
 #include "output_directory.h"
 #include "problem_list.h"
@@ -53,6 +59,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <algorithm>
@@ -71,10 +80,20 @@ constexpr int exit_refused = 1;
 constexpr int exit_write = 2;
 constexpr int exit_usage = 64;
 
-void print(FILE* stream, const QString& text) {
+void put(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// Everything the run says on standard error, the progress bar aside: a script
+// reading --summary-json gets the same words in its "message".
+QString said_on_stderr;
+
+void print(FILE* stream, const QString& text) {
+    if (stream == stderr)
+        said_on_stderr += text;
+    put(stream, text);
 }
 
 // Printed after the options by --help; the manual page says the same.
@@ -91,7 +110,14 @@ const char exit_statuses[] =
     "      (без --allow-repeats). Или файлы записаны, но журнал их не принял.\n"
     "  2   файл не записан или не сохранён на диск надёжно; файлы до него сохранены.\n"
     "      Или партия записана, но прежний файл, который заменяет --replace, не удалён.\n"
-    "  64  неверная командная строка.\n";
+    "  64  неверная командная строка.\n"
+    "\n"
+    "С --summary-json вместо итога выводится один объект JSON (UTF-8), и при отказе тоже:\n"
+    "  status, outcome (written, planned, refused, write_failed, usage), meaning (словами),\n"
+    "  message (сказанное в stderr), dry_run, directory, per_file, records, bytes,\n"
+    "  files: [{name, path, size, records, sha256}] (записанные или, с --dry-run,\n"
+    "  задуманные; sha256 только у записанных), first_number, last_number, next_counter,\n"
+    "  first_sticker, last_sticker, next_sticker (null, если нет), removed_files.\n";
 
 int usage_error(const QString& message) {
     print(stderr,
@@ -128,16 +154,16 @@ public:
             return;
         constexpr int width = 40;
         const int filled = percent * width / 100;
-        print(stderr,
-              QStringLiteral("\r[%1%2] %3% файл %4 из %5")
-                  .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')))
-                  .arg(percent, 3)
-                  .arg(done)
-                  .arg(files));
+        put(stderr,
+            QStringLiteral("\r[%1%2] %3% файл %4 из %5")
+                .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')))
+                .arg(percent, 3)
+                .arg(done)
+                .arg(files));
     }
     void finish() {
         if (shown && done > 0)
-            print(stderr, QStringLiteral("\n"));
+            put(stderr, QStringLiteral("\n"));
     }
 
 private:
@@ -216,6 +242,11 @@ struct numbering_options {
         QStringLiteral("Столбец с номерами наклеек (11 цифр), от 1."), QStringLiteral("N")};
     QCommandLineOption header{QStringLiteral("header"),
                               QStringLiteral("Первая строка файла — заголовок.")};
+    QCommandLineOption no_header{
+        QStringLiteral("no-header"),
+        QStringLiteral("Первая строка файла — номер, а не заголовок. Без --header и "
+                       "--no-header список, первая строка которого похожа на заголовок, не "
+                       "принимается.")};
     QCommandLineOption sticker_run{
         QStringLiteral("sticker-run"),
         QStringLiteral("Номера наклеек по порядку: первый СИ получает ПЕРВЫЙ (11 цифр), "
@@ -223,7 +254,7 @@ struct numbering_options {
         QStringLiteral("ПЕРВЫЙ")};
 
     QList<QCommandLineOption> all() const {
-        return {numbers, numbers_column, stickers_column, header, sticker_run};
+        return {numbers, numbers_column, stickers_column, header, no_header, sticker_run};
     }
 };
 
@@ -238,11 +269,13 @@ std::optional<QString> numbering_usage(const QCommandLineParser& parser,
                                        const QCommandLineOption& instruments) {
     const bool listed = parser.isSet(options.numbers);
     for (const QCommandLineOption* needs_list :
-         {&options.numbers_column, &options.stickers_column, &options.header}) {
+         {&options.numbers_column, &options.stickers_column, &options.header, &options.no_header}) {
         if (parser.isSet(*needs_list) && !listed)
             return QStringLiteral("--%1: только вместе с --numbers ФАЙЛ")
                 .arg(needs_list->names().first());
     }
+    if (parser.isSet(options.header) && parser.isSet(options.no_header))
+        return QStringLiteral("--header и --no-header: взаимоисключающие параметры");
     if (listed && parser.isSet(instruments))
         return QStringLiteral("--instruments: с --numbers размер партии задаёт список");
     for (const QCommandLineOption* column : {&options.numbers_column, &options.stickers_column}) {
@@ -284,6 +317,19 @@ std::optional<int> apply_numbering(const QCommandLineParser& parser,
                                   .arg(path)
                                   .arg(column + 1)
                                   .arg(table.columns()));
+                return exit_refused;
+            }
+        }
+        // A header taken for a number would be written as one: the tool does not
+        // guess, the operator says which it is.
+        if (!parser.isSet(options.header) && !parser.isSet(options.no_header)) {
+            if (const auto header = header_in(table, columns)) {
+                print(stderr, QStringLiteral("Список номеров %1: строка 1 похожа на заголовок: "
+                                             "«%2» в столбце %3; файлы не записаны.\n"
+                                             "Если это заголовок, добавьте --header; если это "
+                                             "номер, добавьте --no-header.\n")
+                                  .arg(path, shown_value(header->text))
+                                  .arg(header->column + 1));
                 return exit_refused;
             }
         }
@@ -387,38 +433,126 @@ QString ranges_report(const batch_job& job) {
     return report;
 }
 
-// The files a run started now would write, with their exact sizes; nothing is
-// created. Names carry this minute, as the run's first file would.
-QString dry_run_report(const batch_job& job, const std::vector<qint64>& file_sizes,
-                       const QDateTime& started, bool automatic) {
-    // A count beyond the batch's size puts the whole batch in one file.
-    const int per_file = std::min(job.plan.results_in_app, job.plan.total_results);
+// The files a run started now would write, with their exact sizes. Names carry
+// this minute, as the run's first file would.
+std::vector<published_file> planned_files(const batch_job& job,
+                                          const std::vector<qint64>& file_sizes,
+                                          const QDateTime& started) {
+    std::vector<published_file> files;
+    for (int part = 1; part <= job.plan.parts(); ++part) {
+        const int records = job.plan.records_in_part(part);
+        files.push_back({application_file_name(started, job.record.mitypeNumber, part, records,
+                                               job.record.signCipher),
+                         file_sizes[std::size_t(part - 1)], QString(), records});
+    }
+    return files;
+}
+
+// A count beyond the batch's size puts the whole batch in one file.
+int records_per_file(const batch_job& job) {
+    return std::min(job.plan.results_in_app, job.plan.total_results);
+}
+
+// The plan of a dry run; nothing is created.
+QString dry_run_report(const batch_job& job, const std::vector<published_file>& files,
+                       bool automatic) {
+    const int per_file = records_per_file(job);
     QString report =
         automatic ? QStringLiteral("Записей в файле: %1 (выбрано --per-file auto)\n").arg(per_file)
                   : QStringLiteral("Записей в файле: %1\n").arg(per_file);
-    for (int part = 1; part <= job.plan.parts(); ++part)
-        report +=
-            QStringLiteral("%1\t%2\n")
-                .arg(application_file_name(started, job.record.mitypeNumber, part,
-                                           job.plan.records_in_part(part), job.record.signCipher))
-                .arg(file_sizes[std::size_t(part - 1)]);
+    qint64 bytes = 0;
+    for (const published_file& file : files) {
+        report += QStringLiteral("%1\t%2\n").arg(file.name).arg(file.size);
+        bytes += file.size;
+    }
     report += QStringLiteral("Файлов: %1, записей: %2, байт: %3; пробный запуск, ничего не "
                              "записано.\n")
-                  .arg(file_sizes.size())
+                  .arg(files.size())
                   .arg(job.plan.total_results)
-                  .arg(total_of(file_sizes));
+                  .arg(bytes);
     return report + ranges_report(job);
 }
 
-} // namespace
+// What --summary-json prints in place of the summary: filled as the run learns
+// it, printed once whatever way the run ends, so that a refusal too tells a
+// script its status and why.
+struct json_summary {
+    bool wanted = false;
+    bool dry = false;
+    QString directory;                  // absolute; empty when none was given
+    std::vector<published_file> files;  // written (or planned by a dry run)
+    std::optional<batch_summary> batch; // once the batch is known
+    int per_file = 0;
+    QStringList removed;
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("veltora-batch"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VELTORA_VERSION));
-    // The parser's own messages ("Unknown option", "Missing value") in Russian too.
-    install_qt_translation(application);
+    QByteArray text(int status) const;
+};
 
+// The exit status in words, as --help lists them.
+std::pair<QString, QString> status_meaning(int status, bool dry) {
+    switch (status) {
+    case 0:
+        return dry ? std::pair(QStringLiteral("planned"),
+                               QStringLiteral("пробный запуск: план выведен, ничего не записано"))
+                   : std::pair(QStringLiteral("written"),
+                               QStringLiteral("файлы записаны и надёжно сохранены на диск"));
+    case exit_refused:
+        return {QStringLiteral("refused"),
+                QStringLiteral("отказ: партия не записана или записана не полностью, см. message")};
+    case exit_write:
+        return {QStringLiteral("write_failed"),
+                QStringLiteral("файл не записан или не сохранён на диск надёжно, см. message")};
+    default:
+        return {QStringLiteral("usage"), QStringLiteral("неверная командная строка")};
+    }
+}
+
+QJsonValue text_or_null(const QString& text) {
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QByteArray json_summary::text(int status) const {
+    const auto [outcome, meaning] = status_meaning(status, dry);
+    QJsonObject object{{QStringLiteral("status"), status},
+                       {QStringLiteral("outcome"), outcome},
+                       {QStringLiteral("meaning"), meaning},
+                       {QStringLiteral("message"), said_on_stderr.trimmed()},
+                       {QStringLiteral("dry_run"), dry},
+                       {QStringLiteral("directory"), text_or_null(directory)}};
+    QJsonArray listed;
+    qint64 bytes = 0;
+    int records = 0;
+    // A refused dry run plans nothing; a failed run lists the files that stand.
+    const std::vector<published_file> none;
+    for (const published_file& file : dry&& status != 0 ? none : files) {
+        QJsonObject entry{{QStringLiteral("name"), file.name},
+                          {QStringLiteral("path"),
+                           directory.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                               : QJsonValue(QDir(directory).filePath(file.name))},
+                          {QStringLiteral("size"), file.size},
+                          {QStringLiteral("records"), file.records},
+                          {QStringLiteral("sha256"), text_or_null(file.sha256)}};
+        listed.append(entry);
+        bytes += file.size;
+        records += file.records;
+    }
+    object.insert(QStringLiteral("files"), listed);
+    object.insert(QStringLiteral("records"), records);
+    object.insert(QStringLiteral("bytes"), bytes);
+    object.insert(QStringLiteral("per_file"), per_file);
+    const batch_summary ends = batch.value_or(batch_summary{});
+    object.insert(QStringLiteral("first_number"), text_or_null(ends.first_number));
+    object.insert(QStringLiteral("last_number"), text_or_null(ends.last_number));
+    object.insert(QStringLiteral("next_counter"), text_or_null(ends.next_counter));
+    object.insert(QStringLiteral("first_sticker"), text_or_null(ends.first_sticker));
+    object.insert(QStringLiteral("last_sticker"), text_or_null(ends.last_sticker));
+    object.insert(QStringLiteral("next_sticker"), text_or_null(ends.next_sticker));
+    object.insert(QStringLiteral("removed_files"), QJsonArray::fromStringList(removed));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// The run itself; `json` learns what --summary-json reports as it goes.
+int run(json_summary& json) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Формирует xml-файлы заявки на поверку по шаблону, без окна программы."));
@@ -467,20 +601,26 @@ int main(int argc, char** argv) {
         QStringLiteral("no-journal"),
         QStringLiteral("Не вести журнал: партия не проверяется на повторы и не записывается в "
                        "журнал."));
+    const QCommandLineOption summary_json(
+        QStringLiteral("summary-json"),
+        QStringLiteral("Вывести вместо итога один объект JSON для сценариев (ключи ниже), и при "
+                       "отказе тоже."));
     const QCommandLineOption allow_repeats(
         QStringLiteral("allow-repeats"),
         QStringLiteral("Записать партию, даже если её наклейки или номера СИ с той же датой "
                        "поверки уже записаны в журнал (без него такая партия не записывается); "
                        "журнал отмечает это."));
     parser.addOptions({help, version, output, instruments, per_file, counter, replace, ignore_rules,
-                       dry_run, journal_option, no_journal, allow_repeats});
+                       dry_run, summary_json, journal_option, no_journal, allow_repeats});
     const numbering_options numbering_choice;
     parser.addOptions(numbering_choice.all());
     parser.addPositionalArgument(QStringLiteral("ШАБЛОН"),
                                  QStringLiteral("Файл шаблона (.json), сохраненный программой."));
 
     const QStringList arguments = QCoreApplication::arguments();
-    if (!parser.parse(arguments))
+    const bool parsed = parser.parse(arguments);
+    json.wanted = parser.isSet(summary_json) && !parser.isSet(help) && !parser.isSet(version);
+    if (!parsed)
         return usage_error(command_line_error(parser, arguments));
     if (parser.isSet(help)) {
         print(stdout, russian_help(parser.helpText(), arguments.constFirst(),
@@ -496,6 +636,7 @@ int main(int argc, char** argv) {
     if (positional.size() != 1)
         return usage_error(QStringLiteral("нужен ровно один файл шаблона"));
     const bool dry = parser.isSet(dry_run);
+    json.dry = dry;
     // A dry run needs no directory; given one, it is judged as a real run judges it.
     if ((!dry || parser.isSet(output)) && parser.value(output).isEmpty())
         return usage_error(QStringLiteral("не указан каталог: --output КАТАЛОГ"));
@@ -566,6 +707,8 @@ int main(int argc, char** argv) {
     if (automatic)
         job->plan.results_in_app = std::max(fitting, 1);
     const std::vector<qint64> file_sizes = sizes.file_sizes(job->plan.results_in_app);
+    json.batch = batch_summary::of(*job);
+    json.per_file = records_per_file(*job);
 
     // No option writes a name the file system would misread; the registry's rules
     // can be waived. They are judged on the form as overridden: the counter and the
@@ -578,6 +721,8 @@ int main(int argc, char** argv) {
     }
 
     const QString directory = parser.value(output);
+    if (!directory.isEmpty())
+        json.directory = QDir(directory).absolutePath();
     if (!directory.isEmpty()) {
         if (const auto problem = output_problem(directory, total_of(file_sizes))) {
             print(stderr, *problem);
@@ -638,7 +783,9 @@ int main(int argc, char** argv) {
         QStringLiteral("Чтобы записать её всё равно, добавьте --allow-repeats.\n");
 
     if (dry) {
-        print(stdout, dry_run_report(*job, file_sizes, writer.clock(), automatic));
+        json.files = planned_files(*job, file_sizes, writer.clock());
+        if (!json.wanted)
+            print(stdout, dry_run_report(*job, json.files, automatic));
         if (warning)
             print(stderr, *warning);
         if (keeper) {
@@ -689,6 +836,14 @@ int main(int argc, char** argv) {
     }
     if (entry)
         entry->follow(writer);
+    if (json.wanted) {
+        // The files as they stand, each once published, digest and all.
+        writer.after_publish = [&json, journal = writer.after_publish](const published_file& file) {
+            if (journal)
+                journal(file);
+            json.files.push_back(file);
+        };
+    }
 
     progress_bar bar(int(file_sizes.size()));
     writer.after_file = [&bar](int percent) { bar.after_file(percent); };
@@ -713,14 +868,16 @@ int main(int argc, char** argv) {
         return failure->file.isEmpty() || failure->name_taken ? exit_refused : exit_write;
     }
 
-    print(stdout, QStringLiteral("Файлов: %1, записей: %2, байт: %3, секунд: %4\n")
-                          .arg(file_sizes.size())
-                          .arg(job->plan.total_results)
-                          .arg(total_of(file_sizes))
-                          .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2) +
-                      ranges_report(*job));
+    json.removed = writer.removed_files();
+    if (!json.wanted)
+        print(stdout, QStringLiteral("Файлов: %1, записей: %2, байт: %3, секунд: %4\n")
+                              .arg(file_sizes.size())
+                              .arg(job->plan.total_results)
+                              .arg(total_of(file_sizes))
+                              .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2) +
+                          ranges_report(*job));
     const QStringList& removed = writer.removed_files();
-    if (!removed.isEmpty())
+    if (!removed.isEmpty() && !json.wanted)
         print(stdout, QStringLiteral("Удалены файлы прежней партии, не перезаписанные новой "
                                      "(её файлы получили имена следующей минуты): %1, первый: %2\n")
                           .arg(removed.size())
@@ -732,4 +889,20 @@ int main(int argc, char** argv) {
         return exit_refused;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("veltora-batch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELTORA_VERSION));
+    // The parser's own messages ("Unknown option", "Missing value") in Russian too.
+    install_qt_translation(application);
+
+    json_summary json;
+    const int status = run(json);
+    if (json.wanted)
+        put(stdout, QString::fromUtf8(json.text(status)));
+    return status;
 }

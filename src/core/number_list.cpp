@@ -1,6 +1,7 @@
 #include "number_list.h"
 
 #include "form_model.h"
+#include "number_list_layout.h"
 #include "problem_list.h"
 #include "text_rules.h"
 
@@ -195,6 +196,7 @@ bool is_blocking(list_problem_kind kind) {
     case list_problem_kind::date_cell:
     case list_problem_kind::columns_cut:
     case list_problem_kind::digit_pieces:
+    case list_problem_kind::running_index:
         return false;
     default:
         return true;
@@ -251,6 +253,14 @@ QString problem_text(const list_problem& problem) {
             .arg(problem.value)
             .arg(numbers_word(problem.value.toInt()))
             .arg(form_limits::total_results_max);
+    case list_problem_kind::running_index:
+        return QStringLiteral(
+                   "Номера от 1 до %1 подряд — похоже на № п/п, а не на заводские номера")
+            .arg(value);
+    case list_problem_kind::same_column:
+        return QStringLiteral(
+                   "Столбец %1 выбран и для номеров СИ, и для наклеек: у наклейки свой номер")
+            .arg(problem.value);
     case list_problem_kind::empty_list:
         break;
     }
@@ -426,6 +436,11 @@ number_list make_number_list(const number_table& table, const list_columns& colu
                          return a.row < b.row || (a.row == b.row && a.kind < b.kind);
                      });
 
+    if (with_stickers && columns.stickers == columns.numbers)
+        list.problems.push_back(
+            {list_problem_kind::same_column, 0, QString::number(columns.numbers + 1), 0, 0});
+    if (is_running_index(list.numbers))
+        list.problems.push_back({list_problem_kind::running_index, 0, list.numbers.last(), 0, 0});
     if (table.digit_pieces)
         list.problems.push_back(
             {list_problem_kind::digit_pieces, 0, QString(*table.digit_pieces), 0, 0});

@@ -124,6 +124,8 @@ enum class list_problem_kind {
     digit_pieces,       // the delimiter cut every row into digits: a decimal comma?
     too_many,           // more numbers than a batch can hold
     empty_list,         // not a single number
+    running_index,      // the numbers read 1, 2, 3 … N: a row index, not instruments' numbers?
+    same_column,        // one column chosen for the numbers and the stickers
 };
 
 struct list_problem {
@@ -136,8 +138,9 @@ struct list_problem {
 };
 
 // Whether a problem keeps the list from being used: skipped blank rows, cut
-// columns, a doubtful delimiter and Excel numbers that may not be what the
-// operator sees are warnings; everything else must be mended first.
+// columns, a doubtful delimiter, numbers that run like a row index and Excel
+// numbers that may not be what the operator sees are warnings; everything else
+// must be mended first.
 bool is_blocking(list_problem_kind kind);
 // One line for the operator, naming the row: "Строка 7: номер «А-12» повторяет строку 3".
 // Values from the file are shown escaped and cut short (problem_list.h).
@@ -164,7 +167,8 @@ struct number_list {
 // ends; a row whose number cell is blank is skipped, and blank rows after the
 // last number are not reported. A number is judged as the file will hold it: one
 // with a character the file would drop or not show (a control or format
-// character, tab and line breaks included) is refused, never altered.
+// character, tab and line breaks included) is refused, never altered. A sticker
+// is never an instrument's own number: one column for both is refused.
 number_list make_number_list(const number_table& table, const list_columns& columns);
 
 } // namespace veltora

@@ -1,4 +1,5 @@
 #include "number_table.h"
+#include "system_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -727,12 +728,12 @@ std::optional<QString> read_regular_file(const QString& path, QByteArray& bytes)
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if (::stat(name.constData(), &status) != 0)
-        return QStringLiteral("не удалось открыть: %1").arg(qt_error_string(errno));
+        return QStringLiteral("не удалось открыть: %1").arg(system_error_text(errno));
     if (!S_ISREG(status.st_mode))
         return not_regular;
     const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return QStringLiteral("не удалось открыть: %1").arg(qt_error_string(errno));
+        return QStringLiteral("не удалось открыть: %1").arg(system_error_text(errno));
     const auto closed = [descriptor](std::optional<QString> result) {
         ::close(descriptor);
         return result;
@@ -755,7 +756,7 @@ std::optional<QString> read_regular_file(const QString& path, QByteArray& bytes)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return closed(QStringLiteral("не удалось прочитать: %1").arg(qt_error_string(errno)));
+            return closed(QStringLiteral("не удалось прочитать: %1").arg(system_error_text(errno)));
         if (got == 0)
             break;
         filled += got;
@@ -767,7 +768,7 @@ std::optional<QString> read_regular_file(const QString& path, QByteArray& bytes)
         return not_regular;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("не удалось открыть: %1").arg(file.errorString());
+        return QStringLiteral("не удалось открыть: %1").arg(system_error_text(file.errorString()));
     bytes = file.read(list_file_bytes_max + 1);
     if (bytes.size() > list_file_bytes_max)
         return too_large();
