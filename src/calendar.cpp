@@ -1,6 +1,7 @@
 #include "calendar.h"
 
 #include "menu.h"
+#include "qt_translation.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -33,6 +34,9 @@ Calendar::Calendar(QWidget* date_field)
     widget->setMaximumSize(QWIDGETSIZE_MAX, calendar_height);
     widget->setFont(QFont(QStringLiteral("Segoe UI"), 10));
     widget->setAutoFillBackground(false);
+    // A pop-up is a window of its own and would take the system's locale: under
+    // an English one the month and the day names would read "March", "Mon".
+    widget->setLocale(veltora::program_locale());
     // Qt's own earliest date lies before the year 1, where the calendar's pages
     // and its clicks disagree and a typed date is refused anyway: every day the
     // operator can reach is one the date fields accept.

@@ -14,5 +14,10 @@ constexpr const char* about_close = "Закрыть";
 
 constexpr const char* close_title = "Предупреждение";
 constexpr const char* close_question = "Закрыть приложение?";
+// Added to the close question when an opened template has unsaved changes.
+constexpr const char* close_unsaved = "Изменения шаблона «%1» не сохранены.";
+constexpr const char* close_save = "Сохранить и закрыть";
+constexpr const char* close_discard = "Закрыть без сохранения";
+constexpr const char* close_cancel = "Отмена";
 
 } // namespace form_text

@@ -124,6 +124,11 @@ constexpr const char* discard_question =
 constexpr const char* discard_typed_question =
     "Данные, введённые в форму, не сохранены в шаблон.\nОткрыть шаблон без сохранения?";
 constexpr const char* discard_button = "Открыть без сохранения";
+constexpr const char* new_form_question =
+    "Форма изменена после шаблона «%1».\nНачать новую форму без сохранения изменений?";
+constexpr const char* new_form_typed_question =
+    "Данные, введённые в форму, не сохранены в шаблон.\nНачать новую форму без сохранения?";
+constexpr const char* new_form_button = "Очистить без сохранения";
 constexpr const char* template_saved = "Шаблон сохранён: %1";
 
 // The sticker field while the list in use brings each instrument's sticker.

@@ -15,6 +15,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(veltora::settings_program);
     // Before any widget: Qt's own buttons and choosers speak Russian too.
     veltora::install_qt_translation(application);
+    // Every widget made from now on shows dates and names in Russian too.
+    QLocale::setDefault(veltora::program_locale());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     application.setStyleSheet(veltora::qss);
 

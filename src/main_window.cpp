@@ -43,9 +43,7 @@ main_window::main_window(QWidget* parent)
     stored_vrf_date = ui.lineEdit_9->text();
     stored_valid_date = ui.lineEdit_10->text();
 
-    for (QWidget* hidden : {static_cast<QWidget*>(ui.line), static_cast<QWidget*>(ui.line_2),
-                            static_cast<QWidget*>(ui.line_3), static_cast<QWidget*>(ui.line_4),
-                            static_cast<QWidget*>(ui.label_43), static_cast<QWidget*>(ui.label_24)})
+    for (QWidget* const hidden : alert_widgets())
         hidden->hide();
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
@@ -81,8 +79,14 @@ main_window::main_window(QWidget* parent)
     connect(ui.action_2, &QAction::triggered, this, &main_window::info_page);
     ui.action_open_template->setShortcut(QKeySequence::Open);
     ui.action_save_template->setShortcut(QKeySequence::Save);
+    // Spelled out: Qt binds "save as" to no key on some systems.
+    ui.action_save_template_as->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    ui.action_new_form->setShortcut(QKeySequence::New);
     connect(ui.action_open_template, &QAction::triggered, this, &main_window::open_form_template);
     connect(ui.action_save_template, &QAction::triggered, this, &main_window::save_form_template);
+    connect(ui.action_save_template_as, &QAction::triggered, this,
+            &main_window::save_form_template_as);
+    connect(ui.action_new_form, &QAction::triggered, this, &main_window::new_form);
     connect(ui.action_4, &QAction::triggered, this, &QWidget::close);
     // The journal the batches are written to, once the program or a test gave one.
     add_journal_command(*ui.menu, *this, [this] {
@@ -116,6 +120,12 @@ main_window::main_window(QWidget* parent)
 
     // Setting up the form may switch tabs; the operator has left none yet.
     tab_left = {};
+}
+
+// The alert lines over the tabs and the two messages under them, hidden until a
+// check shows them.
+std::vector<QWidget*> main_window::alert_widgets() const {
+    return {ui.line, ui.line_2, ui.line_3, ui.line_4, ui.label_43, ui.label_24};
 }
 
 void main_window::connect_fields() {
@@ -226,6 +236,7 @@ void main_window::show_generation() {
     ui.tabWidget->setEnabled(shown.form_enabled);
     // A template opened now would rewrite the form under a running batch.
     ui.action_open_template->setEnabled(shown.form_enabled);
+    ui.action_new_form->setEnabled(shown.form_enabled);
     enable_recent_menu(shown.form_enabled);
     ui.pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
                                ? done_button_text()

@@ -129,10 +129,13 @@ public:
     void show_form(const veltora::form_model& form);
 
     // Commands of the menu, the command line and a drop. Opening a template at
-    // `path` asks first when the form holds unsaved work: a changed template, or
-    // anything typed into a form that came from none.
+    // `path` and a new form ask first when the form holds unsaved work: a changed
+    // template, or anything typed into a form that came from none. Saving goes to
+    // the template behind the form without a question; "save as" always asks.
     void open_form_template();
     void save_form_template();
+    void save_form_template_as();
+    void new_form();
     void open_template_file(const QString& path);
 
     // What a generation is doing, for those that must wait for it (tests, the
@@ -376,11 +379,17 @@ private:
     void enable_recent_menu(bool form_enabled);
     void follow_changes();
     void template_taken(const QString& path);
-    bool may_discard_changes();
+    bool has_unsaved_changes();
+    bool may_discard_changes(const char* question, const char* typed_question, const char* discard);
+    bool save_template_to(const QString& path);
+    // The close question when an opened template's changes would be lost.
+    bool may_close_changed_template();
+    std::vector<QWidget*> alert_widgets() const;
     QMenu* recent_menu = nullptr;
     QString base_title;
     QString template_path;
     veltora::form_model baseline_form;
+    veltora::form_model start_form; // the form as the window was made
     bool form_changed = false;
 
     // Readable fields: tooltips from the rules, captions over the number fields.

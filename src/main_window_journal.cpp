@@ -200,6 +200,10 @@ void main_window::make_journal_controls() {
 }
 
 main_window::~main_window() {
+    // Hidden while every member still lives: a date field that holds the focus
+    // checks its text as the focus leaves it, which after this body would write
+    // to the window's stored dates already destroyed.
+    hide();
     if (sticker_reader)
         sticker_reader->wait();
 }

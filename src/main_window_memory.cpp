@@ -42,7 +42,8 @@ void main_window::make_memory() {
     connect(recent_menu, &QMenu::aboutToShow, this, &main_window::fill_recent_menu);
     fill_recent_menu();
     setAcceptDrops(true);
-    baseline_form = current_form();
+    start_form = current_form();
+    baseline_form = start_form;
     // The changed mark follows the same rounds of edits as the size hint.
     connect(&size_hint_pass, &QTimer::timeout, this, &main_window::follow_changes);
 }
@@ -84,28 +85,35 @@ void main_window::template_taken(const QString& path) {
     fill_recent_menu();
 }
 
-bool main_window::may_discard_changes() {
-    // Without a template the form is judged against the empty start form, so an
-    // untouched window opens a template without a question.
+// Whether the form holds work no template keeps: compared with the template as
+// opened or saved, so that a letter typed and deleted again is no change.
+bool main_window::has_unsaved_changes() {
     commit_typed_dates();
     follow_changes();
-    if (!form_changed)
+    return form_changed;
+}
+
+// `question` names the template (%1) whose changes would go, `typed_question`
+// speaks of a form no template backs, and `discard` is the answer that drops them.
+bool main_window::may_discard_changes(const char* question, const char* typed_question,
+                                      const char* discard) {
+    // Without a template the form is judged against the empty start form, so an
+    // untouched window opens a template without a question.
+    if (!has_unsaved_changes())
         return true;
-    const QString question =
-        template_path.isEmpty()
-            ? form_text::tr(form_text::discard_typed_question)
-            : form_text::tr(form_text::discard_question).arg(QFileInfo(template_path).fileName());
-    QMessageBox box(QMessageBox::Question, form_text::tr(form_text::discard_title), question,
+    const QString text = template_path.isEmpty()
+                             ? form_text::tr(typed_question)
+                             : form_text::tr(question).arg(QFileInfo(template_path).fileName());
+    QMessageBox box(QMessageBox::Question, form_text::tr(form_text::discard_title), text,
                     QMessageBox::NoButton, this);
-    QPushButton* const discard =
-        box.addButton(form_text::tr(form_text::discard_button), QMessageBox::AcceptRole);
+    QPushButton* const drop = box.addButton(form_text::tr(discard), QMessageBox::AcceptRole);
     QPushButton* const cancel =
         box.addButton(form_text::tr(form_text::cancel_button), QMessageBox::RejectRole);
     // The operator's work is not dropped by a stray Enter or Escape.
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
-    return box.clickedButton() == discard;
+    return box.clickedButton() == drop;
 }
 
 void main_window::dragEnterEvent(QDragEnterEvent* event) {

@@ -7,6 +7,7 @@
 #include "form_texts.h"
 #include "template_file.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -21,21 +22,66 @@ QString with_template_suffix(const QString& path) {
 
 } // namespace
 
+// Saving as an office program does: to the template the form came from or was
+// last saved to, without a question; a form no template backs asks for a name.
 void main_window::save_form_template() {
+    if (template_path.isEmpty())
+        save_form_template_as();
+    else
+        save_template_to(template_path);
+}
+
+void main_window::save_form_template_as() {
     commit_typed_dates();
     const QString chosen = choose_template_to_save();
-    if (chosen.isEmpty())
-        return;
-    const QString path = with_template_suffix(chosen);
+    if (!chosen.isEmpty())
+        save_template_to(with_template_suffix(chosen));
+}
+
+bool main_window::save_template_to(const QString& path) {
+    commit_typed_dates();
     if (const auto failure = veltora::save_template(path, current_form())) {
         QMessageBox::critical(this, form_text::tr(form_text::template_not_saved_title),
                               form_text::tr(form_text::template_not_saved)
                                   .arg(QDir::toNativeSeparators(failure->file), failure->reason));
-        return;
+        return false;
     }
     template_taken(path);
     ui.statusbar->showMessage(
         form_text::tr(form_text::template_saved).arg(QDir::toNativeSeparators(path)), 2500);
+    return true;
+}
+
+// The form as the program starts: the start values, no tab left yet, so no
+// field marked, and no template behind it.
+void main_window::new_form() {
+    if (generation.current() != generation_machine::state::ready ||
+        !may_discard_changes(form_text::new_form_question, form_text::new_form_typed_question,
+                             form_text::new_form_button))
+        return;
+    show_form(start_form);
+    // The calendars open on today again, as at start; an empty date keeps them where they were.
+    for (const QLineEdit* const date_field : {ui.lineEdit_9, ui.lineEdit_10})
+        calendar_of(date_field).setSelectedDate(QDate::currentDate());
+    ui.tabWidget->setCurrentIndex(0);
+    tabCurrIndex = 0;
+    tab_left = {};
+    for (const std::vector<QWidget*>& widgets : field_widgets)
+        for (QWidget* const widget : widgets)
+            if (is_marked(widget) || is_registry_marked(widget)) {
+                unmark(widget);
+                show_readable_tip(widget);
+            }
+    for (const auto tab : {veltora::form_tab::instrument, veltora::form_tab::verification,
+                           veltora::form_tab::means, veltora::form_tab::conditions})
+        clear_registry_line(tab);
+    for (QWidget* const line : alert_widgets())
+        line->hide();
+    template_path.clear();
+    baseline_form = start_form;
+    form_changed = false;
+    setWindowTitle(base_title);
+    setWindowModified(false);
 }
 
 void main_window::open_form_template() {
@@ -47,7 +93,9 @@ void main_window::open_form_template() {
 }
 
 void main_window::open_template_file(const QString& path) {
-    if (generation.current() != generation_machine::state::ready || !may_discard_changes())
+    if (generation.current() != generation_machine::state::ready ||
+        !may_discard_changes(form_text::discard_question, form_text::discard_typed_question,
+                             form_text::discard_button))
         return;
     const auto opened = veltora::open_template(path);
     if (const auto* problems = std::get_if<QStringList>(&opened)) {

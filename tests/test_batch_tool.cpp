@@ -286,7 +286,7 @@ void test_batch_tool::typedCharactersReachBothAlike() {
     QVERIFY(window.current_form() == model);
     const QString again = work.filePath(QStringLiteral("again.json"));
     window.choose_template_to_save = [again] { return again; };
-    widget_named<QAction>(window, "action_save_template")->trigger();
+    widget_named<QAction>(window, "action_save_template_as")->trigger();
     QFile saved_again(again);
     QVERIFY(saved_again.open(QIODevice::ReadOnly));
     QCOMPARE(saved_again.readAll(), template_text);

@@ -1,5 +1,6 @@
 // The calendar pop-ups of the two date fields, driven for real: a click into a
-// field opens its pop-up, and the test acts inside it from a timer.
+// field opens its pop-up, and the test acts inside it from a timer. The pop-up
+// speaks Russian whatever the system's locale.
 
 #include "popup_driver.h"
 #include "window_fixture.h"
@@ -8,6 +9,7 @@
 #include "window_widgets.h"
 
 #include <QCalendarWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -28,6 +30,9 @@ private slots:
     void clearEmptiesAndStaysOpen_data();
     void clearEmptiesAndStaysOpen();
     void editableOnlyUnderThePointer();
+    void russianWhateverTheSystem_data();
+    void russianWhateverTheSystem();
+    void closedWhileADateFieldHasTheFocus();
 
 private:
     main_window* window = nullptr;
@@ -283,6 +288,82 @@ void test_calendar_popups::editableOnlyUnderThePointer() {
         QTest::keyClicks(date_field, QStringLiteral("1.2.2021"));
         QCOMPARE(date_field->text(), QStringLiteral("1.2.2021"));
     }
+}
+
+void test_calendar_popups::russianWhateverTheSystem_data() {
+    QTest::addColumn<QLocale>("system");
+    QTest::newRow("a system started with LANG=C") << QLocale::c();
+    QTest::newRow("an American system, whose week starts on Sunday")
+        << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("a German system") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+// The system's locale is what a window without one of its own takes; the window
+// is made again under it, as the program starts.
+void test_calendar_popups::russianWhateverTheSystem() {
+    QFETCH(QLocale, system);
+    struct restored_locale {
+        const QLocale before = QLocale();
+        ~restored_locale() { QLocale::setDefault(before); }
+    } restore;
+    QLocale::setDefault(system);
+    delete window;
+    window = new main_window;
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    type_date(field(9), QStringLiteral("15.03.2026"));
+
+    QString month;
+    QStringList day_names;
+    QStringList month_menu;
+    popup_driver driver(window, [&](QWidget* popup) {
+        const auto* calendar = popup->findChild<QCalendarWidget*>();
+        if (const auto* button =
+                calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"))) {
+            month = button->text();
+            if (button->menu())
+                for (const QAction* entry : button->menu()->actions())
+                    month_menu << entry->text();
+        }
+        const auto* view =
+            calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            day_names << view->model()->index(0, column).data().toString();
+    });
+    open_popup(field(9));
+
+    QCOMPARE(driver.opened, 1);
+    QCOMPARE(month, QStringLiteral("март"));
+    QCOMPARE(month_menu.value(0), QStringLiteral("январь"));
+    QCOMPARE(month_menu.value(11), QStringLiteral("декабрь"));
+    // The week starts on Monday, as Russian calendars print it.
+    QCOMPARE(day_names,
+             QStringList({QStringLiteral("пн"), QStringLiteral("вт"), QStringLiteral("ср"),
+                          QStringLiteral("чт"), QStringLiteral("пт"), QStringLiteral("сб"),
+                          QStringLiteral("вс")}));
+    // The field keeps its own numeric form, whatever the locale.
+    QCOMPARE(field(9)->text(), QStringLiteral("15.03.2026"));
+}
+
+// The focus leaving a date field checks its typed date; when the window goes,
+// that check must run before the window's own parts do.
+void test_calendar_popups::closedWhileADateFieldHasTheFocus() {
+    type_date(field(9), QStringLiteral("1.6.2020"));
+    {
+        // The pop-up closed unused gives the focus back to the field.
+        popup_driver driver(window, [](QWidget*) {});
+        open_popup(field(9));
+        QCOMPARE(driver.opened, 1);
+    }
+    QCOMPARE(window->focusWidget(), static_cast<QWidget*>(field(9)));
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(field(9)->hasFocus());
+    const QPointer<QWidget> gone = window;
+    delete window;
+    window = nullptr;
+    QVERIFY(gone.isNull());
 }
 
 QTEST_MAIN(test_calendar_popups)

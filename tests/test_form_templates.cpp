@@ -226,7 +226,7 @@ std::unique_ptr<main_window> test_form_templates::show_window() {
 
 void test_form_templates::save(main_window& window, const QString& path) {
     window.choose_template_to_save = [path] { return path; };
-    widget_named<QAction>(window, "action_save_template")->trigger();
+    widget_named<QAction>(window, "action_save_template_as")->trigger();
 }
 
 void test_form_templates::open(main_window& window, const QString& path) {
@@ -234,16 +234,20 @@ void test_form_templates::open(main_window& window, const QString& path) {
     widget_named<QAction>(window, "action_open_template")->trigger();
 }
 
-// The two entries stand before the separator, with the standard keys.
+// The form's entries stand before the separator, with the keys of an office program.
 void test_form_templates::menuEntries() {
     const auto window = show_window();
     QVERIFY(window);
     QStringList entries;
     for (const QAction* action : widget_named<QMenu>(*window, "menu")->actions())
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
-    QCOMPARE(entries, QStringList({"Инструкция", "О программе", "Открыть шаблон…",
-                                   "Последние шаблоны", "Сохранить шаблон…", "Журнал…",
-                                   "Журнал: расположение…", "---", "Выход"}));
+    QCOMPARE(entries, QStringList({"Инструкция", "О программе", "Новая форма", "Открыть шаблон…",
+                                   "Последние шаблоны", "Сохранить шаблон", "Сохранить шаблон как…",
+                                   "Журнал…", "Журнал: расположение…", "---", "Выход"}));
+    QCOMPARE(widget_named<QAction>(*window, "action_new_form")->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(widget_named<QAction>(*window, "action_save_template_as")->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QCOMPARE(widget_named<QAction>(*window, "action_open_template")->shortcut(),
              QKeySequence(QKeySequence::Open));
     QCOMPARE(widget_named<QAction>(*window, "action_save_template")->shortcut(),

@@ -1,10 +1,12 @@
-// The menu's commands, the close confirmation, the window's keys and the
-// instruction overlay, driven through the real modal boxes; and a close
-// confirmed in the middle of a long batch.
+// The menu's commands, the close confirmation (and its offer to save an opened
+// template's changes), the window's keys and the instruction overlay, driven
+// through the real modal boxes; and a close confirmed in the middle of a long
+// batch.
 
 #include "modal_boxes.h"
 #include "window_fixture.h"
 #include "window_widgets.h"
+#include "written_files.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -29,6 +31,8 @@ private slots:
     void refusedCloseChangesNothing();
     void confirmedCloseEndsTheProgram_data();
     void confirmedCloseEndsTheProgram();
+    void closeOffersToSaveAChangedTemplate_data();
+    void closeOffersToSaveAChangedTemplate();
     void enterOnlyReevaluatesTheGate_data();
     void enterOnlyReevaluatesTheGate();
     void overlayCoversTheWindowAndKeepsItsPlace();
@@ -203,6 +207,108 @@ void test_window_commands::confirmedCloseEndsTheProgram() {
     QCOMPARE(boxes.seen.size(), size_t(1));
     QCOMPARE(boxes.seen.front().text, QStringLiteral("Закрыть приложение?"));
     QVERIFY(window.isHidden());
+}
+
+namespace {
+
+enum template_edit { untouched, typed_back, changed };
+enum close_answer { return_key, escape_in_box, save_click, discard_click, cancel_click };
+
+} // namespace
+
+void test_window_commands::closeOffersToSaveAChangedTemplate_data() {
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("offered"); // the question offers to save
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("an unchanged template gets the plain question")
+        << int(untouched) << int(escape_key) << int(escape_in_box) << false << false << false;
+    QTest::newRow("a letter typed and deleted again is no change")
+        << int(typed_back) << int(close_button) << int(escape_in_box) << false << false << false;
+    QTest::newRow("changed: Escape, then Return saves and closes")
+        << int(changed) << int(escape_key) << int(return_key) << true << true << true;
+    QTest::newRow("changed: Выход, then save and close")
+        << int(changed) << int(exit_command) << int(save_click) << true << true << true;
+    QTest::newRow("changed: close button, then close without saving")
+        << int(changed) << int(close_button) << int(discard_click) << true << true << false;
+    QTest::newRow("changed: Escape, then Escape keeps the window and the changes")
+        << int(changed) << int(escape_key) << int(escape_in_box) << true << false << false;
+    QTest::newRow("changed: window system, then cancel keeps the window and the changes")
+        << int(changed) << int(window_system) << int(cancel_click) << true << false << false;
+}
+
+// The template behind the form is the operator's saved work: the close question
+// offers to save its changes, and neither Enter nor Escape drops them.
+void test_window_commands::closeOffersToSaveAChangedTemplate() {
+    QFETCH(int, edit);
+    QFETCH(int, route);
+    QFETCH(int, answer);
+    QFETCH(bool, offered);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("счётчики.json"));
+    {
+        main_window author;
+        fill_complete_form(author);
+        author.choose_template_to_save = [path] { return path; };
+        widget_named<QAction>(author, "action_save_template")->trigger();
+    }
+    const QByteArray as_saved = written::contents(path);
+    QVERIFY(!as_saved.isEmpty());
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    main_window window;
+    show_active(window);
+    window.choose_template_to_save = [] { return QStringLiteral("/nowhere/asked.json"); };
+    window.open_template_file(path);
+    QLineEdit* const owner = widget_named<QLineEdit>(window, "lineEdit_8");
+    widget_named<QTabWidget>(window, "tabWidget")->setCurrentIndex(1);
+    QTest::mouseClick(owner, Qt::LeftButton);
+    if (edit != untouched)
+        type_text(owner, QStringLiteral(" и сыновья"));
+    if (edit == typed_back)
+        for (int letter = 0; letter < 10; ++letter)
+            QTest::keyClick(owner, Qt::Key_Backspace);
+    const QString shown = owner->text();
+
+    const modal_answers::answer answers[] = {press_key(Qt::Key_Return), press_key(Qt::Key_Escape),
+                                             click_button(QStringLiteral("Сохранить и закрыть")),
+                                             click_button(QStringLiteral("Закрыть без сохранения")),
+                                             click_button(QStringLiteral("Отмена"))};
+    modal_answers boxes({answers[answer]});
+    request_close(window, route);
+    QVERIFY2(boxes.all_answered(), "no close confirmation appeared");
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    const seen_box& box = boxes.seen.front();
+    QCOMPARE(box.title, QStringLiteral("Предупреждение"));
+    QCOMPARE(box.text, QStringLiteral("Закрыть приложение?"));
+    QCOMPARE(box.icon, QMessageBox::Question);
+    if (offered) {
+        QCOMPARE(box.informative_text,
+                 QStringLiteral("Изменения шаблона «счётчики.json» не сохранены."));
+        // In the order the platform lays them out.
+        QStringList buttons = box.buttons;
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"Закрыть без сохранения", "Отмена", "Сохранить и закрыть"}));
+        QCOMPARE(box.default_button, QStringLiteral("Сохранить и закрыть"));
+    } else {
+        QCOMPARE(box.buttons.size(), 2);
+        QCOMPARE(box.default_button, QStringLiteral("&Yes"));
+    }
+    QCOMPARE(window.isHidden(), closed);
+    QCOMPARE(owner->text(), shown);
+    // Saved to the template itself, without asking for a name.
+    const QByteArray on_disk = written::contents(path);
+    QCOMPARE(on_disk != as_saved, saved);
+    QCOMPARE(on_disk.contains(QStringLiteral("и сыновья").toUtf8()), saved);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/nowhere/asked.json")));
 }
 
 void test_window_commands::enterOnlyReevaluatesTheGate_data() {

@@ -1,8 +1,9 @@
 // What the window remembers between runs and follows between templates, with
 // its settings in a scope of the test's own: the recent templates' order and
 // pruning, the folders the choosers open in, a template opened by argument or
-// by a drop, the title with its changed mark, and the question before an
-// opened template's changes, or a form typed from nothing, are dropped.
+// by a drop, the title with its changed mark, the question before an opened
+// template's changes, or a form typed from nothing, are dropped, saving to the
+// template behind the form, and a new form.
 
 #include "window_fixture.h"
 
@@ -32,6 +33,9 @@ private slots:
     void discardQuestion();
     void discardQuestionForTypedForm_data();
     void discardQuestionForTypedForm();
+    void saveGoesToTheTemplateWithoutAsking();
+    void newForm_data();
+    void newForm();
 
 private:
     // Saves the complete form with `owner` as the organisation name, as a template.
@@ -205,10 +209,10 @@ void test_window_memory::titleFollowsChanges() {
     widget_named<QSpinBox>(window, "spinBox_4")
         ->setValue(widget_named<QSpinBox>(window, "spinBox_4")->value() + 1);
     QTRY_VERIFY(window.isWindowModified());
-    // Saving makes the saved file the template.
+    // Saving as another file makes that file the template.
     const QString saved = files.filePath(QStringLiteral("title2.json"));
     window.choose_template_to_save = [saved] { return saved; };
-    widget_named<QAction>(window, "action_save_template")->trigger();
+    widget_named<QAction>(window, "action_save_template_as")->trigger();
     QCOMPARE(window.windowTitle(), QStringLiteral("title2.json[*] — Велтора"));
     QVERIFY(!window.isWindowModified());
 }
@@ -304,6 +308,159 @@ void test_window_memory::discardQuestionForTypedForm() {
              replaced ? QStringLiteral("ООО Ш") : QStringLiteral("ООО набрано"));
     QCOMPARE(window.windowTitle(),
              replaced ? QStringLiteral("taken.json[*] — Велтора") : QStringLiteral("Велтора"));
+}
+
+namespace {
+
+// What the operator sees of a form: values, marks, alert lines, tabs, the create
+// button and the title.
+QStringList view_of(const main_window& window) {
+    QStringList view;
+    for (const QLineEdit* field : window.findChildren<QLineEdit*>())
+        view << field->objectName() + QLatin1Char('=') + field->text();
+    for (const QTextEdit* field : window.findChildren<QTextEdit*>())
+        view << field->objectName() + QLatin1Char('=') + field->toPlainText();
+    for (const QAbstractButton* choice : window.findChildren<QAbstractButton*>())
+        if (choice->isCheckable())
+            view << choice->objectName() + QLatin1Char('=') + QString::number(choice->isChecked());
+    for (const QWidget* widget : window.findChildren<QWidget*>())
+        if (is_marked(widget) || is_registry_marked(widget))
+            view << QStringLiteral("marked ") + widget->objectName();
+    for (const char* alert : {"line", "line_2", "line_3", "line_4", "label_24", "label_43"})
+        if (!widget_named<QWidget>(window, alert)->isHidden())
+            view << QStringLiteral("shown ") + QString::fromLatin1(alert);
+    const auto* button = widget_named<QPushButton>(window, "pushButton");
+    view << QStringLiteral("tab %1").arg(
+                widget_named<QTabWidget>(window, "tabWidget")->currentIndex())
+         << QStringLiteral("strips %1 %2")
+                .arg(widget_named<QTabWidget>(window, "tabWidget_2")->count())
+                .arg(widget_named<QTabWidget>(window, "tabWidget_3")->count())
+         << QStringLiteral("button %1").arg(button->isEnabled()) << window.windowTitle()
+         << QStringLiteral("modified %1").arg(window.isWindowModified());
+    // The order of the children is no part of what shows.
+    view.sort();
+    return view;
+}
+
+} // namespace
+
+// Ctrl+S writes the form into the template it came from or was last saved to;
+// only a form no template backs, and "save as", ask for a name.
+void test_window_memory::saveGoesToTheTemplateWithoutAsking() {
+    const QString path = make_template(QStringLiteral("own.json"), QStringLiteral("ООО Своё"));
+    main_window window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    int asked = 0;
+    const QString other = files.filePath(QStringLiteral("other.json"));
+    window.choose_template_to_save = [&asked, other] {
+        ++asked;
+        return other;
+    };
+    window.open_template_file(path);
+    type_into(widget_named<QLineEdit>(window, "lineEdit_8"), QStringLiteral("ООО Изменено"));
+    QTRY_VERIFY(window.isWindowModified());
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(asked, 0);
+    QVERIFY(!window.isWindowModified());
+    QCOMPARE(window.windowTitle(), QStringLiteral("own.json[*] — Велтора"));
+    QVERIFY(!QFileInfo::exists(other));
+    {
+        main_window reopened;
+        reopened.open_template_file(path);
+        QCOMPARE(widget_named<QLineEdit>(reopened, "lineEdit_8")->text(),
+                 QStringLiteral("ООО Изменено"));
+    }
+
+    // "Save as" asks even so, and the file chosen becomes the template.
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QCOMPARE(asked, 1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("other.json[*] — Велтора"));
+    QVERIFY(QFileInfo::exists(other));
+
+    // A new form has no template behind it: Ctrl+S asks.
+    widget_named<QAction>(window, "action_new_form")->trigger();
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(asked, 2);
+}
+
+void test_window_memory::newForm_data() {
+    QTest::addColumn<QString>("start");  // "typed", "template", "changed template"
+    QTest::addColumn<QString>("answer"); // none: no question is expected
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<QString>("question");
+    const QString typed = QStringLiteral(
+        "Данные, введённые в форму, не сохранены в шаблон.\nНачать новую форму без сохранения?");
+    const QString changed = QStringLiteral(
+        "Форма изменена после шаблона «new.json».\nНачать новую форму без сохранения изменений?");
+    QTest::newRow("an unchanged template is cleared without a question") << "template"
+                                                                         << "" << true << "";
+    QTest::newRow("a typed form asks, and clearing drops what was typed")
+        << "typed"
+        << "Очистить без сохранения" << true << typed;
+    QTest::newRow("a typed form asks, and Return keeps what was typed")
+        << "typed"
+        << "Return" << false << typed;
+    QTest::newRow("a changed template asks, and clearing drops the changes")
+        << "changed template"
+        << "Очистить без сохранения" << true << changed;
+    QTest::newRow("a changed template asks, and cancel keeps the changes")
+        << "changed template"
+        << "Отмена" << false << changed;
+}
+
+// Ctrl+N gives the form as the program starts: no values, no marks, no
+// template, the first tab.
+void test_window_memory::newForm() {
+    QFETCH(QString, start);
+    QFETCH(QString, answer);
+    QFETCH(bool, cleared);
+    QFETCH(QString, question);
+    const QString path = make_template(QStringLiteral("new.json"), QStringLiteral("ООО Новое"));
+    main_window fresh;
+    fresh.show();
+    QTest::qWait(10);
+
+    main_window window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (start == QLatin1String("typed")) {
+        fill_complete_form(window);
+        // Tab 2 left: its fields are judged whole and marked.
+        widget_named<QTabWidget>(window, "tabWidget")->setCurrentIndex(1);
+        type_into(widget_named<QLineEdit>(window, "lineEdit_8"), QString());
+        widget_named<QTabWidget>(window, "tabWidget")->setCurrentIndex(2);
+    } else {
+        window.open_template_file(path);
+        if (start == QLatin1String("changed template"))
+            type_into(widget_named<QLineEdit>(window, "lineEdit_8"), QString());
+    }
+    QTest::qWait(10);
+    const QStringList before = view_of(window);
+    QVERIFY(before != view_of(fresh));
+
+    modal_answers answers({answer.isEmpty()                    ? close_box()
+                           : answer == QLatin1String("Return") ? press_key(Qt::Key_Return)
+                                                               : click_button(answer)},
+                          answer.isEmpty() ? 500 : 5000);
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+N")));
+    if (answer.isEmpty()) {
+        QVERIFY(answers.seen.empty());
+    } else {
+        QVERIFY(answers.all_answered());
+        QCOMPARE(answers.seen.front().title, QStringLiteral("Несохранённые изменения"));
+        QCOMPARE(answers.seen.front().text, question);
+        QCOMPARE(answers.seen.front().default_button, QStringLiteral("Отмена"));
+    }
+    QTest::qWait(10);
+    QCOMPARE(view_of(window), cleared ? view_of(fresh) : before);
+    QCOMPARE(window.current_form() == fresh.current_form(), cleared);
+    // The gate has judged the empty form, where a window just made has not yet.
+    if (cleared)
+        QCOMPARE(widget_named<QPushButton>(window, "pushButton")->text(),
+                 QStringLiteral("Заполните форму"));
 }
 
 QTEST_MAIN(test_window_memory)

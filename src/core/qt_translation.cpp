@@ -20,4 +20,8 @@ QTranslator* install_qt_translation(QCoreApplication& application, const QString
     return translator.release();
 }
 
+QLocale program_locale() {
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
 } // namespace veltora

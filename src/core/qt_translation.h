@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QString>
 
 class QCoreApplication;
@@ -17,5 +18,9 @@ namespace veltora {
 QTranslator* install_qt_translation(
     QCoreApplication& application,
     const QString& directory = QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+
+// The language of the program's own month and day names, numbers and dates:
+// Russian whatever the system's locale, as every text of the program is.
+QLocale program_locale();
 
 } // namespace veltora
