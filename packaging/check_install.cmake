@@ -1,7 +1,8 @@
 # Installs the build into PREFIX and checks the result as a desktop would see it:
-# every program with its compressed manual page, the desktop entry and the
-# metadata (validated where they lie), the schema of the registry's rules, each
-# icon as a PNG of its size, and the documents and data that lie beside them.
+# every program with its compressed manual pages (English and Russian), the
+# desktop entry and the metadata (validated where they lie), the schema of the
+# registry's rules, each icon as a PNG of its size, and the documents and data
+# that lie beside them.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE result)
@@ -13,14 +14,15 @@ foreach(program ${PROGRAMS})
   if(NOT EXISTS ${PREFIX}/bin/${program} OR IS_DIRECTORY ${PREFIX}/bin/${program})
     message(FATAL_ERROR "not installed: bin/${program}")
   endif()
-  set(page ${PREFIX}/share/man/man1/${program}.1.gz)
-  if(NOT EXISTS ${page})
-    message(FATAL_ERROR "no manual page: ${page}")
-  endif()
-  file(READ ${page} magic LIMIT 2 HEX)
-  if(NOT magic STREQUAL "1f8b")
-    message(FATAL_ERROR "${page}: not gzip-compressed")
-  endif()
+  foreach(page ${PREFIX}/share/man/man1/${program}.1.gz ${PREFIX}/share/man/ru/man1/${program}.1.gz)
+    if(NOT EXISTS ${page})
+      message(FATAL_ERROR "no manual page: ${page}")
+    endif()
+    file(READ ${page} magic LIMIT 2 HEX)
+    if(NOT magic STREQUAL "1f8b")
+      message(FATAL_ERROR "${page}: not gzip-compressed")
+    endif()
+  endforeach()
 endforeach()
 
 foreach(file
