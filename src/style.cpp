@@ -2,14 +2,10 @@
 
 namespace veltora {
 
-namespace {
-
 // A tooltip takes the style sheet of the widget it tells about: a mark's colour
 // would colour its words too, red or amber on the pale tooltip. Dark on light,
 // whatever the mark.
 #define READABLE_TIP "QToolTip{color: black; background-color: #ffffe1; border: 1px solid #767676;}"
-
-} // namespace
 
 const QString style_line =
     QStringLiteral("QLineEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
