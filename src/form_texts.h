@@ -65,6 +65,11 @@ constexpr const char* earlier_removed_tip =
 constexpr const char* registry_title = "Предупреждение";
 constexpr const char* registry_refuses = "Реестр не примет эти файлы:";
 constexpr const char* registry_create = "Создать";
+constexpr const char* shared_sticker_advice =
+    ". Отметьте «по порядку», и каждый СИ получит свой номер, начиная с этого.";
+constexpr const char* shared_sticker_run = "по порядку";
+constexpr const char* shared_sticker_run_tip =
+    "Номер наклейки станет первым номером, каждый следующий СИ получит следующий";
 constexpr const char* replace_title = "Файлы уже существуют";
 constexpr const char* replace_question =
     "Файлов с такими же именами в выбранном каталоге: %1.\nПервый из них:\n%2\n\nЗаменить их?";
@@ -133,6 +138,7 @@ constexpr const char* template_saved = "Шаблон сохранён: %1";
 
 // The sticker field while the list in use brings each instrument's sticker.
 constexpr const char* stickers_from_list = "Номера наклеек из списка";
+constexpr const char* stickers_listed = "Номера наклеек из списка: с %1 по %2";
 
 // Readable fields: the number fields' captions, and the hints a field's tooltip
 // adds to its label and the registry's rule (the field table holds those two).

@@ -317,6 +317,13 @@ private:
                                 const std::optional<veltora::batch_job>& job);
     void watch_registry_rules();
     void refresh_registry_rules(veltora::form_tab tab);
+    // One sticker on many fit instruments: its line under the sticker field, with
+    // the one click that makes the field the first of a run.
+    QWidget* shared_sticker_row = nullptr;
+    QLabel* shared_sticker_label = nullptr;
+    void make_shared_sticker_row();
+    void show_shared_sticker(const veltora::form_model& form, std::vector<QWidget*>& amber,
+                             QStringList& alerts);
 
     void place_alert_lines();
     void connect_fields();
@@ -361,6 +368,9 @@ private:
     void show_number_source();
     veltora::sticker_mode chosen_sticker_mode() const;
     void show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
+    // With stickers from the list the row says so in place of the field and its tick.
+    QLabel* stickers_listed = nullptr;
+    void show_sticker_mode(const veltora::form_model& form);
     bool ask_to_replace(int count, const QString& first_name);
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);

@@ -85,6 +85,7 @@ void main_window::show_sticker_numbers(const veltora::form_model& form,
     ui.pushButton_next_sticker->setEnabled(form.fit && !from_list);
     ui.lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
                                                  : QString());
+    show_sticker_mode(form);
     const veltora::field_state* const run = verdict.find(veltora::form_field::stickerNum);
     const veltora::field_state* const mode = verdict.find(veltora::form_field::sticker_numbers);
     const bool refused = (run && run->problem) || (mode && mode->problem);
@@ -101,4 +102,27 @@ void main_window::show_sticker_numbers(const veltora::form_model& form,
         ui.line_2->show();
     else if (verdict.complete())
         ui.line_2->hide();
+}
+
+// The field's own number and the "по порядку" tick are not in use while the
+// stickers come from the list: greyed, they would still read as the mode in
+// use. In their place the row names the list's first and last sticker.
+void main_window::show_sticker_mode(const veltora::form_model& form) {
+    const bool from_list = form.numbers.stickers == veltora::sticker_mode::from_list &&
+                           form.numbers.list && form.numbers.list->has_stickers() &&
+                           form.numbers.list->size() > 0;
+    if (!stickers_listed) {
+        stickers_listed = new QLabel(ui.widget_sticker);
+        stickers_listed->setObjectName(QStringLiteral("stickers_listed"));
+        stickers_listed->setFont(ui.lineEdit_12->font());
+        stickers_listed->setMinimumHeight(ui.lineEdit_12->minimumHeight());
+        ui.horizontalLayout_sticker->insertWidget(0, stickers_listed, 1);
+    }
+    if (from_list)
+        stickers_listed->setText(
+            form_text::tr(form_text::stickers_listed)
+                .arg(form.numbers.list->stickers.at(0), form.numbers.list->stickers.last()));
+    stickers_listed->setVisible(from_list);
+    ui.lineEdit_12->setVisible(!from_list);
+    ui.checkBox_sticker_run->setVisible(!from_list);
 }

@@ -15,7 +15,11 @@
 #include "style.h"
 #include "tab_pages.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -53,6 +57,8 @@ void main_window::show_registry_rules(const veltora::form_model& form, veltora::
     QWidget* const page = ui.tabWidget->widget(int(tab));
     std::vector<QWidget*> amber;
     QStringList alerts;
+    if (tab == veltora::form_tab::verification)
+        show_shared_sticker(form, amber, alerts);
     for (const veltora::registry_problem& problem : veltora::registry_problems(form)) {
         if (veltora::registry_rule_of(problem.rule).tab != tab)
             continue;
@@ -78,8 +84,17 @@ void main_window::show_registry_rules(const veltora::form_model& form, veltora::
     }
 
     QFrame* const alert_line = alert_line_of(tab);
-    // A line the tab's check left showing is red, and red says more.
-    if (!alert_line->isHidden() || alerts.isEmpty())
+    // A line the tab's check left showing is red, and red says more: what keeps
+    // the tab incomplete, in the words the command-line tool uses.
+    if (!alert_line->isHidden()) {
+        QStringList missing;
+        for (const veltora::field_state& state : veltora::judge(form, tab).problems())
+            missing << form_text::tr(veltora::problem_text(state));
+        missing.removeDuplicates();
+        alert_line->setToolTip(missing.join(QLatin1Char('\n')));
+        return;
+    }
+    if (alerts.isEmpty())
         return;
     alert_line->setStyleSheet(veltora::alert_line_amber);
     alert_line->setToolTip(alerts.join(QLatin1Char('\n')));
@@ -109,10 +124,15 @@ bool main_window::confirm_registry_rules(const veltora::form_model& form,
     const veltora::batch_rules rules =
         job ? veltora::batch_rules::of(form, job->sizes(), job->plan.results_in_app)
             : veltora::batch_rules{veltora::registry_problems(form)};
-    if (rules.broken.empty())
+    // The registry takes one sticker on many instruments, but the operator is asked all the same.
+    const QString shared = veltora::shared_sticker_text(form);
+    if (rules.broken.empty() && shared.isEmpty())
         return true;
-    const QStringList lines =
-        QStringList{form_text::tr(form_text::registry_refuses)} + rules.lines();
+    QStringList lines;
+    if (!rules.broken.empty())
+        lines << form_text::tr(form_text::registry_refuses) << rules.lines();
+    if (!shared.isEmpty())
+        lines << form_text::tr(shared) + form_text::tr(form_text::shared_sticker_advice);
     return ask_to_create(this, QMessageBox::Warning, form_text::tr(form_text::registry_title),
                          lines.join(QLatin1Char('\n')));
 }
@@ -135,7 +155,62 @@ void main_window::watch_registry_rules() {
             refresh(form_tab::instrument));
     for (QLineEdit* const field : {ui.lineEdit_12, ui.lineEdit_14})
         connect(field, &QLineEdit::textChanged, this, refresh(form_tab::verification));
+    // The batch size decides whether one sticker goes on many instruments.
+    connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            refresh(form_tab::verification));
+    make_shared_sticker_row();
+    // The lines' red as the form gives it, with a tooltip as readable as the line.
+    for (const form_tab tab :
+         {form_tab::instrument, form_tab::verification, form_tab::means, form_tab::conditions})
+        alert_line_of(tab)->setStyleSheet(veltora::alert_line_red);
     connect(ui.lineEdit_28, &QLineEdit::textChanged, this, refresh(form_tab::conditions));
     for (QTextEdit* const field : {ui.textEdit_2, ui.textEdit_4})
         connect(field, &QTextEdit::textChanged, this, refresh(form_tab::conditions));
+}
+
+// In the place of the run's own problem line, which shows only in a run, when
+// this one never does; the button types nothing and only ticks "по порядку".
+void main_window::make_shared_sticker_row() {
+    shared_sticker_row = new QWidget(ui.label_sticker_problem->parentWidget());
+    shared_sticker_row->setObjectName(QStringLiteral("shared_sticker_row"));
+    shared_sticker_label = new QLabel(shared_sticker_row);
+    shared_sticker_label->setObjectName(QStringLiteral("shared_sticker_label"));
+    shared_sticker_label->setWordWrap(true);
+    shared_sticker_label->setFont(ui.label_sticker_problem->font());
+    shared_sticker_label->setStyleSheet(veltora::amber_words);
+    auto* const button = new QToolButton(shared_sticker_row);
+    button->setObjectName(QStringLiteral("shared_sticker_button"));
+    button->setText(form_text::tr(form_text::shared_sticker_run));
+    button->setToolTip(form_text::tr(form_text::shared_sticker_run_tip));
+    button->setFont(ui.label_sticker_problem->font());
+    button->setCursor(Qt::PointingHandCursor);
+    auto* const row = new QHBoxLayout(shared_sticker_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(shared_sticker_label, 1);
+    row->addWidget(button);
+    connect(button, &QToolButton::clicked, ui.checkBox_sticker_run,
+            [this] { ui.checkBox_sticker_run->setChecked(true); });
+    auto* const grid =
+        qobject_cast<QGridLayout*>(ui.label_sticker_problem->parentWidget()->layout());
+    int row_at = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(ui.label_sticker_problem), &row_at, &column, &rows,
+                          &columns);
+    grid->addWidget(shared_sticker_row, row_at, column, rows, columns);
+    shared_sticker_row->hide();
+}
+
+void main_window::show_shared_sticker(const veltora::form_model& form, std::vector<QWidget*>& amber,
+                                      QStringList& alerts) {
+    const QString shared = veltora::shared_sticker_text(form);
+    shared_sticker_row->setVisible(!shared.isEmpty());
+    if (shared.isEmpty())
+        return;
+    const QString alert = form_text::tr(shared);
+    shared_sticker_label->setText(alert);
+    alerts << alert;
+    amber.push_back(ui.lineEdit_12);
+    if (!is_marked(ui.lineEdit_12)) {
+        mark_registry(ui.lineEdit_12);
+        ui.lineEdit_12->setToolTip(alert + form_text::tr(form_text::shared_sticker_advice));
+    }
 }

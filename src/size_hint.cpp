@@ -3,6 +3,7 @@
 #include "batch_size.h"
 #include "batch_summary.h"
 #include "form_texts.h"
+#include "style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,16 +51,19 @@ size_hint::size_hint(QGridLayout* header)
     font.setFamily(QStringLiteral("Segoe UI"));
     font.setPointSize(8);
     size_label->setFont(font);
-    fix_button->setFont(font);
     font.setBold(true);
     warning_label->setFont(font);
-    warning_label->setStyleSheet(QStringLiteral("color: #d00000;"));
-    // No taller than the captions it covers, so the row keeps its height.
+    warning_label->setStyleSheet(veltora::red_words);
+    // The button in the window's own type, to be read and hit at a glance.
     fix_button->setAutoRaise(true);
-    fix_button->setMaximumHeight(captions[0]->sizeHint().height());
     fix_button->setCursor(Qt::PointingHandCursor);
+    fix_button->setFixedHeight(fix_button->fontMetrics().height());
     // Read as an action next to the red words, not as one more caption.
-    fix_button->setStyleSheet(QStringLiteral("QToolButton { color: #0050a0; }"));
+    // In the window's own type yet no taller than its text, so that the row keeps
+    // the height of the captions it covers and the window its least height.
+    fix_button->setStyleSheet(
+        QStringLiteral("QToolButton { color: #0050a0; border: none; padding: 0px; }"
+                       "QToolButton:hover { text-decoration: underline; }"));
     auto* const row = new QHBoxLayout(warning_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -68,6 +72,19 @@ size_hint::size_hint(QGridLayout* header)
     row->addStretch(1);
     header->addWidget(size_label, 2, 2);
     header->addWidget(warning_row, 2, 0, 1, 2);
+    // The row keeps the room of whatever it may show, shown or not: the line
+    // comes and goes as the operator types, and the tabs below must stay put
+    // under the pointer.
+    for (QWidget* const keeps_room :
+         {static_cast<QWidget*>(size_label), warning_row, captions[0], captions[1]}) {
+        QSizePolicy policy = keeps_room->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        keeps_room->setSizePolicy(policy);
+    }
+    // Measured with words in them, as they will be shown: an empty button is only
+    // as tall as an icon.
+    warning_label->setText(form_text::tr(form_text::file_over_limit_short));
+    fix_button->setText(form_text::tr(form_text::set_fitting).arg(0));
     hide();
 }
 

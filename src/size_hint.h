@@ -13,7 +13,8 @@ class QWidget;
 // records-per-file count that fits. It only informs: generation stays the
 // operator's call. The warning takes the place of the two limit captions under
 // the spin boxes, in the same row and height, so nothing below it moves; its
-// full wording is its tooltip.
+// full wording is its tooltip. The row keeps the room of the line, the warning
+// and the captions whether they show or not, so nothing below it moves.
 class size_hint final {
 public:
     // Puts the size line in the header's bottom row under the create button and

@@ -2,20 +2,28 @@
 
 namespace veltora {
 
+// A tooltip takes the style sheet of the widget it tells about: a mark's colour
+// would colour its words too, red or amber on the pale tooltip. Dark on light,
+// whatever the mark.
+#define READABLE_TIP "QToolTip{color: black; background-color: #ffffe1; border: 1px solid #767676;}"
+
 const QString style_line =
     QStringLiteral("QLineEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
                    "selection-background-color: darkgray;}"
                    "QTextEdit{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "
-                   "selection-background-color: darkgray;}");
+                   "selection-background-color: darkgray;}" READABLE_TIP);
 
 const QString style_registry =
     QStringLiteral("QLineEdit{border: 1px solid #e08a00; border-radius: 3px; background: #ffe2a8; "
                    "selection-background-color: darkgray;}"
                    "QTextEdit{border: 1px solid #e08a00; border-radius: 3px; background: #ffe2a8; "
-                   "selection-background-color: darkgray;}");
+                   "selection-background-color: darkgray;}" READABLE_TIP);
 
-const QString alert_line_red = QStringLiteral("color: rgb(255, 0, 0);");
-const QString alert_line_amber = QStringLiteral("color: rgb(224, 138, 0);");
+const QString amber_words = QStringLiteral("QLabel{color: #6b4000;}" READABLE_TIP);
+const QString red_words = QStringLiteral("QLabel{color: #d00000;}" READABLE_TIP);
+
+const QString alert_line_red = QStringLiteral("*{color: rgb(255, 0, 0);}" READABLE_TIP);
+const QString alert_line_amber = QStringLiteral("*{color: rgb(224, 138, 0);}" READABLE_TIP);
 
 const QString qss = QStringLiteral(
     "QToolBox::tab{background: #e6e6e6; border-radius: 3px; border: 1px solid #d8d8d8; "
@@ -32,5 +40,7 @@ const QString qss = QStringLiteral(
     "background-color:rgb(255, 255, 255); selection-background-color:rgb(0, 85, 255); "
     "selection-color: rgb(255, 255, 255);}"
     "QCalendarWidget QToolButton{color:rgb(0, 0, 0);}");
+
+#undef READABLE_TIP
 
 } // namespace veltora

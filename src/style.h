@@ -12,6 +12,11 @@ extern const QString style_line;
 // replaces the red mark, which says the form cannot be written at all.
 extern const QString style_registry;
 
+// Words that tell an amber mark's reason: dark, to read on any background.
+extern const QString amber_words;
+// Words of a red warning, as readable in their tooltip.
+extern const QString red_words;
+
 // An alert line in red (the form's own style) and in amber.
 extern const QString alert_line_red;
 extern const QString alert_line_amber;

@@ -4,6 +4,7 @@
 // the window's seam and the counter carried on.
 
 #include "batch_report.h"
+#include "batch_rules.h"
 #include "window_fixture.h"
 #include "window_widgets.h"
 
@@ -42,7 +43,15 @@ void write_filled_batch(main_window& window, const QString& directory, int total
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(per_file);
     window.choose_directory = [directory] { return directory; };
     QTRY_VERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
+    // One sticker on many fit instruments is asked about first, and written as asked.
+    const bool asked = veltora::shared_sticker_count(window.current_form()) > 0;
+    std::optional<modal_answers> sticker_box;
+    if (asked)
+        sticker_box.emplace(
+            std::deque<modal_answers::answer>{click_button(QStringLiteral("Создать"))});
     QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    if (sticker_box)
+        QVERIFY(sticker_box->all_answered());
     QVERIFY(generation_ended(window));
 }
 
@@ -248,7 +257,10 @@ void test_batch_report::next_batch_replaces_report() {
         held = window.hold_generation();
         return second.path();
     };
+    // The one sticker on three instruments is asked about first.
+    modal_answers sticker_box({click_button(QStringLiteral("Создать"))});
     QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QVERIFY(sticker_box.all_answered());
     QTRY_VERIFY(progress_bar(window) && progress_bar(window)->value() > 0);
     QVERIFY2(!report_of(window)->isVisible(), "stale report while writing");
     held.reset();

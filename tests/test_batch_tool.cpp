@@ -102,6 +102,14 @@ form_model typed_model() {
     return model;
 }
 
+// The tool's line for one sticker on `instruments` fit instruments.
+QString shared_sticker_warning(int instruments) {
+    return QStringLiteral("Предупреждение: Номер наклейки 12345678901 — один на все пригодные СИ "
+                          "партии (%1 шт.), а наклейка клеится на один СИ. Каждому СИ свою "
+                          "наклейку по порядку даёт --sticker-run.\n")
+        .arg(instruments);
+}
+
 QString saved(const QTemporaryDir& directory, const form_model& model) {
     const QString path = directory.filePath(QStringLiteral("template.json"));
     return save_template(path, model) ? QString() : path;
@@ -184,6 +192,8 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
+    void oneStickerOnManyIsWarnedNotRefused_data();
+    void oneStickerOnManyIsWarnedNotRefused();
     void automaticCountAndSizeWarning();
     void existingBatchIsReplacedOnlyWhenAsked();
     void replacingAcrossMinutesLeavesTheNewBatchOnly();
@@ -247,7 +257,10 @@ void test_batch_tool::writesTheWindowsBytes() {
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(5);
     QVERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
     window.choose_directory = [&by_window] { return by_window.path(); };
+    // One sticker on twelve instruments is asked about, and written as asked.
+    modal_answers sticker_box({click_button(QStringLiteral("Создать"))});
     QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
+    QVERIFY(sticker_box.all_answered());
     QVERIFY(generation_ended(window));
 
     const QString path = saved(work, typed_model());
@@ -269,6 +282,7 @@ void test_batch_tool::typedCharactersReachBothAlike() {
     QTemporaryDir by_window;
     QTemporaryDir by_tool;
     form_model model = typed_model();
+    model.numbers.stickers = sticker_mode::run; // a sticker each: no question stops the window
     model.other = QStringLiteral("сеть 220\u00a0В");
     model.structure = QStringLiteral("весы\u00a0ВК-600\u2028блок питания\nкабель");
     model.additional_info = QStringLiteral("a\u00a0b\u2028c");
@@ -317,8 +331,8 @@ void test_batch_tool::summaryAndOverrides() {
                   QStringLiteral("7"), QStringLiteral("--per-file"), QStringLiteral("3"),
                   QStringLiteral("--counter"), QStringLiteral("-0002")});
     QCOMPARE(result.status, 0);
-    // Not a terminal: no progress bar.
-    QCOMPARE(result.err, QString());
+    // Not a terminal: no progress bar; one sticker on seven instruments is told.
+    QCOMPARE(result.err, shared_sticker_warning(7));
 
     const QDir dir(output.path());
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
@@ -425,9 +439,8 @@ void test_batch_tool::incompleteTemplateWritesNothing() {
     QCOMPARE(many.status, 1);
     const QStringList lines = many.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2 + 50 + 1);
-    QCOMPARE(lines.at(2),
-             QStringLiteral("  - СИ, применяемое при поверке 1, «Регистрационный № типа "
-                            "СИ»: не заполнено"));
+    QCOMPARE(lines.at(2), QStringLiteral("  - Первая страница «СИ», «Регистрационный № типа "
+                                         "СИ»: не заполнено"));
     QCOMPARE(lines.last(), QStringLiteral("  - и ещё 10"));
 }
 
@@ -551,6 +564,46 @@ void test_batch_tool::helpAndVersion() {
 
 // About 5 kB a record, within the registry's rules: 5000 in one file pass the
 // limit and get a warning; auto gives the count that fits.
+void test_batch_tool::oneStickerOnManyIsWarnedNotRefused_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("written") << QStringList() << true;
+    QTest::newRow("dry run") << QStringList{QStringLiteral("--dry-run")} << false;
+    QTest::newRow("registry rules waived")
+        << QStringList{QStringLiteral("--ignore-registry-rules")} << true;
+}
+
+// The registry takes one sticker on every instrument, so the tool writes and
+// exits 0, as a script expects; but it says so on stderr whatever the options,
+// since --ignore-registry-rules waives only what the registry refuses.
+void test_batch_tool::oneStickerOnManyIsWarnedNotRefused() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, writes);
+    QTemporaryDir work;
+    QTemporaryDir output;
+    const QString path = saved(work, typed_model());
+    const run_result result =
+        run_tool(QStringList{path, QStringLiteral("-o"), output.path(), QStringLiteral("-n"),
+                             QStringLiteral("40"), QStringLiteral("-p"), QStringLiteral("40"),
+                             QStringLiteral("--no-journal")} +
+                 options);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, shared_sticker_warning(40));
+    QCOMPARE(QDir(output.path()).entryList(QDir::Files).size(), writes ? 1 : 0);
+
+    // One instrument, or a run: nothing to say.
+    const run_result one =
+        run_tool(QStringList{path, QStringLiteral("--dry-run"), QStringLiteral("-n"),
+                             QStringLiteral("1"), QStringLiteral("--no-journal")});
+    QCOMPARE(one.err, QString());
+    const run_result run =
+        run_tool(QStringList{path, QStringLiteral("--dry-run"), QStringLiteral("-n"),
+                             QStringLiteral("40"), QStringLiteral("--sticker-run"),
+                             QStringLiteral("12345678901"), QStringLiteral("--no-journal")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QString());
+}
+
 void test_batch_tool::automaticCountAndSizeWarning() {
     QTemporaryDir work;
     QTemporaryDir over;
@@ -560,6 +613,7 @@ void test_batch_tool::automaticCountAndSizeWarning() {
     model.additional_info = QString(1024, QChar(u'ж'));
     model.total_results = 5000;
     model.results_in_app = 5000;
+    model.numbers.stickers = sticker_mode::run; // a sticker each, as the tool advises
     const QString path = saved(work, model);
     const int count = batch_job::of(model)->sizes().largest_fitting();
     QVERIFY(count > 1 && count < 5000);
@@ -779,7 +833,9 @@ void test_batch_tool::registryBoxAndToolListTheSameRules_data() {
     QTest::addColumn<QString>("size_line");
 
     // About 5 kB a record.
+    // A sticker each: the rules the registry refuses, and nothing else, are listed.
     form_model big = typed_model();
+    big.numbers.stickers = sticker_mode::run;
     big.structure = QString(1024, QChar(u'ж'));
     big.additional_info = QString(1024, QChar(u'ж'));
     big.total_results = 5000;
@@ -795,6 +851,7 @@ void test_batch_tool::registryBoxAndToolListTheSameRules_data() {
     cipher.signCipher = QStringLiteral("гс1");
     QTest::newRow("a broken cipher and files over the limit") << cipher << size_line;
     form_model small = typed_model();
+    small.numbers.stickers = sticker_mode::run;
     small.signCipher = QStringLiteral("гс1");
     QTest::newRow("files within the limit") << small << QString();
 }
@@ -1443,7 +1500,7 @@ void test_batch_tool::missingOutputDirectoryIsMade() {
     const run_result result =
         run_tool({saved(work, typed_model()), QStringLiteral("-o"), directory});
     QCOMPARE(result.status, 0);
-    QCOMPARE(result.err, QString());
+    QCOMPARE(result.err, shared_sticker_warning(12));
     QVERIFY(QFileInfo(directory).isDir());
     const QStringList names = QDir(directory).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(names.size(), 3);
@@ -1534,7 +1591,8 @@ void test_batch_tool::dryRunWritesNothingAndSizesMatch() {
         arguments += QStringList{QStringLiteral("-o"), directory};
     const run_result dry = run_tool(arguments);
     QCOMPARE(dry.status, 0);
-    QCOMPARE(dry.err, QString());
+    // Nothing but the one sticker on every instrument of the template.
+    QCOMPARE(dry.err, shared_sticker_warning(model.total_results));
     QCOMPARE(entries_of(output.path()), QStringList());
 
     const int count =
@@ -1852,6 +1910,7 @@ void test_batch_tool::journalFailingMidBatchKeepsTheFiles() {
              qPrintable(result.out));
     QVERIFY2(
         result.err.startsWith(
+            shared_sticker_warning(5) +
             QStringLiteral("Журнал партий не записал эту партию полностью (партия 1): Журнал ") +
             location),
         qPrintable(result.err));

@@ -709,6 +709,7 @@ void test_form_checks::completeFormOpensGateAndWrites() {
 
     window->choose_directory = [&] { return directory.path(); };
     widget_named<QSpinBox>(*window, "spinBox_3")->setValue(5);
+    stickers_in_a_run(*window);
     widget_named<QSpinBox>(*window, "spinBox_4")->setValue(5);
     QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(*window));

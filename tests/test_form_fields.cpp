@@ -5,6 +5,7 @@
 #include "form_fields.h"
 #include "page_fields.h"
 #include "template_file.h"
+#include "text_rules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -152,10 +153,10 @@ void test_form_fields::templatePlacesHaveWords_data() {
     QTest::newRow("the sizes above the tabs") << "batch"
                                               << "Партия";
     QTest::newRow("a page is counted from 1") << "means.instruments.12"
-                                              << "СИ, применяемое при поверке 12";
+                                              << "12-я страница «СИ»";
     QTest::newRow("a page's key is named after its page")
         << "means.reference_materials.3.serial_number"
-        << "Стандартный образец 3, Заводской №/№ партии";
+        << "Третья страница «Образец», Заводской №/№ партии";
     QTest::newRow("an element of the list") << "instrument.number_list.stickers.2"
                                             << "Номера из списка: номер наклейки 2";
     QTest::newRow("a key under the wrong section") << "instrument.mark_cipher"
@@ -199,7 +200,8 @@ void test_form_fields::templatePagesHoldTheirTablesKeys() {
         for (const page_field_row& row : page_fields(kind)) {
             keys << QString::fromLatin1(row.key);
             QCOMPARE(template_label(QStringLiteral("means.%1.1.%2").arg(list, keys.last())),
-                     page_name(kind, 1) + QStringLiteral(", ") + QString::fromUtf8(row.label));
+                     capitalized(page_name(kind, 1)) + QStringLiteral(", ") +
+                         QString::fromUtf8(row.label));
         }
         QStringList written = pages.at(0).toObject().keys();
         written.sort();

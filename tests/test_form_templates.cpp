@@ -443,7 +443,7 @@ void test_form_templates::badTemplates_data() {
     QTest::newRow("page of the wrong kind")
         << "page"
         << QStringList{
-               "«Стандартный образец 1» (means.reference_materials.1): ожидается объект { … }"};
+               "«Первая страница «Образец»» (means.reference_materials.1): ожидается объект { … }"};
     QTest::newRow("no such file")
         << "absent"
         << QStringList{"не удалось открыть: нет такого файла или каталога (No such file or "

@@ -111,6 +111,7 @@ bool ready_for_three_files(main_window& window) {
         return false;
     fill_complete_form(window);
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    stickers_in_a_run(window);
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
     return widget_named<QPushButton>(window, "pushButton")->isEnabled();
 }

@@ -213,6 +213,7 @@ void test_main_window::generationWritesTypedValues() {
     type_into(widget_named<QLineEdit>(window, "lineEdit_5"), QStringLiteral(" A "));
     type_into(widget_named<QLineEdit>(window, "lineEdit_25"), QStringLiteral(" z "));
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    stickers_in_a_run(window);
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     window.choose_directory = [&] { return directory.path(); };
 
@@ -247,6 +248,7 @@ void test_main_window::progressShowsEachFinishedFile() {
     window.show();
     fill_complete_form(window);
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(10);
+    stickers_in_a_run(window);
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(3);
     window.choose_directory = [&] { return directory.path(); };
 
@@ -372,6 +374,7 @@ void generate(main_window& window, const QString& directory, const QString& pref
     fill_complete_form(window);
     type_into(widget_named<QLineEdit>(window, "lineEdit_5"), prefix);
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    stickers_in_a_run(window);
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     window.choose_directory = [directory] { return directory; };
     QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
@@ -504,6 +507,7 @@ void test_main_window::nameTakenWhileWritingIsKept() {
     window.show();
     fill_complete_form(window);
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    stickers_in_a_run(window);
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     // The batch is held after part 1 until part 2's name is taken, once the
     // window has looked and found nothing to ask about.
@@ -669,6 +673,7 @@ void test_main_window::sameNamesAsStoredAsk() {
         typed.show();
         fill_complete_form(typed);
         widget_named<QSpinBox>(typed, "spinBox_3")->setValue(3);
+        stickers_in_a_run(typed);
         widget_named<QSpinBox>(typed, "spinBox_4")->setValue(2);
         veltora::form_model model = typed.current_form();
         model.mitypeNumber = QStringLiteral("12345") + QChar(0xD800) + QStringLiteral("-67");
@@ -767,6 +772,7 @@ void test_main_window::noSecondGenerationDuringAFlush() {
     window.show();
     fill_complete_form(window);
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(3);
+    stickers_in_a_run(window);
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
     int directory_asks = 0;
     window.choose_directory = [&] {

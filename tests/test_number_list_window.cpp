@@ -507,6 +507,12 @@ void test_number_list_window::listInUseLocksTheBatchSize() {
     QCOMPARE(widget_named<QLineEdit>(window, "lineEdit_12")->placeholderText(),
              QStringLiteral("Номера наклеек из списка"));
     QVERIFY(!widget_named<QCheckBox>(window, "checkBox_sticker_run")->isEnabled());
+    // Nor are they shown greyed in their old mode: the row tells the list's stickers.
+    QVERIFY(widget_named<QLineEdit>(window, "lineEdit_12")->isHidden());
+    QVERIFY(widget_named<QCheckBox>(window, "checkBox_sticker_run")->isHidden());
+    QVERIFY(!widget_named<QLabel>(window, "stickers_listed")->isHidden());
+    QCOMPARE(widget_named<QLabel>(window, "stickers_listed")->text(),
+             QStringLiteral("Номера наклеек из списка: с 12345678901 по 12345678903"));
     // Switching the kind of number moves the list to designations.
     click_choice(widget_named<QRadioButton>(window, "radioButton_5"));
     QVERIFY(!widget_named<QLineEdit>(window, "lineEdit_29")->isEnabled());
@@ -527,6 +533,9 @@ void test_number_list_window::listInUseLocksTheBatchSize() {
     QVERIFY(!widget_named<QPushButton>(window, "pushButton")->isEnabled());
     QVERIFY(widget_named<QLineEdit>(window, "lineEdit_12")->isEnabled() &&
             widget_named<QCheckBox>(window, "checkBox_sticker_run")->isEnabled());
+    QVERIFY(!widget_named<QLineEdit>(window, "lineEdit_12")->isHidden() &&
+            !widget_named<QCheckBox>(window, "checkBox_sticker_run")->isHidden());
+    QVERIFY(widget_named<QLabel>(window, "stickers_listed")->isHidden());
     QVERIFY(!window.current_form().numbers.list);
     QCOMPARE(window.current_form().numbers.stickers, veltora::sticker_mode::single);
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(7);

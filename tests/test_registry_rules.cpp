@@ -2,10 +2,13 @@
 // the same rules, a row per rule, and files of ordinary batches validated.
 
 #include "batch_job.h"
+#include "batch_rules.h"
 #include "complete_form.h"
 #include "form_model.h"
+#include "page_fields.h"
 #include "registry_rules.h"
 #include "template_file.h"
+#include "text_rules.h"
 #include "whole_number.h"
 
 #include <QDir>
@@ -118,6 +121,12 @@ private slots:
     void droppedCharactersDoNotCount();
     void alertTextNamesTheRule();
     void sampleTemplateKeepsEveryRule();
+    void latinLettersAreNamed_data();
+    void latinLettersAreNamed();
+    void oneStickerOnManyInstruments_data();
+    void oneStickerOnManyInstruments();
+    void pagesAreNamedByTheirPlace_data();
+    void pagesAreNamedByTheirPlace();
 };
 
 void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
@@ -172,7 +181,8 @@ void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
         "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
     row(
         "cipher with a Latin letter", [](form_model& m) { m.signCipher = QStringLiteral("Aб"); },
-        "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
+        "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я "
+        "(латинская буква A на месте 1)");
     row(
         "cipher with Ё", [](form_model& m) { m.signCipher = QStringLiteral("ёж"); },
         "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я");
@@ -221,35 +231,36 @@ void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
         [](form_model& m) {
             m.reference_materials = {{text_of(129), 2020, {}, {}}};
         },
-        "Средства поверки — Стандартный образец 1, № типа СО по реестру: не длиннее 128 знаков");
+        "Средства поверки — первая страница «Образец», № типа СО по реестру: не длиннее 128 "
+        "знаков");
     row(
         "reference material number of 129 characters",
         [](form_model& m) {
             m.reference_materials = {{QStringLiteral("ГСО 1"), 2020, {}, {}},
                                      {QStringLiteral("ГСО 2"), 2020, text_of(129), {}}};
         },
-        "Средства поверки — Стандартный образец 2, Заводской номер (номер партии) СО: не "
+        "Средства поверки — вторая страница «Образец», Заводской номер (номер партии) СО: не "
         "длиннее 128 знаков");
     row(
         "reference material characteristics of 1025 characters",
         [](form_model& m) {
             m.reference_materials = {{QStringLiteral("ГСО 1"), 2020, {}, text_of(1025)}};
         },
-        "Средства поверки — Стандартный образец 1, Метрологические характеристики СО: не "
+        "Средства поверки — первая страница «Образец», Метрологические характеристики СО: не "
         "длиннее 1024 знаков");
     row(
         "instrument type of 33 characters",
         [](form_model& m) {
             m.measuring_instruments = {{text_of(33, u'1'), "1", {}}};
         },
-        "Средства поверки — СИ, применяемое при поверке 1, Регистрационный № типа СИ: не "
+        "Средства поверки — первая страница «СИ», Регистрационный № типа СИ: не "
         "длиннее 32 знаков");
     row(
         "instrument designation of 129 characters",
         [](form_model& m) {
             m.measuring_instruments = {{"1-1", {}, text_of(129)}};
         },
-        "Средства поверки — СИ, применяемое при поверке 1, Заводской номер или "
+        "Средства поверки — первая страница «СИ», Заводской номер или "
         "буквенно-цифровое обозначение: не длиннее 128 знаков");
     row(
         "temperature of 129 characters", [](form_model& m) { m.temperature = text_of(129); },
@@ -646,7 +657,7 @@ void test_registry_rules::alertTextNamesTheRule() {
              QStringLiteral("Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я — иначе "
                             "реестр не примет файл"));
     QCOMPARE(registry_alert_text({registry_rule::means_instrument_type, 1}),
-             QStringLiteral("СИ, применяемое при поверке 2, Регистрационный № типа СИ: не "
+             QStringLiteral("Вторая страница «СИ», Регистрационный № типа СИ: не "
                             "длиннее 32 знаков — иначе реестр не примет файл"));
 }
 
@@ -659,6 +670,165 @@ void test_registry_rules::sampleTemplateKeepsEveryRule() {
     QCOMPARE(lines_of(registry_problems(model)), QStringList());
     const QString complaints = schema_complaints(model);
     QVERIFY2(complaints.isEmpty(), qPrintable(complaints));
+}
+
+void test_registry_rules::latinLettersAreNamed_data() {
+    QTest::addColumn<form_change>("change");
+    QTest::addColumn<QString>("line");
+    const auto row = [](const char* name, form_change change, const QString& line) {
+        QTest::newRow(name) << change << line;
+    };
+    const QString cipher =
+        QStringLiteral("Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских "
+                       "букв А–Я");
+    row(
+        "a Latin C between Russian letters", [](form_model& m) { m.signCipher = "ГCЧ"; },
+        cipher + QStringLiteral(" (латинская буква C на месте 2)"));
+    row(
+        "small Latin letters, upper-cased as written", [](form_model& m) { m.signCipher = "abc"; },
+        cipher + QStringLiteral(" (латинская буква A на месте 1, латинская буква B на месте 2, "
+                                "латинская буква C на месте 3)"));
+    // The place as written: the leading space is not written, a letter outside
+    // the basic plane is one character.
+    row(
+        "counted as written",
+        [](form_model& m) { m.signCipher = QString::fromUcs4(U" \U0001D538P"); },
+        cipher + QStringLiteral(" (латинская буква P на месте 2)"));
+    row(
+        "only Russian letters, too many", [](form_model& m) { m.signCipher = "АБВГ"; }, cipher);
+    row(
+        "a digit, no Latin letter", [](form_model& m) { m.signCipher = "Г1"; }, cipher);
+    row(
+        "a Latin O among the sticker's digits", [](form_model& m) { m.stickerNum = "1234567890O"; },
+        QStringLiteral("Сведения о поверке — Номер наклейки: для пригодного СИ обязателен, ровно "
+                       "11 цифр (латинская буква O на месте 11)"));
+}
+
+// Where Russian letters (or digits) are asked for, a Latin look-alike is named
+// with its place in every line that tells the rule.
+void test_registry_rules::latinLettersAreNamed() {
+    QFETCH(form_change, change);
+    QFETCH(QString, line);
+    form_model model = complete_form();
+    change(model);
+    const std::vector<registry_problem> problems = registry_problems(model);
+    QCOMPARE(int(problems.size()), 1);
+    QCOMPARE(registry_problem_line(problems.front()), line);
+    const QString rule_and_detail = line.section(QStringLiteral(": "), 1);
+    QVERIFY2(registry_alert_text(problems.front()).contains(rule_and_detail),
+             qPrintable(registry_alert_text(problems.front())));
+}
+
+void test_registry_rules::oneStickerOnManyInstruments_data() {
+    QTest::addColumn<form_change>("change");
+    QTest::addColumn<int>("shared");
+    const auto row = [](const char* name, form_change change, int shared) {
+        QTest::newRow(name) << change << shared;
+    };
+    row(
+        "one instrument, one sticker", [](form_model&) {}, 0);
+    row(
+        "forty fit instruments, one sticker", [](form_model& m) { m.total_results = 40; }, 40);
+    row(
+        "two fit instruments", [](form_model& m) { m.total_results = 2; }, 2);
+    row(
+        "a sticker run",
+        [](form_model& m) {
+            m.total_results = 40;
+            m.numbers.stickers = sticker_mode::run;
+        },
+        0);
+    row(
+        "unfit instruments carry no sticker",
+        [](form_model& m) {
+            m.total_results = 40;
+            m.fit = false;
+            m.reasons = QStringLiteral("Погрешность");
+        },
+        0);
+    row(
+        "a sticker field of spaces writes none",
+        [](form_model& m) {
+            m.total_results = 40;
+            m.stickerNum = QStringLiteral("   ");
+        },
+        0);
+    row(
+        "a list of numbers, one sticker for all",
+        [](form_model& m) {
+            m.numbers.list = std::make_shared<number_list>(listed_entries(
+                {QStringLiteral("А1"), QStringLiteral("А2"), QStringLiteral("А3")}, {}));
+        },
+        3);
+    row(
+        "a list with its own stickers",
+        [](form_model& m) {
+            m.numbers.list = std::make_shared<number_list>(
+                listed_entries({QStringLiteral("А1"), QStringLiteral("А2")},
+                               {QStringLiteral("11111111111"), QStringLiteral("11111111112")}));
+            m.numbers.stickers = sticker_mode::from_list;
+        },
+        0);
+}
+
+// One sticker on many fit instruments: not a rule the registry refuses, so the
+// broken rules stay empty, but a warning that names the sticker and the count.
+void test_registry_rules::oneStickerOnManyInstruments() {
+    QFETCH(form_change, change);
+    QFETCH(int, shared);
+    form_model model = complete_form();
+    change(model);
+    QCOMPARE(shared_sticker_count(model), shared);
+    const std::optional<batch_job> job = batch_job::of(model);
+    QVERIFY(job);
+    const batch_rules rules = batch_rules::of(model, job->sizes(), job->plan.results_in_app);
+    if (shared == 0) {
+        QVERIFY(rules.warnings().isEmpty());
+        QVERIFY(shared_sticker_text(model).isEmpty());
+        return;
+    }
+    const QString text = QStringLiteral("Номер наклейки 12345678901 — один на все пригодные СИ "
+                                        "партии (%1 шт.), а наклейка клеится на один СИ")
+                             .arg(shared);
+    QCOMPARE(shared_sticker_text(model), text);
+    QCOMPARE(rules.warnings(), QStringList{text});
+    QVERIFY(rules.broken.empty()); // the registry takes it
+}
+
+void test_registry_rules::pagesAreNamedByTheirPlace_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("name");
+    const int material = int(means_page::reference_material);
+    const int instrument = int(means_page::measuring_instrument);
+    QTest::newRow("first reference material") << material << 1 << "первая страница «Образец»";
+    QTest::newRow("second instrument") << instrument << 2 << "вторая страница «СИ»";
+    QTest::newRow("tenth instrument") << instrument << 10 << "десятая страница «СИ»";
+    QTest::newRow("eleventh reference material") << material << 11 << "11-я страница «Образец»";
+}
+
+// Every page of a strip bears its strip's one title; messages tell them apart by
+// their place, as the operator counts the tabs.
+void test_registry_rules::pagesAreNamedByTheirPlace() {
+    QFETCH(int, page);
+    QFETCH(int, place);
+    QFETCH(QString, name);
+    QCOMPARE(page_name(means_page(page), place), name);
+    form_model model = complete_form();
+    model.measuring_instruments.assign(std::size_t(place), {QStringLiteral("1-1"), "1", {}});
+    model.reference_materials.assign(std::size_t(place), {QStringLiteral("ГСО"), 2020, {}, {}});
+    (means_page(page) == means_page::reference_material ? model.reference_materials.back().type
+                                                        : model.measuring_instruments.back().type) =
+        QString(200, QChar(u'1'));
+    const std::vector<registry_problem> problems = registry_problems(model);
+    QCOMPARE(int(problems.size()), 1);
+    // Opening a sentence the name is capitalized; within one it is not.
+    QVERIFY2(
+        registry_alert_text(problems.front()).startsWith(capitalized(name) + QStringLiteral(", ")),
+        qPrintable(registry_alert_text(problems.front())));
+    QVERIFY2(registry_problem_line(problems.front())
+                 .startsWith(QStringLiteral("Средства поверки — ") + name + QStringLiteral(", ")),
+             qPrintable(registry_problem_line(problems.front())));
 }
 
 QTEST_GUILESS_MAIN(test_registry_rules)

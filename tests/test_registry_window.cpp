@@ -9,9 +9,12 @@
 #include "window_widgets.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBox>
+#include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -30,6 +33,10 @@ private slots:
     void createWritesAnyway();
     void escapeCancels();
     void noBoxWhenEveryRuleHolds();
+    void oneStickerOnManyIsAmberAndRunsInOneClick();
+    void redLineSaysWhatIsMissing();
+    void tooltipsReadOnEveryMark_data();
+    void tooltipsReadOnEveryMark();
 
 private:
     QStringList files_in(const QString& directory) const {
@@ -84,6 +91,14 @@ void test_registry_window::brokenRuleIsAmberAndAsked_data() {
         << "Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я — иначе реестр не примет "
            "файл"
         << "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я";
+    // A Latin C looks exactly like the Russian one: the place says which to retype.
+    QTest::newRow("cipher with a Latin C")
+        << 1 << "lineEdit_7"
+        << "ГCЧ"
+        << "Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я (латинская буква C на "
+           "месте 2) — иначе реестр не примет файл"
+        << "Сведения о поверке — Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я "
+           "(латинская буква C на месте 2)";
     QTest::newRow("sticker number of three digits")
         << 1 << "lineEdit_12"
         << "123"
@@ -171,23 +186,23 @@ void test_registry_window::meansPageFieldIsAmber_data() {
 
     QTest::newRow("a reference material's type of 129 characters")
         << 2 << "lineEditType" << 129 << QStringList{"lineEditType"}
-        << "Стандартный образец 1, № типа СО по реестру: не длиннее 128 знаков — иначе реестр "
+        << "Первая страница «Образец», № типа СО по реестру: не длиннее 128 знаков — иначе реестр "
            "не примет файл";
     QTest::newRow("a reference material's serial number of 129 characters")
         << 2 << "lineEditSerialNumber" << 129 << QStringList{"lineEditSerialNumber"}
-        << "Стандартный образец 1, Заводской номер (номер партии) СО: не длиннее 128 знаков — "
+        << "Первая страница «Образец», Заводской номер (номер партии) СО: не длиннее 128 знаков — "
            "иначе реестр не примет файл";
     QTest::newRow("a reference material's characteristics of 1025 characters")
         << 2 << "lineEditSpecifications" << 1025 << QStringList{"lineEditSpecifications"}
-        << "Стандартный образец 1, Метрологические характеристики СО: не длиннее 1024 знаков — "
+        << "Первая страница «Образец», Метрологические характеристики СО: не длиннее 1024 знаков — "
            "иначе реестр не примет файл";
     QTest::newRow("an instrument's type of 33 characters")
         << 4 << "lineEditTypeSI" << 33 << QStringList{"lineEditTypeSI"}
-        << "СИ, применяемое при поверке 1, Регистрационный № типа СИ: не длиннее 32 знаков — "
+        << "Первая страница «СИ», Регистрационный № типа СИ: не длиннее 32 знаков — "
            "иначе реестр не примет файл";
     QTest::newRow("an instrument's designation of 129 characters marks both numbers")
         << 4 << "lineEditInventory" << 129 << QStringList{"lineEditZavNumber", "lineEditInventory"}
-        << "СИ, применяемое при поверке 1, Заводской номер или буквенно-цифровое обозначение: "
+        << "Первая страница «СИ», Заводской номер или буквенно-цифровое обозначение: "
            "не длиннее 128 знаков — иначе реестр не примет файл";
 }
 
@@ -313,6 +328,165 @@ void test_registry_window::noBoxWhenEveryRuleHolds() {
     QVERIFY(generation_ended(*window));
     QCOMPARE(chooser_calls, 1);
     QCOMPARE(files_in(directory.path()).size(), 1);
+}
+
+// The registry takes one sticker on every fit instrument, yet a sticker goes on
+// one: the field is amber with the reason, the box asks, and one click makes
+// the field the first of a run, which every record then follows.
+void test_registry_window::oneStickerOnManyIsAmberAndRunsInOneClick() {
+    fill_complete_form(*window);
+    widget_named<QTabWidget>(*window, "tabWidget")->setCurrentIndex(1);
+    auto* const sticker = widget_named<QLineEdit>(*window, "lineEdit_12");
+    QVERIFY(!is_registry_marked(sticker)); // one instrument, one sticker
+
+    widget_named<QSpinBox>(*window, "spinBox_3")->setValue(40);
+    const QString shared = QStringLiteral("Номер наклейки 12345678901 — один на все пригодные СИ "
+                                          "партии (40 шт.), а наклейка клеится на один СИ");
+    const QString advice =
+        QStringLiteral(". Отметьте «по порядку», и каждый СИ получит свой номер, начиная с этого.");
+    QVERIFY(is_registry_marked(sticker));
+    QCOMPARE(sticker->toolTip(), shared + advice);
+    QVERIFY(widget_named<QWidget>(*window, "shared_sticker_row")->isVisible());
+    QCOMPARE(widget_named<QLabel>(*window, "shared_sticker_label")->text(), shared);
+    QFrame* const line = widget_named<QFrame>(*window, "line_2");
+    QVERIFY(!line->isHidden());
+    QCOMPARE(line->styleSheet(), veltora::alert_line_amber);
+    QCOMPARE(line->toolTip(), shared);
+    QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
+    {
+        modal_answers boxes({click_button(QStringLiteral("Отмена"))});
+        QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
+        QVERIFY(boxes.all_answered());
+        QCOMPARE(boxes.seen.front().text, shared + advice);
+    }
+    QCOMPARE(chooser_calls, 0);
+    expect_ready();
+
+    QTest::mouseClick(widget_named<QToolButton>(*window, "shared_sticker_button"), Qt::LeftButton);
+    QVERIFY(widget_named<QCheckBox>(*window, "checkBox_sticker_run")->isChecked());
+    QCOMPARE(sticker->text(), QStringLiteral("12345678901"));
+    QVERIFY(!is_registry_marked(sticker));
+    QVERIFY(!is_marked(sticker));
+    QVERIFY(!widget_named<QWidget>(*window, "shared_sticker_row")->isVisible());
+    QVERIFY(line->isHidden());
+
+    widget_named<QSpinBox>(*window, "spinBox_4")->setValue(40);
+    modal_answers none({click_button(QStringLiteral("Отмена"))}, 500);
+    QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
+    QVERIFY(!none.all_answered());
+    QVERIFY(generation_ended(*window));
+    const QStringList files = files_in(directory.path());
+    QCOMPARE(files.size(), 1);
+    QFile written(QDir(directory.path()).filePath(files.front()));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QCOMPARE(bytes.count("<kvel:stickerNum>"), 40);
+    QVERIFY(bytes.contains("<kvel:stickerNum>12345678940</kvel:stickerNum>"));
+
+    // An unfit verdict carries no sticker: nothing shared, nothing amber.
+    click_choice(widget_named<QCheckBox>(*window, "checkBox_sticker_run"));
+    QVERIFY(is_registry_marked(sticker));
+    click_choice(widget_named<QRadioButton>(*window, "radioButton_9"));
+    QVERIFY(!is_registry_marked(sticker));
+    QVERIFY(!widget_named<QWidget>(*window, "shared_sticker_row")->isVisible());
+}
+
+// The red line over a tab tells in its tooltip what keeps the tab incomplete.
+void test_registry_window::redLineSaysWhatIsMissing() {
+    fill_complete_form(*window);
+    auto* const tabs = widget_named<QTabWidget>(*window, "tabWidget");
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(0); // tab 2 judged whole from now on
+    tabs->setCurrentIndex(1);
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_8"), QString());
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_11"), QStringLiteral(" "));
+    QFrame* const line = widget_named<QFrame>(*window, "line_2");
+    QVERIFY(!line->isHidden());
+    QCOMPARE(line->styleSheet(), veltora::alert_line_red);
+    QCOMPARE(line->toolTip().split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("«Документ на методику поверки»: не заполнено"),
+                          QStringLiteral("«Владелец СИ»: не заполнено")}));
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_11"), QStringLiteral("МП 1-2020"));
+    QCOMPARE(line->toolTip(), QStringLiteral("«Владелец СИ»: не заполнено"));
+}
+
+namespace {
+
+// The contrast of two colours as WCAG measures it, from 1 to 21.
+double contrast(QColor a, QColor b) {
+    const auto luminance = [](QColor colour) {
+        const auto channel = [](double value) {
+            value /= 255.0;
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) +
+               0.0722 * channel(colour.blue());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// The tooltip shown for `widget` as painted: its most frequent colour is the
+// background, the one farthest from it the text.
+double tooltip_contrast(QWidget* widget) {
+    QToolTip::showText(widget->mapToGlobal(QPoint(2, 2)), widget->toolTip(), widget);
+    QWidget* tip = nullptr;
+    for (QWidget* const shown : QApplication::topLevelWidgets())
+        if (shown->inherits("QTipLabel") && shown->isVisible())
+            tip = shown;
+    if (!tip)
+        return 0;
+    const QImage image = tip->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto each = counts.cbegin(); each != counts.cend(); ++each)
+        if (each.value() > counts.value(background))
+            background = each.key();
+    double best = 1;
+    for (auto each = counts.cbegin(); each != counts.cend(); ++each)
+        best = std::max(best, contrast(QColor(background), QColor(each.key())));
+    QToolTip::hideText();
+    return best;
+}
+
+} // namespace
+
+void test_registry_window::tooltipsReadOnEveryMark_data() {
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("amber field") << "field";
+    QTest::newRow("amber line") << "line";
+    QTest::newRow("red field") << "red field";
+    QTest::newRow("red line") << "red line";
+}
+
+// Dark words on a light tooltip whatever the mark's colour: at least the 4.5 to
+// 1 that ordinary text needs to be read.
+void test_registry_window::tooltipsReadOnEveryMark() {
+    QFETCH(QString, mark);
+    fill_complete_form(*window);
+    auto* const tabs = widget_named<QTabWidget>(*window, "tabWidget");
+    tabs->setCurrentIndex(1);
+    QWidget* shown = nullptr;
+    if (mark.startsWith(QLatin1String("red"))) {
+        tabs->setCurrentIndex(0);
+        tabs->setCurrentIndex(1);
+        type_into(widget_named<QLineEdit>(*window, "lineEdit_8"), QString());
+        QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_8")));
+        shown = mark == QLatin1String("red line") ? widget_named<QWidget>(*window, "line_2")
+                                                  : widget_named<QWidget>(*window, "lineEdit_8");
+    } else {
+        type_into(widget_named<QLineEdit>(*window, "lineEdit_7"), QStringLiteral("ГCЧ"));
+        QVERIFY(is_registry_marked(widget_named<QLineEdit>(*window, "lineEdit_7")));
+        shown = mark == QLatin1String("line") ? widget_named<QWidget>(*window, "line_2")
+                                              : widget_named<QWidget>(*window, "lineEdit_7");
+    }
+    QVERIFY(!shown->toolTip().isEmpty());
+    const double measured = tooltip_contrast(shown);
+    QVERIFY2(measured >= 4.5, qPrintable(QString::number(measured)));
 }
 
 QTEST_MAIN(test_registry_window)

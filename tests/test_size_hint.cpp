@@ -123,6 +123,7 @@ void test_size_hint::hiddenWhileIncomplete() {
 // shows changes.
 void test_size_hint::withinTheLimit() {
     fill_complete_form(*window);
+    stickers_in_a_run(*window);
     widget_named<QSpinBox>(*window, "spinBox_3")->setValue(12);
     widget_named<QSpinBox>(*window, "spinBox_4")->setValue(5);
     let_edits_settle();
@@ -157,6 +158,7 @@ void test_size_hint::withinTheLimit() {
 // the largest count that fits; one more record per file is over again.
 void test_size_hint::overTheLimit() {
     fill_complete_form(*window);
+    stickers_in_a_run(*window);
     // The longest texts the registry takes make a record of about 5 kB.
     widget_named<QTextEdit>(*window, "textEdit_2")->setPlainText(QString(1024, QChar(u'ж')));
     widget_named<QTextEdit>(*window, "textEdit_4")->setPlainText(QString(1024, QChar(u'ж')));
@@ -212,14 +214,19 @@ void test_size_hint::overTheLimit() {
     QCOMPARE(warning_label()->toolTip(), warning);
 }
 
-// The warning covers the limit captions in their own row: the header keeps its
-// height, the tabs stay where they were, and its button sets the fitting count.
+// The warning covers the limit captions in their own row, and the row keeps the
+// room of the size line and the warning while they come and go: the tabs stay
+// where they were from the first keystroke on, and the button is in the
+// window's own type and sets the fitting count.
 void test_size_hint::warningFitsOneLineAndFixesInOneClick() {
+    let_edits_settle();
+    QVERIFY(!size_label()->isVisibleTo(window.get()));
+    const QRect tabs = widget_named<QTabWidget>(*window, "tabWidget")->geometry();
     fill_complete_form(*window);
+    stickers_in_a_run(*window);
     let_edits_settle();
     QVERIFY(size_label()->isVisibleTo(window.get()));
-    const QRect tabs = widget_named<QTabWidget>(*window, "tabWidget")->geometry();
-    const int caption_height = widget_named<QLabel>(*window, "label_41")->height();
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget")->geometry(), tabs);
     widget_named<QTextEdit>(*window, "textEdit_2")->setPlainText(QString(1024, QChar(u'ж')));
     widget_named<QTextEdit>(*window, "textEdit_4")->setPlainText(QString(1024, QChar(u'ж')));
     widget_named<QSpinBox>(*window, "spinBox_3")->setValue(1500);
@@ -228,12 +235,18 @@ void test_size_hint::warningFitsOneLineAndFixesInOneClick() {
     QVERIFY(warning_label()->isVisibleTo(window.get()));
     QVERIFY(!widget_named<QLabel>(*window, "label_41")->isVisibleTo(window.get()));
     QVERIFY(!widget_named<QLabel>(*window, "label_42")->isVisibleTo(window.get()));
-    QTRY_COMPARE(widget_named<QTabWidget>(*window, "tabWidget")->geometry(), tabs);
-    QVERIFY2(warning_label()->height() <= caption_height + 2,
-             qPrintable(QString::number(warning_label()->height())));
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget")->geometry(), tabs);
     QToolButton* const fix = widget_named<QToolButton>(*window, "fix_button");
+    // One line as tall as its button, no more.
+    QVERIFY2(
+        warning_label()->height() <= fix->height(),
+        qPrintable(QStringLiteral("%1 > %2").arg(warning_label()->height()).arg(fix->height())));
     QVERIFY(fix->isVisibleTo(window.get()));
-    QVERIFY(fix->height() <= caption_height + 2);
+    QCOMPARE(fix->font().pointSizeF(), QApplication::font().pointSizeF());
+    // Its words whole, not cut to the captions' small height.
+    QVERIFY2(fix->height() >= fix->fontMetrics().height() &&
+                 fix->width() >= fix->fontMetrics().horizontalAdvance(fix->text()),
+             qPrintable(QStringLiteral("%1 × %2").arg(fix->width()).arg(fix->height())));
     QVERIFY(fix->text().startsWith(QStringLiteral("Установить ")));
     const int fitting = fix->text().section(QLatin1Char(' '), 1).toInt();
     QVERIFY(fitting > 500 && fitting < 1500);
@@ -245,6 +258,14 @@ void test_size_hint::warningFitsOneLineAndFixesInOneClick() {
     QVERIFY(!warning_label()->isVisibleTo(window.get()));
     QVERIFY(widget_named<QLabel>(*window, "label_41")->isVisibleTo(window.get()));
     QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget")->geometry(), tabs);
+    // A field emptied while typing: the line goes, and nothing moves.
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QString());
+    let_edits_settle();
+    QVERIFY(!size_label()->isVisibleTo(window.get()));
+    QCOMPARE(widget_named<QTabWidget>(*window, "tabWidget")->geometry(), tabs);
+    type_into(widget_named<QLineEdit>(*window, "lineEdit_4"), QStringLiteral("М-1"));
+    let_edits_settle();
+    QVERIFY(size_label()->isVisibleTo(window.get()));
     QVERIFY(write_batch() <= 5000000);
 }
 

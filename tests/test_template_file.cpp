@@ -282,7 +282,7 @@ void test_template_file::badTemplates_data() {
     QTest::newRow("repeated key in a page, once written with an escape")
         << sample_replacing("\"type\": \"66666-17\",",
                             "\"type\": \"66666-17\", \"\\u0074ype\": \"1\", \"type\": \"2\",")
-        << "«СИ, применяемое при поверке 2, Регистрационный № типа СИ» (means.instruments.2.type): "
+        << "«Вторая страница «СИ», Регистрационный № типа СИ» (means.instruments.2.type): "
            "ключ повторяется";
     QTest::newRow("UTF-16 with a byte-order mark")
         << in_encoding("UTF-16LE", false).prepend("\xFF\xFE")
@@ -337,7 +337,7 @@ void test_template_file::badTemplates_data() {
                means.insert("reference_materials", pages);
                root.insert("means", means);
            })
-        << "«Стандартный образец 2, Год выпуска» (means.reference_materials.2.year): число 1916 "
+        << "«Вторая страница «Образец», Год выпуска» (means.reference_materials.2.year): число 1916 "
            "вне допустимого диапазона от 1917 "
            "до 2060";
     QTest::newRow("pages not an array")

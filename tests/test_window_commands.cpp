@@ -451,6 +451,7 @@ void test_window_commands::closeDuringBatchEndsAfterItsLastFile() {
     show_active(window);
     fill_complete_form(window);
     widget_named<QSpinBox>(window, "spinBox_3")->setValue(files);
+    stickers_in_a_run(window);
     widget_named<QSpinBox>(window, "spinBox_4")->setValue(1);
     int directory_asks = 0;
     window.choose_directory = [&] {

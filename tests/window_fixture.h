@@ -38,6 +38,14 @@ inline void click_choice(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
 }
 
+// Many fit instruments take a sticker each, from the typed one on, as the window
+// advises: one sticker on all of them would be asked about before writing.
+inline void stickers_in_a_run(main_window& window) {
+    auto* const run = widget_named<QAbstractButton>(window, "checkBox_sticker_run");
+    if (!run->isChecked())
+        click_choice(run);
+}
+
 // Ends the editing of a field the way a pressed Return does.
 inline void finish_editing(QLineEdit* field) {
     QTest::keyClick(field, Qt::Key_Return);

@@ -392,6 +392,19 @@ std::optional<QString> size_warning(const batch_rules& rules) {
         .arg(fitting_text(rules.fitting));
 }
 
+// What the registry takes yet the operator should know, after a run and a dry run
+// alike, and beside it the size warning. Not a refusal: the files are valid, a
+// script may rely on exit 0, and --ignore-registry-rules waives only what the
+// registry refuses.
+std::optional<QString> batch_warnings(const batch_rules& rules) {
+    QString said = size_warning(rules).value_or(QString());
+    for (const QString& line : rules.warnings())
+        said += QStringLiteral("Предупреждение: %1. Каждому СИ свою наклейку по порядку даёт "
+                               "--sticker-run.\n")
+                    .arg(line);
+    return said.isEmpty() ? std::nullopt : std::optional<QString>(said);
+}
+
 qint64 total_of(const std::vector<qint64>& file_sizes) {
     qint64 bytes = 0;
     for (const qint64 size : file_sizes)
@@ -751,7 +764,7 @@ int run(json_summary& json) {
                           .arg(existing.first()));
         return exit_refused;
     }
-    const std::optional<QString> warning = size_warning(rules);
+    const std::optional<QString> warning = batch_warnings(rules);
 
     std::unique_ptr<journal> keeper;
     if (!parser.isSet(no_journal)) {

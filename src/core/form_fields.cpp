@@ -1,6 +1,7 @@
 #include "form_fields.h"
 
 #include "page_fields.h"
+#include "text_rules.h"
 
 #include <QStringList>
 
@@ -395,7 +396,7 @@ QString page_key_words(const QList<QStringView>& segments) {
     const auto number = counted(segments.at(2));
     if (!page || !number)
         return QString();
-    const QString name = page_name(*page, *number);
+    const QString name = capitalized(page_name(*page, *number));
     if (segments.size() == 3)
         return name;
     const page_field_row* const row = page_field(*page, segments.at(3));

@@ -120,7 +120,7 @@ std::optional<form_tab> tab_of_section(const char* section);
 
 // The operator's words for a place in a template, by its path of keys:
 // "verification.mark_cipher" is its row's label, "means.instruments.2.type"
-// "СИ, применяемое при поверке 2, Регистрационный № типа СИ". A means page and
+// "Вторая страница «СИ», Регистрационный № типа СИ". A means page and
 // its keys take their words from the page table; another key that is no row (a
 // section, the number list's parts, the format and version) from one small
 // table; a page or an element is counted from 1. Empty for a path the template

@@ -419,7 +419,7 @@ std::optional<QString> numbering_problem(const form_model& model) {
 QString problem_text(const field_state& state) {
     QString label = QStringLiteral("«%1»").arg(label_of(state.field));
     if (const auto page = page_of(state.field); page && state.page >= 0)
-        label = QStringLiteral("%1, %2").arg(page_name(*page, state.page + 1), label);
+        label = QStringLiteral("%1, %2").arg(capitalized(page_name(*page, state.page + 1)), label);
     switch (state.problem.value_or(field_problem::missing)) {
     case field_problem::missing:
         break;

@@ -118,10 +118,15 @@ std::optional<means_page> page_of(registry_rule registry) {
 }
 
 QString page_name(means_page page, int index) {
-    return (page == means_page::reference_material
-                ? QStringLiteral("Стандартный образец %1")
-                : QStringLiteral("СИ, применяемое при поверке %1"))
-        .arg(index);
+    // The pages all bear the one title of their strip, so only the place tells
+    // them apart: counted as the operator counts the tabs, left to right.
+    static const char* const ordinals[] = {"первая", "вторая",  "третья",  "четвёртая", "пятая",
+                                           "шестая", "седьмая", "восьмая", "девятая",   "десятая"};
+    const QString place = index >= 1 && index <= 10 ? QString::fromUtf8(ordinals[index - 1])
+                                                    : QStringLiteral("%1-я").arg(index);
+    return QStringLiteral("%1 страница «%2»")
+        .arg(place, page == means_page::reference_material ? QStringLiteral("Образец")
+                                                           : QStringLiteral("СИ"));
 }
 
 QString verdict_label(means_page page, form_field field) {

@@ -54,7 +54,9 @@ std::optional<means_page> page_of_list(QStringView list_key);
 std::optional<means_page> page_of(form_field field);
 std::optional<means_page> page_of(registry_rule rule);
 
-// A page as messages name it, counted from 1: "Стандартный образец 2".
+// A page as messages name it, by its place in its strip counted from 1 and the
+// title its tab bears: "вторая страница «СИ»" (small letter: it is mostly named
+// mid-sentence; capitalized() where it opens one).
 QString page_name(means_page page, int index);
 
 // The words of a verdict field shown on one or more page fields: "Заводской

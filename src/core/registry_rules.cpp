@@ -100,8 +100,9 @@ public:
             found.push_back({which, page});
     }
     void pattern(rule which, const QString& value) {
-        if (!matches(registry_rule_of(which), written_text(value)))
-            found.push_back({which});
+        const QString written = written_text(value);
+        if (!matches(registry_rule_of(which), written))
+            found.push_back({which, -1, latin_letters_text(written)});
     }
     // Every item of a list is its own element; the longest decides.
     void list(rule which, const QString& value) {
@@ -226,17 +227,23 @@ QString field_words(const registry_problem& problem) {
     return QStringLiteral("%1, %2").arg(page_name(*page, problem.page + 1), field);
 }
 
+// The rule, and what in the value breaks it when that can be told.
+QString rule_words(const registry_problem& problem) {
+    const QString rule = QString::fromUtf8(registry_rule_of(problem.rule).text);
+    return problem.detail.isEmpty() ? rule : QStringLiteral("%1 (%2)").arg(rule, problem.detail);
+}
+
 } // namespace
 
 QString registry_alert_text(const registry_problem& problem) {
     return QStringLiteral("%1: %2 — иначе реестр не примет файл")
-        .arg(field_words(problem), QString::fromUtf8(registry_rule_of(problem.rule).text));
+        .arg(capitalized(field_words(problem)), rule_words(problem));
 }
 
 QString registry_problem_line(const registry_problem& problem) {
     const registry_rule_row& row = registry_rule_of(problem.rule);
     return QStringLiteral("%1 — %2: %3")
-        .arg(tab_title(row.tab), field_words(problem), QString::fromUtf8(row.text));
+        .arg(tab_title(row.tab), field_words(problem), rule_words(problem));
 }
 
 } // namespace veltora

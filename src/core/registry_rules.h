@@ -74,12 +74,14 @@ struct registry_rule_row {
 const std::vector<registry_rule_row>& registry_rules();
 const registry_rule_row& registry_rule_of(registry_rule rule);
 
-// A broken rule; `page` is the data tab of a means strip, -1 elsewhere.
+// A broken rule; `page` is the data tab of a means strip, -1 elsewhere; `detail`
+// what in the value breaks a pattern, where it can be told (latin_letters_text).
 struct registry_problem {
     registry_rule rule;
     int page = -1;
+    QString detail = {};
     friend bool operator==(const registry_problem& a, const registry_problem& b) {
-        return a.rule == b.rule && a.page == b.page;
+        return a.rule == b.rule && a.page == b.page && a.detail == b.detail;
     }
 };
 

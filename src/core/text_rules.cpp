@@ -162,6 +162,27 @@ int code_point_count(QStringView text) {
     return count;
 }
 
+QString capitalized(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+QString latin_letters_text(QStringView value) {
+    QStringList named;
+    int place = 0;
+    for (const char32_t character : value.toUcs4()) {
+        ++place;
+        const bool latin =
+            (character >= U'A' && character <= U'Z') || (character >= U'a' && character <= U'z');
+        if (latin)
+            named << QStringLiteral("латинская буква %1 на месте %2")
+                         .arg(QChar(char16_t(character)))
+                         .arg(place);
+    }
+    return named.join(QStringLiteral(", "));
+}
+
 QString xml_escaped(QStringView text) {
     QString escaped;
     escaped.reserve(text.size());

@@ -44,6 +44,15 @@ bool blank_as_written(QStringView value);
 // Characters counted as a reader counts them: a surrogate pair is one.
 int code_point_count(QStringView text);
 
+// The text with its first letter in capitals, for words that may open a sentence.
+QString capitalized(QString text);
+
+// The Latin letters of a value where other letters are asked for, each by its
+// place counted in characters from 1: "латинская буква C на месте 2". A Latin C,
+// O or P looks exactly like the Russian one on screen, so only the place tells
+// the operator which to retype. Empty when the value has no Latin letter.
+QString latin_letters_text(QStringView value);
+
 // Element content: "&", "<" and ">" replaced by their entities. Characters that
 // XML 1.0 cannot carry at all (control characters other than tab, line feed and
 // carriage return, lone surrogates, U+FFFE and U+FFFF) are dropped, so that any
