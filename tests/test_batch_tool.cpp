@@ -632,7 +632,7 @@ void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
 namespace {
 
 // A batch whose every file is started a minute after the one before (the
-// clock turns with each file published), so that its parts carry successive minutes.
+// clock turns with each file started), so that its parts carry successive minutes.
 const QString minute_per_file = QStringLiteral(MINUTE_PER_FILE_PATH);
 
 QString stamp_of(const QDateTime& time) {
@@ -1513,8 +1513,8 @@ void test_batch_tool::unreachableJournalRefusedAndLeftAsItWas() {
     QCOMPARE(bytes_of(location), before);
 }
 
-// Killed as it starts file 3 of 5: the entry stays, "не завершена", with the two
-// files published before, as they lie in the folder.
+// Killed as it publishes file 3 of 5: the entry stays, "не завершена", with the
+// two files published before, as they lie in the folder.
 void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
     QTemporaryDir work;
     const QString location = work.filePath(QStringLiteral("journal.sqlite"));
@@ -1525,7 +1525,7 @@ void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
                   QStringLiteral("5"), QStringLiteral("--per-file"), QStringLiteral("1")},
                  QString(), QStringLiteral(BATCH_INTERRUPTED_PATH),
                  {QStringLiteral("VELTORA_KILLED_AT_FILE=3")});
-    QVERIFY2(killed.killed, "the tool was to be killed as it started file 3");
+    QVERIFY2(killed.killed, "the tool was to be killed as it published file 3");
 
     const QStringList left = QDir(output).entryList(QDir::Files);
     QCOMPARE(left.size(), 2);
@@ -1541,7 +1541,7 @@ void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
     QCOMPARE(recorded, left);
 }
 
-// The journal's disk fails as file 3 of 5 is started: the batch is still
+// The journal's disk fails as file 3 of 5 is published: the batch is still
 // written whole, and the tool says which files the journal lacks and exits 1.
 void test_batch_tool::journalFailingMidBatchKeepsTheFiles() {
     QTemporaryDir work;

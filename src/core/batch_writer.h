@@ -20,6 +20,7 @@ namespace platform {
 class durable_flush;
 }
 class digest_worker;
+class publish_gate;
 
 // How a batch is cut into files and how far the progress bar stands after each.
 struct batch_plan {
@@ -48,6 +49,9 @@ struct write_failure {
     // made durable (`file` is then the directory). Its records stand beside the new
     // batch's until it is removed by hand.
     bool earlier_file_left = false;
+    // The gate was refused: no file of the batch was published, and those written
+    // under temporary names are removed.
+    bool refused = false;
 };
 
 // A file of the batch, once it stands under its final name.
@@ -87,6 +91,12 @@ public:
     // files it did not write over (its files took a later minute's names) are
     // removed, so that the folder holds the new batch only; nothing else ever is.
     QStringList agreed_replacements;
+    // When set, complete files are published only once the gate opens: until
+    // then they wait under temporary names (at most held_max of them; the writer
+    // then waits for the gate), and the gate's refusal removes them and stops the
+    // batch. The gate is settled by another thread while write() runs.
+    publish_gate* gate = nullptr;
+    static constexpr int held_max = 256;
     // The agreed files that are gone after the last write(), in part order.
     const QStringList& removed_files() const { return removed; }
 
@@ -132,6 +142,12 @@ public:
     }
 
 private:
+    struct held_file;
+    struct held_files;
+    // Publishes the files held so far, in part order, once the gate lets them
+    // (waiting for it), or removes them all when it refuses.
+    std::optional<write_failure> settle_held(const QString& directory);
+    std::optional<write_failure> publish(const QString& directory, held_file& file);
     std::optional<write_failure> remove_agreed_files(const QString& directory,
                                                      platform::durable_flush& durable,
                                                      int files_written);
@@ -172,6 +188,9 @@ private:
     // During write(), when digests are asked for: the thread that computes them
     // while the bytes are being written.
     digest_worker* digests = nullptr;
+    // During write(): the files complete and not yet published, and how many were.
+    held_files* held = nullptr;
+    int published_files = 0;
 };
 
 } // namespace veltora
