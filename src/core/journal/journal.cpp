@@ -754,6 +754,39 @@ QString record_file_now(const journal::connection& session_, qint64 batch,
 
 } // namespace
 
+QString journal::hold_checkpoints(bool held) {
+    if (!session->sqlite())
+        return {};
+    QString failed;
+    session->run(held ? QStringLiteral("PRAGMA wal_autocheckpoint=0")
+                      : QStringLiteral("PRAGMA wal_autocheckpoint=1000"),
+                 {}, failed, QStringLiteral("настройка записи"));
+    return failed;
+}
+
+QString journal::checkpoint_aside() const {
+    if (!session->sqlite())
+        return {};
+    const QString name = unique_connection_name();
+    QString failed;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(where.path);
+        database.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(how.busy_timeout_ms));
+        if (!database.open()) {
+            failed = session->failure(QStringLiteral("перенос WAL"), database.lastError());
+        } else {
+            QSqlQuery query(database);
+            if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+                failed = session->failure(QStringLiteral("перенос WAL"), query.lastError());
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return failed;
+}
+
 QString journal::record_file(qint64 batch, const journal_file& file) {
     // The files of a batch reach stable storage together, in the writer's one
     // flush after the last of them, and so do their records here: each is

@@ -119,11 +119,18 @@ journaled_write write_journaled(journal& keeper, const batch_description& batch,
     });
 
     journaled_write result;
+    // The claims' commit publishes the files: it moves no page into the journal
+    // file on the way. That is done aside while the files are published and
+    // flushed, and a failure there only leaves it to a later commit.
+    const QString held = keeper.hold_checkpoints(true);
     result.opened = keeper.open_batch(batch);
     std::optional<journaled_batch> entry;
+    std::thread checkpointing;
     if (result.opened.batch != 0) {
         entry.emplace(keeper, result.opened.batch, QDir(directory).absolutePath());
         gate.open();
+        if (held.isEmpty())
+            checkpointing = std::thread([&keeper] { keeper.checkpoint_aside(); });
     } else {
         gate.refuse();
     }
@@ -141,6 +148,10 @@ journaled_write write_journaled(journal& keeper, const batch_description& batch,
         changed.notify_all();
     }
     writing.join();
+    if (checkpointing.joinable())
+        checkpointing.join();
+    if (held.isEmpty())
+        keeper.hold_checkpoints(false);
     writer.gate = nullptr;
     writer.after_publish = nullptr;
     if (entry) {
