@@ -75,8 +75,9 @@ public:
     // Called after every completed file with the progress bar's new value:
     // accumulated 100 / (total / per file), capped at 100, half to even.
     std::function<void(int progress)> after_file;
-    // Called after every file is published, before after_file. Only when set is
-    // each file's digest computed, from the bytes as they are written.
+    // Called after every file is published, in part order: before that file's
+    // after_file, or later when files wait for the gate. Only when set is each
+    // file's digest computed, from the bytes as they are written.
     std::function<void(const published_file& file)> after_publish;
     // Local time at which a file is started; replaceable in tests.
     std::function<QDateTime()> clock = [] { return current_local_time(); };
@@ -130,6 +131,7 @@ public:
     std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
 
     // One application file; returns the failure or nothing. Advances the run.
+    // Within write() with a gate, the file may wait for the gate unpublished.
     std::optional<write_failure> applic_constructor(const QString& directory, int result, int part);
 
     // The bytes of a file other than its records, and of a record other than its
