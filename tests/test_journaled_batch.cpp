@@ -3,6 +3,7 @@
 #include "complete_form.h"
 #include "file_naming.h"
 #include "journaled_batch.h"
+#include "postgres_server.h"
 #include "sha256_digest.h"
 
 #include <QDir>
@@ -19,7 +20,16 @@ using namespace veltora;
 class test_journaled_batch : public QObject {
     Q_OBJECT
 
+    postgres_server server;
+    QString server_failure;
+
 private slots:
+    void initTestCase() {
+        if (!server.programs_missing())
+            server_failure =
+                server.start({QStringLiteral("fsync=off"), QStringLiteral("full_page_writes=off")});
+    }
+
     void digest_of_known_texts_data();
     void digest_of_known_texts();
     void files_recorded_as_written_data();
@@ -225,17 +235,32 @@ void test_journaled_batch::digests_of_files_written_in_many_calls() {
 }
 
 void test_journaled_batch::claims_while_writing_data() {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("written_before");
-    QTest::newRow("claims committed: every file published and recorded") << false;
-    QTest::newRow("claims refused: no file, no temporary") << true;
+    for (const QString& backend : {QStringLiteral("SQLite"), QStringLiteral("PostgreSQL")}) {
+        QTest::addRow("%s: claims committed, every file published and recorded",
+                      qPrintable(backend))
+            << backend << false;
+        QTest::addRow("%s: claims refused, no file and no temporary", qPrintable(backend))
+            << backend << true;
+    }
 }
 
 // The claims are held back until the writer has written every file of the
 // batch: until they are committed no file stands under its final name, and a
 // refusal removes every one of them.
 void test_journaled_batch::claims_while_writing() {
+    QFETCH(QString, backend);
     QFETCH(bool, written_before);
     QTemporaryDir folder;
+    QString location = folder.filePath(QStringLiteral("journal.sqlite"));
+    if (backend == QLatin1String("PostgreSQL")) {
+        if (server.programs_missing())
+            QSKIP(qPrintable(postgres_server::missing_text()));
+        QVERIFY2(server_failure.isEmpty(), qPrintable(server_failure));
+        location = server.new_database(&server_failure);
+        QVERIFY2(!location.isEmpty(), qPrintable(server_failure));
+    }
     std::atomic<int> files_written{0};
     std::atomic<bool> hold_claims{false};
     QStringList seen_while_claiming;
@@ -251,7 +276,7 @@ void test_journaled_batch::claims_while_writing() {
         all_files_written = files_written == 3;
         seen_while_claiming = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
     };
-    auto opened = journal::open(folder.filePath(QStringLiteral("journal.sqlite")), how);
+    auto opened = journal::open(location, how);
     QVERIFY2(opened.handle, qPrintable(opened.failure));
     journal& keeper = *opened.handle;
 
