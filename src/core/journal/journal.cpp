@@ -787,13 +787,24 @@ QString journal::checkpoint_aside() const {
     return failed;
 }
 
+QString journal::hold_file_flushes(bool held) {
+    if (!session->sqlite())
+        return {};
+    QString failed;
+    if (session->run(held ? QStringLiteral("PRAGMA synchronous=NORMAL")
+                          : QStringLiteral("PRAGMA synchronous=FULL"),
+                     {}, failed, QStringLiteral("настройка записи")))
+        file_flushes_held = held;
+    return failed;
+}
+
 QString journal::record_file(qint64 batch, const journal_file& file) {
     // The files of a batch reach stable storage together, in the writer's one
     // flush after the last of them, and so do their records here: each is
     // committed at once (a writer killed later loses none of them), without a
     // flush of its own; the batch's closing commit, synchronous again, makes them
     // durable with every commit before it.
-    const bool sqlite = session->sqlite();
+    const bool sqlite = session->sqlite() && !file_flushes_held;
     QString failed;
     if (sqlite && !session->run(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, failed,
                                 QStringLiteral("настройка записи")))

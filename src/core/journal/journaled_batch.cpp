@@ -126,8 +126,11 @@ journaled_write write_journaled(journal& keeper, const batch_description& batch,
     result.opened = keeper.open_batch(batch);
     std::optional<journaled_batch> entry;
     std::thread checkpointing;
+    bool flushes_held = false;
     if (result.opened.batch != 0) {
         entry.emplace(keeper, result.opened.batch, QDir(directory).absolutePath());
+        // Only now: the claims' commit above is synchronous.
+        flushes_held = keeper.hold_file_flushes(true).isEmpty();
         gate.open();
         if (held.isEmpty())
             checkpointing = std::thread([&keeper] { keeper.checkpoint_aside(); });
@@ -152,11 +155,14 @@ journaled_write write_journaled(journal& keeper, const batch_description& batch,
         checkpointing.join();
     if (held.isEmpty())
         keeper.hold_checkpoints(false);
+    // The entry's closing commit makes its records durable: it must flush.
+    const QString released = flushes_held ? keeper.hold_file_flushes(false) : QString();
     writer.gate = nullptr;
     writer.after_publish = nullptr;
     if (entry) {
         result.failure = failure;
-        result.journal_failure = entry->end(failure);
+        const QString ended = entry->end(failure);
+        result.journal_failure = ended.isEmpty() ? released : ended;
     }
     return result;
 }
