@@ -702,7 +702,7 @@ void test_batch_tool::existingBatchIsReplacedOnlyWhenAsked() {
 namespace {
 
 // A batch whose every file is started a minute after the one before (the
-// clock turns with each file published), so that its parts carry successive minutes.
+// clock turns with each file started), so that its parts carry successive minutes.
 const QString minute_per_file = QStringLiteral(MINUTE_PER_FILE_PATH);
 
 QString stamp_of(const QDateTime& time) {
@@ -1257,8 +1257,10 @@ void test_batch_tool::listHeaderIsNeverGuessed_data() {
         << "  - предупреждение: Номера от 1 до 40 подряд — похоже на № п/п, а не на заводские "
            "номера\n"
         << QStringList{"Номера: 1 – 40"} << "1";
+    // The template's one sticker goes on all 41 instruments, which is said.
     QTest::newRow("no header: the caption is the operator's first number")
-        << QStringList{"--no-header", "--numbers-column", "2"} << 0 << ""
+        << QStringList{"--no-header", "--numbers-column", "2"} << 0
+        << "Номер наклейки 12345678901 — один на все пригодные СИ партии (41 шт.)"
         << QStringList{"Номера: Заводской номер – ЗВ-040"} << "Заводской номер";
 }
 
@@ -1343,7 +1345,14 @@ void test_batch_tool::summaryJsonMatchesTheFiles() {
                              QStringLiteral("--summary-json")} +
                  options);
     QCOMPARE(result.status, 0);
-    QCOMPARE(result.err, QString());
+    // One sticker on several instruments is said, and the JSON repeats it.
+    const bool one_sticker_on_many = ends.at(2) == ends.at(3) && ends.at(0) != ends.at(1);
+    const QString sticker_warning =
+        QStringLiteral("Номер наклейки %1 — один на все").arg(ends.at(2));
+    if (one_sticker_on_many)
+        QVERIFY2(result.err.contains(sticker_warning), qPrintable(result.err));
+    else
+        QCOMPARE(result.err, QString());
     // One object, one line, and nothing else on stdout.
     QVERIFY(result.out.endsWith(QLatin1Char('\n')) && result.out.count(QLatin1Char('\n')) == 1);
     QJsonParseError error{};
@@ -1354,7 +1363,7 @@ void test_batch_tool::summaryJsonMatchesTheFiles() {
     QCOMPARE(summary.value("status").toInt(-1), 0);
     QCOMPARE(summary.value("outcome").toString(), dry ? "planned" : "written");
     QCOMPARE(summary.value("dry_run").toBool(), dry);
-    QCOMPARE(summary.value("message").toString(), QString());
+    QCOMPARE(summary.value("message").toString(), result.err.trimmed());
     QCOMPARE(summary.value("directory").toString(), QDir(output.path()).absolutePath());
     const auto text_or_null = [&summary](const char* key) {
         const QJsonValue value = summary.value(QLatin1String(key));
@@ -1865,8 +1874,8 @@ void test_batch_tool::unreachableJournalRefusedAndLeftAsItWas() {
     QCOMPARE(bytes_of(location), before);
 }
 
-// Killed as it starts file 3 of 5: the entry stays, "не завершена", with the two
-// files published before, as they lie in the folder.
+// Killed as it publishes file 3 of 5: the entry stays, "не завершена", with the
+// two files published before, as they lie in the folder.
 void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
     QTemporaryDir work;
     const QString location = work.filePath(QStringLiteral("journal.sqlite"));
@@ -1877,7 +1886,7 @@ void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
                   QStringLiteral("5"), QStringLiteral("--per-file"), QStringLiteral("1")},
                  QString(), QStringLiteral(BATCH_INTERRUPTED_PATH),
                  {QStringLiteral("VELTORA_KILLED_AT_FILE=3")});
-    QVERIFY2(killed.killed, "the tool was to be killed as it started file 3");
+    QVERIFY2(killed.killed, "the tool was to be killed as it published file 3");
 
     const QStringList left = QDir(output).entryList(QDir::Files);
     QCOMPARE(left.size(), 2);
@@ -1893,7 +1902,7 @@ void test_batch_tool::killedAfterSecondFileLeavesEntryUnfinished() {
     QCOMPARE(recorded, left);
 }
 
-// The journal's disk fails as file 3 of 5 is started: the batch is still
+// The journal's disk fails as file 3 of 5 is published: the batch is still
 // written whole, and the tool says which files the journal lacks and exits 1.
 void test_batch_tool::journalFailingMidBatchKeepsTheFiles() {
     QTemporaryDir work;

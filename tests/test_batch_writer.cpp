@@ -1,6 +1,7 @@
 #include "batch_writer.h"
 #include "file_naming.h"
 #include "platform_file.h"
+#include "publish_gate.h"
 #include "record_text.h"
 #include "serial_number.h"
 #include "system_call_faults.h"
@@ -16,12 +17,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace veltora;
@@ -152,6 +156,8 @@ private slots:
     void flush_failure_is_a_write_failure();
     void every_line_ends_in_cr_lf_data();
     void every_line_ends_in_cr_lf();
+    void files_wait_for_the_gate_data();
+    void files_wait_for_the_gate();
 };
 
 void test_batch_writer::file_name_pieces_data() {
@@ -1498,6 +1504,92 @@ void test_batch_writer::flush_failure_is_a_write_failure() {
         QCOMPARE(failure->files_written, 0);
         QCOMPARE(entries(directory.path()), QStringList());
     }
+}
+
+void test_batch_writer::files_wait_for_the_gate_data() {
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("settled_after"); // files written when the gate is settled
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("from_another_thread");
+
+    QTest::newRow("opened after three files of five") << 5 << 3 << true << false;
+    QTest::newRow("refused after three files of five: stops at once") << 5 << 3 << false << false;
+    QTest::newRow("refused before the first file") << 5 << 0 << false << false;
+    QTest::newRow("more files than may wait: the writer waits for the gate")
+        << batch_writer::held_max + 20 << batch_writer::held_max - 1 << true << true;
+}
+
+// Files complete before the gate opens wait under temporary names, and are
+// published in part order once it opens; a refusal stops the batch and leaves
+// nothing in the directory. At most held_max files wait: the writer then waits.
+void test_batch_writer::files_wait_for_the_gate() {
+    QFETCH(int, parts);
+    QFETCH(int, settled_after);
+    QFETCH(bool, opened);
+    QFETCH(bool, from_another_thread);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+    std::atomic<int> started{0}; // the clock is read as each file is started
+    writer.clock = [&] {
+        ++started;
+        return fixed_start;
+    };
+    publish_gate gate;
+    writer.gate = &gate;
+    std::atomic<int> written{0};
+    QStringList visible_before_settling;
+    const auto settle = [&] {
+        visible_before_settling = entries(directory.path());
+        opened ? gate.open() : gate.refuse();
+    };
+    writer.after_file = [&](int) {
+        if (++written == settled_after && !from_another_thread)
+            settle();
+    };
+    QStringList published;
+    writer.after_publish = [&](const published_file& file) { published << file.name; };
+    if (settled_after == 0)
+        settle();
+    int written_when_opened = -1;
+    std::thread opener;
+    if (from_another_thread)
+        opener = std::thread([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (written < settled_after && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Were the writer not waiting, it would have gone on by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            written_when_opened = written;
+            settle();
+        });
+
+    const auto failure = writer.write(directory.path(), batch_plan{parts, 1});
+    if (opener.joinable())
+        opener.join();
+    QVERIFY2(visible_before_settling.isEmpty(), qPrintable(visible_before_settling.join(", ")));
+    QStringList left = entries(directory.path());
+    left.sort();
+    if (!opened) {
+        QVERIFY(failure);
+        QVERIFY(failure->refused);
+        QCOMPARE(failure->files_written, 0);
+        QCOMPARE(int(written), settled_after);
+        QCOMPARE(int(started), settled_after);
+        QCOMPARE(published, QStringList());
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    QVERIFY2(!failure, failure ? qPrintable(failure->reason) : "");
+    if (from_another_thread)
+        QCOMPARE(written_when_opened, settled_after);
+    QStringList expected;
+    for (int part = 1; part <= parts; ++part)
+        expected << file_name("202006011230", part, 1);
+    QCOMPARE(published, expected);
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 QTEST_GUILESS_MAIN(test_batch_writer)

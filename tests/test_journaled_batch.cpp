@@ -3,6 +3,7 @@
 #include "complete_form.h"
 #include "file_naming.h"
 #include "journaled_batch.h"
+#include "postgres_server.h"
 #include "sha256_digest.h"
 
 #include <QDir>
@@ -10,18 +11,33 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace veltora;
 
 class test_journaled_batch : public QObject {
     Q_OBJECT
 
+    postgres_server server;
+    QString server_failure;
+
 private slots:
+    void initTestCase() {
+        if (!server.programs_missing())
+            server_failure =
+                server.start({QStringLiteral("fsync=off"), QStringLiteral("full_page_writes=off")});
+    }
+
     void digest_of_known_texts_data();
     void digest_of_known_texts();
     void files_recorded_as_written_data();
     void files_recorded_as_written();
     void stopped_batch_keeps_its_published_files();
     void digests_of_files_written_in_many_calls();
+    void claims_while_writing_data();
+    void claims_while_writing();
 };
 
 void test_journaled_batch::digest_of_known_texts_data() {
@@ -216,6 +232,108 @@ void test_journaled_batch::digests_of_files_written_in_many_calls() {
         QVERIFY(recorded.record_count < 4000 || QFileInfo(path).size() > 3 * 1024 * 1024);
         QCOMPARE(recorded.sha256, sha256_digest::of_file(path, nullptr));
     }
+}
+
+void test_journaled_batch::claims_while_writing_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("written_before");
+    for (const QString& backend : {QStringLiteral("SQLite"), QStringLiteral("PostgreSQL")}) {
+        QTest::addRow("%s: claims committed, every file published and recorded",
+                      qPrintable(backend))
+            << backend << false;
+        QTest::addRow("%s: claims refused, no file and no temporary", qPrintable(backend))
+            << backend << true;
+    }
+}
+
+// The claims are held back until the writer has written every file of the
+// batch: until they are committed no file stands under its final name, and a
+// refusal removes every one of them.
+void test_journaled_batch::claims_while_writing() {
+    QFETCH(QString, backend);
+    QFETCH(bool, written_before);
+    QTemporaryDir folder;
+    QString location = folder.filePath(QStringLiteral("journal.sqlite"));
+    if (backend == QLatin1String("PostgreSQL")) {
+        if (server.programs_missing())
+            QSKIP(qPrintable(postgres_server::missing_text()));
+        QVERIFY2(server_failure.isEmpty(), qPrintable(server_failure));
+        location = server.new_database(&server_failure);
+        QVERIFY2(!location.isEmpty(), qPrintable(server_failure));
+    }
+    std::atomic<int> files_written{0};
+    std::atomic<bool> hold_claims{false};
+    QStringList seen_while_claiming;
+    bool all_files_written = false;
+    QTemporaryDir out;
+    journal::settings how;
+    how.between_check_and_claim = [&] {
+        if (!hold_claims)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (files_written < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        all_files_written = files_written == 3;
+        seen_while_claiming = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+    };
+    auto opened = journal::open(location, how);
+    QVERIFY2(opened.handle, qPrintable(opened.failure));
+    journal& keeper = *opened.handle;
+
+    form_model model = complete_form();
+    model.total_results = 7;
+    model.results_in_app = 3;
+    model.numbers.stickers = sticker_mode::run;
+    const auto job = batch_job::of(model);
+    QVERIFY(job);
+    const batch_description batch = describe_batch(*job, QString(), QByteArray());
+    qint64 earlier = 0;
+    if (written_before) {
+        const auto first = keeper.open_batch(batch);
+        QVERIFY2(first.batch != 0, qPrintable(first.failure));
+        QCOMPARE(keeper.finish_batch(first.batch), QString());
+        earlier = first.batch;
+    }
+
+    hold_claims = true;
+    batch_writer writer = job->writer();
+    writer.after_file = [&](int) { ++files_written; };
+    const journaled_write result = write_journaled(keeper, batch, writer, out.path(), job->plan);
+    QVERIFY(all_files_written);
+    // Written, and waiting unnamed or under hidden temporary names only.
+    for (const QString& name : std::as_const(seen_while_claiming))
+        QVERIFY2(name.startsWith(QLatin1String(".veltora-")), qPrintable(name));
+    QVERIFY(!writer.gate);
+    QVERIFY(!writer.after_publish);
+
+    const QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+    const auto batches = keeper.list_batches().batches;
+    if (written_before) {
+        QCOMPARE(result.opened.batch, qint64(0));
+        QCOMPARE(result.opened.repeats.total, qint64(7 + 7)); // stickers and instruments
+        QVERIFY(!result.failure);
+        QCOMPARE(left, QStringList());
+        QCOMPARE(batches.size(), std::size_t(1));
+        QCOMPARE(batches.front().id, earlier);
+        return;
+    }
+    QVERIFY2(result.opened.batch != 0, qPrintable(result.opened.failure));
+    QVERIFY2(!result.failure, result.failure ? qPrintable(result.failure->reason) : "");
+    QCOMPARE(result.journal_failure, QString());
+    QCOMPARE(batches.front().status, batch_status::written);
+    const auto files = keeper.files_of(result.opened.batch).files;
+    QCOMPARE(files.size(), std::size_t(3));
+    QStringList recorded;
+    for (const journal_file& file : files) {
+        recorded << file.name;
+        QCOMPARE(file.folder, QDir::toNativeSeparators(out.path()));
+        QCOMPARE(file.sha256,
+                 sha256_digest::of_file(QDir(out.path()).filePath(file.name), nullptr));
+    }
+    QVERIFY2(recorded.at(0).contains(QLatin1String("_part_1_")), qPrintable(recorded.at(0)));
+    QVERIFY2(recorded.at(2).contains(QLatin1String("_part_3_")), qPrintable(recorded.at(2)));
+    recorded.sort();
+    QCOMPARE(left, recorded);
 }
 
 QTEST_GUILESS_MAIN(test_journaled_batch)

@@ -823,39 +823,16 @@ int run(json_summary& json) {
         return 0;
     }
 
-    // Claimed before the first file: a repeat or a journal that fails writes nothing.
-    std::optional<journaled_batch> entry;
-    if (keeper) {
-        const journal::open_result claimed = keeper->open_batch(described);
-        if (claimed.batch == 0) {
-            print(stderr, claimed.repeats.empty()
-                              ? QStringLiteral("Файлы не записаны: %1\nЧтобы записать партию без "
-                                               "журнала, добавьте --no-journal.\n")
-                                    .arg(claimed.failure)
-                              : QStringLiteral("Файлы не записаны: %1\n%2")
-                                    .arg(claimed.failure, repeats_advice));
-            return exit_refused;
-        }
-        entry.emplace(*keeper, claimed.batch, QDir(directory).absolutePath());
-    }
-    if (!check_output_directory(directory).exists) {
+    const bool directory_existed = check_output_directory(directory).exists;
+    if (!directory_existed) {
         if (const auto reason = create_output_directory(directory)) {
             print(stderr, QStringLiteral("Файлы не записаны: %1\n").arg(*reason));
-            // No file: the entry is closed and its numbers are free again.
-            if (entry)
-                entry->end(write_failure{QString(), *reason});
             return exit_refused;
         }
     }
-    if (entry)
-        entry->follow(writer);
     if (json.wanted) {
         // The files as they stand, each once published, digest and all.
-        writer.after_publish = [&json, journal = writer.after_publish](const published_file& file) {
-            if (journal)
-                journal(file);
-            json.files.push_back(file);
-        };
+        writer.after_publish = [&json](const published_file& file) { json.files.push_back(file); };
     }
 
     progress_bar bar(int(file_sizes.size()));
@@ -864,16 +841,40 @@ int run(json_summary& json) {
     // names; the writer removes those its own files do not write over.
     if (parser.isSet(replace))
         writer.agreed_replacements = existing;
-    const auto failure = writer.write(directory, job->plan);
+    std::optional<write_failure> failure;
+    QString journal_failure;
+    qint64 journal_entry = 0;
+    if (keeper) {
+        // Claimed while the files are written: none is published unless the
+        // claims are committed, so a repeat or a journal that fails leaves nothing.
+        const journaled_write journaled =
+            write_journaled(*keeper, described, writer, directory, job->plan);
+        if (journaled.opened.batch == 0) {
+            bar.finish();
+            if (!directory_existed)
+                QDir().rmdir(directory);
+            print(stderr, journaled.opened.repeats.empty()
+                              ? QStringLiteral("Файлы не записаны: %1\nЧтобы записать партию без "
+                                               "журнала, добавьте --no-journal.\n")
+                                    .arg(journaled.opened.failure)
+                              : QStringLiteral("Файлы не записаны: %1\n%2")
+                                    .arg(journaled.opened.failure, repeats_advice));
+            return exit_refused;
+        }
+        failure = journaled.failure;
+        journal_failure = journaled.journal_failure;
+        journal_entry = journaled.opened.batch;
+    } else {
+        failure = writer.write(directory, job->plan);
+    }
     bar.finish();
-    const QString journal_failure = entry ? entry->end(failure) : QString();
     // The files are the record that counts: they stay, and the journal's gap is said.
     const QString journal_gap =
         journal_failure.isEmpty()
             ? QString()
             : QStringLiteral("Журнал партий не записал эту партию полностью (партия %1): %2\n"
                              "Файлы оставлены как есть, но в журнале их нет или есть не все.\n")
-                  .arg(entry->batch())
+                  .arg(journal_entry)
                   .arg(journal_failure);
     if (failure) {
         print(stderr, failure_report(*failure) + journal_gap);

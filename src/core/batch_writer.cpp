@@ -7,6 +7,7 @@
 #include "text_rules.h"
 
 #include "platform_file.h"
+#include "publish_gate.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -181,6 +183,18 @@ QString directory_in_the_way_text(const QString& directory, const QByteArray& st
 
 } // namespace
 
+// A file complete under a temporary name, waiting for the gate.
+struct batch_writer::held_file {
+    std::unique_ptr<platform::pending_file> file;
+    published_file facts;
+    bool may_replace = false;
+};
+
+// Removed with their temporary names when dropped unpublished.
+struct batch_writer::held_files {
+    std::vector<held_file> files;
+};
+
 int batch_plan::parts() const {
     if (total_results < 1 || results_in_app < 1)
         return 0;
@@ -267,18 +281,35 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
     if (after_publish)
         worker.emplace();
     digests = worker ? &*worker : nullptr;
-    for (int part = 1; part <= plan.parts(); ++part) {
-        if (auto failure = applic_constructor(directory, plan.records_in_part(part), part)) {
-            failure->files_written = part - 1;
-            digests = nullptr;
-            return failure;
+    held_files waiting;
+    held = &waiting;
+    published_files = 0;
+    const auto stopped = [&](write_failure failure) {
+        // Files complete before the failure stay, once the gate lets them.
+        if (!failure.refused) {
+            if (auto earlier = settle_held(directory))
+                failure = *earlier;
         }
+        failure.files_written = published_files;
+        digests = nullptr;
+        held = nullptr;
+        return failure;
+    };
+    for (int part = 1; part <= plan.parts(); ++part) {
+        // A refused batch stops at once: its files would never be published.
+        if (gate && gate->now() == publish_gate::state::refused)
+            return stopped(*settle_held(directory));
+        if (auto failure = applic_constructor(directory, plan.records_in_part(part), part))
+            return stopped(*failure);
         const int progress = steps.next();
         if (after_file)
             after_file(progress);
     }
+    if (auto failure = settle_held(directory))
+        return stopped(*failure);
 
     digests = nullptr;
+    held = nullptr;
     worker.reset();
     const std::function<std::optional<QString>()> flush = [&durable] { return durable.flush(); };
     if (auto reason = run_flush ? run_flush(flush) : flush())
@@ -400,7 +431,8 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         application_file_name(clock(), type_for_name, part, result, cipher_for_name);
     // Replacing is allowed for exactly the names the operator agreed to.
     const bool may_replace = agreed.contains(name);
-    platform::pending_file file(directory, name, may_replace);
+    auto pending = std::make_unique<platform::pending_file>(directory, name, may_replace);
+    platform::pending_file& file = *pending;
     const auto failure = [&] {
         return write_failure{QDir::toNativeSeparators(joined_path(directory, name)), file.reason(),
                              false, file.name_taken()};
@@ -447,12 +479,49 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         first = false;
     } while (left > 0);
 
-    if (!file.publish())
-        return failure();
-    if (may_replace)
+    held_file done{std::move(pending),
+                   published_file{name, written, digest ? digest->finish() : QString(), result},
+                   may_replace};
+    if (!held)
+        return publish(directory, done);
+    held->files.push_back(std::move(done));
+    if (gate && gate->now() == publish_gate::state::waiting && int(held->files.size()) < held_max)
+        return std::nullopt;
+    return settle_held(directory);
+}
+
+std::optional<write_failure> batch_writer::settle_held(const QString& directory) {
+    const publish_gate::state state = gate ? gate->wait() : publish_gate::state::open;
+    std::vector<held_file> files;
+    if (held)
+        files.swap(held->files);
+    if (state == publish_gate::state::refused)
+        return write_failure{QString(),
+                             QStringLiteral("Файлы партии не опубликованы: журнал не занял её "
+                                            "номера."),
+                             false,
+                             false,
+                             0,
+                             false,
+                             true};
+    // After a file that cannot be published, the later ones go with their
+    // temporary names: the batch stops at the first failure, as when writing.
+    for (held_file& file : files)
+        if (auto failure = publish(directory, file))
+            return failure;
+    return std::nullopt;
+}
+
+std::optional<write_failure> batch_writer::publish(const QString& directory, held_file& done) {
+    const QString& name = done.facts.name;
+    if (!done.file->publish())
+        return write_failure{QDir::toNativeSeparators(joined_path(directory, name)),
+                             done.file->reason(), false, done.file->name_taken()};
+    ++published_files;
+    if (done.may_replace)
         agreed_written.insert(name);
     if (after_publish)
-        after_publish(published_file{name, written, digest ? digest->finish() : QString(), result});
+        after_publish(done.facts);
     return std::nullopt;
 }
 

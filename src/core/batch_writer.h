@@ -20,6 +20,7 @@ namespace platform {
 class durable_flush;
 }
 class digest_worker;
+class publish_gate;
 
 // How a batch is cut into files and how far the progress bar stands after each.
 struct batch_plan {
@@ -48,6 +49,9 @@ struct write_failure {
     // made durable (`file` is then the directory). Its records stand beside the new
     // batch's until it is removed by hand.
     bool earlier_file_left = false;
+    // The gate was refused: no file of the batch was published, and those written
+    // under temporary names are removed.
+    bool refused = false;
 };
 
 // A file of the batch, once it stands under its final name.
@@ -71,8 +75,9 @@ public:
     // Called after every completed file with the progress bar's new value:
     // accumulated 100 / (total / per file), capped at 100, half to even.
     std::function<void(int progress)> after_file;
-    // Called after every file is published, before after_file. Only when set is
-    // each file's digest computed, from the bytes as they are written.
+    // Called after every file is published, in part order: before that file's
+    // after_file, or later when files wait for the gate. Only when set is each
+    // file's digest computed, from the bytes as they are written.
     std::function<void(const published_file& file)> after_publish;
     // Local time at which a file is started; replaceable in tests.
     std::function<QDateTime()> clock = [] { return current_local_time(); };
@@ -87,6 +92,12 @@ public:
     // files it did not write over (its files took a later minute's names) are
     // removed, so that the folder holds the new batch only; nothing else ever is.
     QStringList agreed_replacements;
+    // When set, complete files are published only once the gate opens: until
+    // then they wait under temporary names (at most held_max of them; the writer
+    // then waits for the gate), and the gate's refusal removes them and stops the
+    // batch. The gate is settled by another thread while write() runs.
+    publish_gate* gate = nullptr;
+    static constexpr int held_max = 256;
     // The agreed files that are gone after the last write(), in part order.
     const QStringList& removed_files() const { return removed; }
 
@@ -120,6 +131,7 @@ public:
     std::optional<write_failure> write(const QString& directory, const batch_plan& plan);
 
     // One application file; returns the failure or nothing. Advances the run.
+    // Within write() with a gate, the file may wait for the gate unpublished.
     std::optional<write_failure> applic_constructor(const QString& directory, int result, int part);
 
     // The bytes of a file other than its records, and of a record other than its
@@ -132,6 +144,12 @@ public:
     }
 
 private:
+    struct held_file;
+    struct held_files;
+    // Publishes the files held so far, in part order, once the gate lets them
+    // (waiting for it), or removes them all when it refuses.
+    std::optional<write_failure> settle_held(const QString& directory);
+    std::optional<write_failure> publish(const QString& directory, held_file& file);
     std::optional<write_failure> remove_agreed_files(const QString& directory,
                                                      platform::durable_flush& durable,
                                                      int files_written);
@@ -172,6 +190,9 @@ private:
     // During write(), when digests are asked for: the thread that computes them
     // while the bytes are being written.
     digest_worker* digests = nullptr;
+    // During write(): the files complete and not yet published, and how many were.
+    held_files* held = nullptr;
+    int published_files = 0;
 };
 
 } // namespace veltora

@@ -143,11 +143,23 @@ struct pending_file::state {
         return false;
     }
 
-    const QString& directory;
-    const QString& name;
+    // The bytes just written start on their way to the disk at once: the disk
+    // then works while the rest of the batch is made, and the batch's closing
+    // flush has little left to wait for. Only a hint; the flush still decides.
+    void start_writeback(std::size_t bytes) {
+#ifdef SYNC_FILE_RANGE_WRITE
+        ::sync_file_range(descriptor, off64_t(written), off64_t(bytes), SYNC_FILE_RANGE_WRITE);
+#endif
+        written += bytes;
+    }
+
+    // Copies: a file held for publishing outlives the names it was made with.
+    const QString directory;
+    const QString name;
     const bool may_replace;
     QByteArray temporary;
     int descriptor = -1;
+    std::size_t written = 0;
     bool named = false;
     bool name_taken = false;
     int error = 0;
@@ -185,6 +197,9 @@ bool pending_file::write(const bytes_piece* pieces, int count) {
     }
     for (int index = 0; index < count; ++index)
         vectors[index] = {const_cast<char*>(pieces[index].data), std::size_t(pieces[index].size)};
+    std::size_t total = 0;
+    for (int index = 0; index < count; ++index)
+        total += vectors[index].iov_len;
     iovec* left = vectors;
     // The pieces are consumed: a write cut short by a full disk goes on from where
     // it stopped, so that the next call says why.
@@ -206,6 +221,7 @@ bool pending_file::write(const bytes_piece* pieces, int count) {
             left->iov_len -= done;
         }
     }
+    d->start_writeback(total);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // Loaded into veltora-batch by test_batch_tool (LD_PRELOAD): the batch is cut
-// short as file N of it is started (a file is started by opening it unnamed,
-// O_TMPFILE), that is, once every file before it was published and recorded:
+// short as file N of it is published (linked under its final name), that is,
+// once every file before it was published and recorded:
 //
 //   VELTORA_KILLED_AT_FILE=N         the tool is killed (SIGKILL, as a power cut
 //                                    or `kill -9` ends it);
@@ -21,7 +21,7 @@
 
 namespace {
 
-std::atomic<long> started{0};
+std::atomic<long> published{0};
 std::atomic<bool> journal_failing{false};
 constexpr int descriptors_max = 1024;
 std::atomic<bool> wal_descriptor[descriptors_max];
@@ -31,17 +31,20 @@ long wanted(const char* variable) {
     return value ? ::atol(value) : 0;
 }
 
-void opened(const char* path, int flags, int descriptor) {
+void opened(const char* path, int descriptor) {
     const size_t length = path ? ::strlen(path) : 0;
     if (descriptor >= 0 && descriptor < descriptors_max)
         wal_descriptor[descriptor] = length > 4 && ::strcmp(path + length - 4, "-wal") == 0;
-#ifdef O_TMPFILE
-    if ((flags & O_TMPFILE) != O_TMPFILE)
+}
+
+// A link under a final name publishes a file; the writer's own temporary names
+// (".veltora-…") do not.
+void publishing(const char* path) {
+    const char* const slash = path ? ::strrchr(path, '/') : nullptr;
+    const char* const name = slash ? slash + 1 : path;
+    if (!name || ::strncmp(name, ".veltora-", 9) == 0)
         return;
-#else
-    return;
-#endif
-    const long file = ++started;
+    const long file = ++published;
     if (file == wanted("VELTORA_KILLED_AT_FILE"))
         ::raise(SIGKILL);
     if (file == wanted("VELTORA_JOURNAL_FAILS_AT_FILE"))
@@ -71,7 +74,7 @@ int open(const char* path, int flags, ...) {
     const mode_t mode = va_arg(arguments, mode_t);
     va_end(arguments);
     const int descriptor = call(path, flags, mode);
-    opened(path, flags, descriptor);
+    opened(path, descriptor);
     return descriptor;
 }
 
@@ -82,7 +85,7 @@ int open64(const char* path, int flags, ...) {
     const mode_t mode = va_arg(arguments, mode_t);
     va_end(arguments);
     const int descriptor = call(path, flags, mode);
-    opened(path, flags, descriptor);
+    opened(path, descriptor);
     return descriptor;
 }
 
@@ -94,6 +97,12 @@ ssize_t pwrite(int descriptor, const void* bytes, size_t size, off_t offset) {
 ssize_t pwrite64(int descriptor, const void* bytes, size_t size, off64_t offset) {
     static const auto call = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
     return refused(descriptor) ? -1 : call(descriptor, bytes, size, offset);
+}
+
+int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
+    static const auto call = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    publishing(to);
+    return call(from_directory, from, to_directory, to, flags);
 }
 
 } // extern "C"

@@ -1,10 +1,12 @@
 // Loaded into veltora-batch by test_batch_tool (LD_PRELOAD): the wall clock moves
-// on by a minute with every file published under its final name, as if each file
-// of the batch took a minute to write, so that a batch's parts carry successive
-// minutes.
+// on by a minute with every file of the batch started, as if each file took a
+// minute to write, so that a batch's parts carry successive minutes. (Files may
+// be published some time after they are started, when the journal claims the
+// batch's numbers meanwhile.)
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <sys/time.h>
 #include <time.h>
@@ -15,57 +17,60 @@
 
 namespace {
 
-std::atomic<long> published{0};
+std::atomic<long> started{0};
 
 template <typename Call> Call real(const char* name) {
     return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
 }
 
-void count(int result, const char* target) {
-    const std::size_t length = target ? std::strlen(target) : 0;
-    if (result == 0 && length > 4 && std::strcmp(target + length - 4, ".xml") == 0)
-        ++published;
+// A file of the batch is started by opening it unnamed (O_TMPFILE) or, where
+// it cannot be, under one of the writer's temporary names.
+void count(int descriptor, const char* path, int flags) {
+    if (descriptor < 0)
+        return;
+#ifdef O_TMPFILE
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        ++started;
+        return;
+    }
+#endif
+    const char* const slash = path ? std::strrchr(path, '/') : nullptr;
+    const char* const name = slash ? slash + 1 : path;
+    if ((flags & O_CREAT) && name && std::strncmp(name, ".veltora-", 9) == 0)
+        ++started;
 }
 
 } // namespace
 
 extern "C" {
 
-int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
-    static const auto call = real<int (*)(int, const char*, int, const char*, int)>("linkat");
-    const int result = call(from_directory, from, to_directory, to, flags);
-    count(result, to);
-    return result;
+int open(const char* path, int flags, ...) {
+    static const auto call = real<int (*)(const char*, int, ...)>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+    const int descriptor = call(path, flags, mode);
+    count(descriptor, path, flags);
+    return descriptor;
 }
 
-int link(const char* from, const char* to) {
-    static const auto call = real<int (*)(const char*, const char*)>("link");
-    const int result = call(from, to);
-    count(result, to);
-    return result;
-}
-
-int rename(const char* from, const char* to) {
-    static const auto call = real<int (*)(const char*, const char*)>("rename");
-    const int result = call(from, to);
-    count(result, to);
-    return result;
-}
-
-int renameat2(int from_directory, const char* from, int to_directory, const char* to,
-              unsigned int flags) {
-    static const auto call =
-        real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    const int result = call(from_directory, from, to_directory, to, flags);
-    count(result, to);
-    return result;
+int open64(const char* path, int flags, ...) {
+    static const auto call = real<int (*)(const char*, int, ...)>("open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+    const int descriptor = call(path, flags, mode);
+    count(descriptor, path, flags);
+    return descriptor;
 }
 
 int clock_gettime(clockid_t clock, struct timespec* time) {
     static const auto call = real<int (*)(clockid_t, struct timespec*)>("clock_gettime");
     const int result = call(clock, time);
     if (result == 0 && clock == CLOCK_REALTIME)
-        time->tv_sec += 60 * published.load();
+        time->tv_sec += 60 * started.load();
     return result;
 }
 
@@ -76,7 +81,7 @@ int gettimeofday(struct timeval* time, void* zone) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnonnull-compare"
     if (result == 0 && time)
-        time->tv_sec += 60 * published.load();
+        time->tv_sec += 60 * started.load();
 #pragma GCC diagnostic pop
     return result;
 }

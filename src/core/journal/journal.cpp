@@ -755,13 +755,57 @@ QString record_file_now(const journal::connection& session_, qint64 batch,
 
 } // namespace
 
+QString journal::hold_checkpoints(bool held) {
+    if (!session->sqlite())
+        return {};
+    QString failed;
+    session->run(held ? QStringLiteral("PRAGMA wal_autocheckpoint=0")
+                      : QStringLiteral("PRAGMA wal_autocheckpoint=1000"),
+                 {}, failed, QStringLiteral("настройка записи"));
+    return failed;
+}
+
+QString journal::checkpoint_aside() const {
+    if (!session->sqlite())
+        return {};
+    const QString name = unique_connection_name();
+    QString failed;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(where.path);
+        database.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(how.busy_timeout_ms));
+        if (!database.open()) {
+            failed = session->failure(QStringLiteral("перенос WAL"), database.lastError());
+        } else {
+            QSqlQuery query(database);
+            if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+                failed = session->failure(QStringLiteral("перенос WAL"), query.lastError());
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return failed;
+}
+
+QString journal::hold_file_flushes(bool held) {
+    if (!session->sqlite())
+        return {};
+    QString failed;
+    if (session->run(held ? QStringLiteral("PRAGMA synchronous=NORMAL")
+                          : QStringLiteral("PRAGMA synchronous=FULL"),
+                     {}, failed, QStringLiteral("настройка записи")))
+        file_flushes_held = held;
+    return failed;
+}
+
 QString journal::record_file(qint64 batch, const journal_file& file) {
     // The files of a batch reach stable storage together, in the writer's one
     // flush after the last of them, and so do their records here: each is
     // committed at once (a writer killed later loses none of them), without a
     // flush of its own; the batch's closing commit, synchronous again, makes them
     // durable with every commit before it.
-    const bool sqlite = session->sqlite();
+    const bool sqlite = session->sqlite() && !file_flushes_held;
     QString failed;
     if (sqlite && !session->run(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, failed,
                                 QStringLiteral("настройка записи")))

@@ -202,6 +202,21 @@ public:
 
     const journal_location& location() const { return where; }
 
+    // SQLite: while a large batch is written, its pages are moved from the WAL
+    // into the journal file on another thread (checkpoint_aside), not by the
+    // commit that claims them nor by a file's record, which the writer waits for.
+    // Returns why the setting failed, or an empty text; nothing on PostgreSQL.
+    QString hold_checkpoints(bool held);
+    // Moves the WAL's committed pages into the journal file through a connection
+    // of its own, so that it may run on any thread while this one goes on
+    // writing; passive: it waits for nobody. Nothing on PostgreSQL.
+    QString checkpoint_aside() const;
+    // SQLite: while a batch's files are published one by one, their records are
+    // committed without a flush each (as record_file commits them anyway) and
+    // the setting is not switched for every file; released before the batch's
+    // closing commit, which is synchronous again. Nothing on PostgreSQL.
+    QString hold_file_flushes(bool held);
+
     struct sticker_result {
         QString sticker; // empty when the workstation holds none
         QString failure;
@@ -238,6 +253,7 @@ private:
     journal_location where;
     settings how;
     std::unique_ptr<connection> session;
+    bool file_flushes_held = false;
 };
 
 // The sticker that follows `highest` on the roll; empty when `highest` is not

@@ -5,7 +5,14 @@
 #include "sha256_digest.h"
 #include "text_rules.h"
 
+#include "publish_gate.h"
+
 #include <QDir>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace veltora {
 
@@ -61,13 +68,15 @@ journaled_batch::journaled_batch(journal& keeper, qint64 batch, QString director
     , directory(std::move(directory)) {}
 
 void journaled_batch::follow(batch_writer& writer) {
-    writer.after_publish = [this](const published_file& file) {
-        const QString failed =
-            keeper.record_file(id, journal_file{QDir::toNativeSeparators(directory), file.name,
-                                                file.size, file.sha256, file.records});
-        if (failure.isEmpty())
-            failure = failed;
-    };
+    writer.after_publish = [this](const published_file& file) { record(file); };
+}
+
+void journaled_batch::record(const published_file& file) {
+    const QString failed =
+        keeper.record_file(id, journal_file{QDir::toNativeSeparators(directory), file.name,
+                                            file.size, file.sha256, file.records});
+    if (failure.isEmpty())
+        failure = failed;
 }
 
 QString journaled_batch::end(const std::optional<write_failure>& outcome) {
@@ -76,6 +85,91 @@ QString journaled_batch::end(const std::optional<write_failure>& outcome) {
     const bool written = !outcome || outcome->earlier_file_left;
     const QString failed = written ? keeper.finish_batch(id) : keeper.abort_batch(id);
     return failure.isEmpty() ? failed : failure;
+}
+
+journaled_write write_journaled(journal& keeper, const batch_description& batch,
+                                batch_writer& writer, const QString& directory,
+                                const batch_plan& plan) {
+    publish_gate gate;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::optional<published_file> published;
+    bool written = false;
+    std::optional<write_failure> failure;
+    writer.gate = &gate;
+    // Whoever else follows the published files hears of each once it is recorded.
+    const std::function<void(const published_file&)> also_told = writer.after_publish;
+    // A published file is recorded before the next one is published, as when the
+    // writer records its files itself: a batch cut short by a crash leaves the
+    // journal every file but, at most, the last one published.
+    writer.after_publish = [&](const published_file& file) {
+        std::unique_lock<std::mutex> hold(lock);
+        published = file;
+        changed.notify_all();
+        changed.wait(hold, [&] { return !published; });
+    };
+    // The claims cost the journal as much as the files cost the disk: the two
+    // run side by side, and the gate keeps every file unpublished until the
+    // claims are committed.
+    std::thread writing([&] {
+        std::optional<write_failure> outcome = writer.write(directory, plan);
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            failure = std::move(outcome);
+            written = true;
+        }
+        changed.notify_all();
+    });
+
+    journaled_write result;
+    // The claims' commit publishes the files: it moves no page into the journal
+    // file on the way. That is done aside while the files are published and
+    // flushed, and a failure there only leaves it to a later commit.
+    const QString held = keeper.hold_checkpoints(true);
+    result.opened = keeper.open_batch(batch);
+    std::optional<journaled_batch> entry;
+    std::thread checkpointing;
+    bool flushes_held = false;
+    if (result.opened.batch != 0) {
+        entry.emplace(keeper, result.opened.batch, QDir(directory).absolutePath());
+        // Only now: the claims' commit above is synchronous.
+        flushes_held = keeper.hold_file_flushes(true).isEmpty();
+        gate.open();
+        if (held.isEmpty())
+            checkpointing = std::thread([&keeper] { keeper.checkpoint_aside(); });
+    } else {
+        gate.refuse();
+    }
+    for (;;) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return written || published; });
+        if (!published)
+            break;
+        const published_file file = *published;
+        hold.unlock();
+        if (entry)
+            entry->record(file);
+        if (also_told)
+            also_told(file);
+        hold.lock();
+        published.reset();
+        changed.notify_all();
+    }
+    writing.join();
+    if (checkpointing.joinable())
+        checkpointing.join();
+    if (held.isEmpty())
+        keeper.hold_checkpoints(false);
+    // The entry's closing commit makes its records durable: it must flush.
+    const QString released = flushes_held ? keeper.hold_file_flushes(false) : QString();
+    writer.gate = nullptr;
+    writer.after_publish = also_told;
+    if (entry) {
+        result.failure = failure;
+        const QString ended = entry->end(failure);
+        result.journal_failure = ended.isEmpty() ? released : ended;
+    }
+    return result;
 }
 
 } // namespace veltora

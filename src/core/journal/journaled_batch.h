@@ -38,6 +38,8 @@ public:
 
     // Makes `writer` report each published file to the journal.
     void follow(batch_writer& writer);
+    // Records one published file of the batch.
+    void record(const published_file& file);
     // Closes the entry after write() returned `outcome`: "записана" when it wrote
     // everything, else "прервана" with the files published so far. Returns the
     // first failure of the journal during the batch, or an empty text.
@@ -51,5 +53,20 @@ private:
     QString directory;
     QString failure;
 };
+
+// A batch written while the journal claims its numbers, as the tool writes it:
+// the files are written on a thread of their own under temporary names, and
+// published only once the claims are committed; when the claims are refused, no
+// file is published and none is left. The journal is used on the calling thread
+// only: it claims, then records each file as the writer publishes it, and closes
+// the entry ("записана" or "прервана") after the writer's flush.
+struct journaled_write {
+    journal::open_result opened;          // opened.batch == 0: refused, no file published
+    std::optional<write_failure> failure; // the writer's, once claimed
+    QString journal_failure;              // the journal's first failure once claimed
+};
+journaled_write write_journaled(journal& keeper, const batch_description& batch,
+                                batch_writer& writer, const QString& directory,
+                                const batch_plan& plan);
 
 } // namespace veltora
