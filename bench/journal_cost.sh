@@ -9,8 +9,10 @@
 #
 # VELTORA_BATCH defaults to build/src/batch_tool/veltora-batch, PAIRS to 5, the
 # work directory to a new one under /tmp (it needs about 3 GB free; removed at
-# the end). The batch is the sample template's, 500000 instruments, as many
-# records per file as keep each file within the registry's limit.
+# the end). The batch is the sample template's, 500000 instruments, each with
+# a sticker of its own (a sticker run: every sticker is claimed in the journal,
+# as in a lab's batch), as many records per file as keep each file within the
+# registry's limit.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 tool=$(realpath "${1:-$here/build/src/batch_tool/veltora-batch}")
@@ -25,7 +27,8 @@ run() {
     rm -rf "$work/out" "$work"/journal.sqlite*
     mkdir -p "$work/out"
     /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
-        "$tool" "$template" -o "$work/out" --instruments 500000 --per-file auto "$@" >/dev/null
+        "$tool" "$template" -o "$work/out" --instruments 500000 --per-file auto \
+            --sticker-run 20000000001 "$@" >/dev/null
     awk '{ printf "%.2f %.2f %d", $1, $2 + $3, $4 }' "$work/time"
 }
 
