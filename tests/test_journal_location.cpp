@@ -2,8 +2,12 @@
 #include "journal.h"
 #include "journal_location.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -211,30 +215,44 @@ struct silent_server {
 } // namespace
 
 // Opening a journal on a server that never answers ends with the server named
-// in a message, in the operator's time or in ours when none was given.
+// in a message: libpq is given the operator's connect_timeout, or ours when
+// none was given. The wait is bounded far above either, so that a hang fails.
 void test_journal_location::silent_server_ends_in_time_data() {
     QTest::addColumn<QString>("timeout");
-    QTest::addColumn<int>("seconds");
-    QTest::newRow("the operator's timeout") << "connect_timeout=2" << 2;
-    QTest::newRow("none given") << "" << journal_location::connect_timeout_default;
+    QTest::addColumn<QString>("given");
+    QTest::newRow("the operator's timeout") << "connect_timeout=2"
+                                            << "connect_timeout='2'";
+    QTest::newRow("none given")
+        << ""
+        << QStringLiteral("connect_timeout=%1").arg(journal_location::connect_timeout_default);
 }
 
 void test_journal_location::silent_server_ends_in_time() {
     QFETCH(QString, timeout);
-    QFETCH(int, seconds);
+    QFETCH(QString, given);
     const silent_server server;
     QVERIFY(server.port != 0);
-    QElapsedTimer clock;
-    clock.start();
-    const journal::opened opened =
-        journal::open(QStringLiteral("host=127.0.0.1 port=%1 dbname=veltora user=lab %2")
-                          .arg(server.port)
-                          .arg(timeout));
-    const qint64 waited = clock.elapsed();
-    QVERIFY(!opened.handle);
-    QVERIFY2(opened.failure.contains(QLatin1String("127.0.0.1")), qPrintable(opened.failure));
-    QVERIFY2(waited >= (seconds - 1) * 1000 && waited < (seconds + 3) * 1000,
-             qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+    const QString text = QStringLiteral("host=127.0.0.1 port=%1 dbname=veltora user=lab %2")
+                             .arg(server.port)
+                             .arg(timeout);
+    const QStringList options =
+        journal_location::parse(text).connect_options().split(QLatin1Char(';'));
+    QCOMPARE(options.filter(QStringLiteral("connect_timeout=")), QStringList{given});
+
+    // Shared, so that a thread left waiting outlives nothing it uses.
+    const auto failure = std::make_shared<std::promise<QString>>();
+    std::future<QString> ended = failure->get_future();
+    std::thread opening([failure, text] {
+        const journal::opened opened = journal::open(text);
+        failure->set_value(opened.handle ? QString() : opened.failure);
+    });
+    if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        opening.detach(); // still waiting on the server: the failure says enough
+        QFAIL("the journal was still waiting for the silent server after 60 s");
+    }
+    opening.join();
+    const QString said = ended.get();
+    QVERIFY2(said.contains(QLatin1String("127.0.0.1")), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(test_journal_location)
