@@ -911,7 +911,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltora-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELTORA_VERSION));
-    // The parser's own messages ("Unknown option", "Missing value") in Russian too.
+    // Qt's own texts in Russian, as in the window; the parser's refusals are our own words.
     install_qt_translation(application);
 
     json_summary json;
