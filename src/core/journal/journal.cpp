@@ -353,20 +353,25 @@ void append_element(QString& array, const QString& value) {
     array += QLatin1Char('"');
 }
 
-// SQLite: one JSON array of [number, sticker] pairs, read by json_each.
-void append_json_text(QString& json, const QString& value) {
-    json += QLatin1Char('"');
-    for (const QChar c : value) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-            json += QLatin1Char('\\');
+// SQLite: one JSON array of [number, sticker] pairs, read by json_each, bound
+// as UTF-8 bytes, the encoding SQLite parses: the text of a batch's records is
+// neither widened to UTF-16 nor narrowed back.
+void append_json_text(QByteArray& json, const QString& value) {
+    json += '"';
+    for (const char c : value.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
             json += c;
-        } else if (c.unicode() < 0x20) {
-            json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            json += "\\u00";
+            json += hex[(c >> 4) & 0xf];
+            json += hex[c & 0xf];
         } else {
             json += c;
         }
     }
-    json += QLatin1Char('"');
+    json += '"';
 }
 
 // Whether staged records hold their numbers: a batch being opened holds its
@@ -383,37 +388,41 @@ struct record_claims {
 bool stage_records_as_json(const journal::connection& session, qint64 id,
                            const batch_description& batch, const record_claims& claims,
                            QString& failed) {
-    QString pairs = QStringLiteral("[");
+    // About what a chunk of short numbers takes, kept from chunk to chunk.
+    QByteArray pairs;
+    pairs.reserve(array_rows * 40);
+    pairs += '[';
     qint64 first_position = 1;
     qint64 rows = 0;
     bool ok = true;
     const auto flush = [&] {
         if (!ok || rows == 0)
             return;
-        pairs += QLatin1Char(']');
+        pairs += ']';
         ok = session.run(
             QStringLiteral("INSERT INTO records (batch_id, position, instrument_number, "
                            "sticker_number, sticker_claim, instrument_claim) SELECT ?, ? + key, "
                            "number, sticker, CASE WHEN sticker <> '' THEN CAST(? AS INTEGER) END, "
                            "CAST(? AS INTEGER) FROM (SELECT j.key AS key, json_extract(j.value, "
                            "'$[0]') AS number, json_extract(j.value, '$[1]') AS sticker FROM "
-                           "json_each(?) AS j)"),
+                           "json_each(CAST(? AS TEXT)) AS j)"),
             {id, first_position, claims.sticker(), claims.instrument(), pairs}, failed,
             QStringLiteral("запись номеров"));
         first_position += rows;
         rows = 0;
-        pairs = QStringLiteral("[");
+        pairs.resize(0);
+        pairs += '[';
     };
     batch.records([&](const QString& number, const QString& sticker) {
         if (!ok)
             return;
         if (rows > 0)
-            pairs += QLatin1Char(',');
-        pairs += QLatin1Char('[');
+            pairs += ',';
+        pairs += '[';
         append_json_text(pairs, number);
-        pairs += QLatin1Char(',');
+        pairs += ',';
         append_json_text(pairs, sticker);
-        pairs += QLatin1Char(']');
+        pairs += ']';
         if (++rows == array_rows)
             flush();
     });
