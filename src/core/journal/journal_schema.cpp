@@ -99,18 +99,22 @@ std::vector<QStringList> journal_schema_steps(const QString& id_column, bool sql
         QStringLiteral("ALTER TABLE records ADD COLUMN sticker_claim SMALLINT"),
         QStringLiteral("ALTER TABLE records ADD COLUMN instrument_claim BIGINT"),
         // The claims move to the first record of their batch holding the number.
+        // Each statement joins on whole keys (a claim's primary key, the batch's
+        // own type and date) and groups once, so that a journal of millions of
+        // records migrates in seconds, not in a probe of its batch per record.
         QStringLiteral(
-            "UPDATE records SET sticker_claim = 1 WHERE sticker_number <> '' AND position = "
-            "(SELECT MIN(s.position) FROM records s WHERE s.batch_id = records.batch_id AND "
-            "s.sticker_number = records.sticker_number) AND EXISTS (SELECT 1 FROM sticker_claims c "
-            "WHERE c.sticker_number = records.sticker_number AND c.batch_id = records.batch_id)"),
+            "UPDATE records SET sticker_claim = 1 WHERE (batch_id, position) IN (SELECT "
+            "r.batch_id, MIN(r.position) FROM records r JOIN sticker_claims c ON "
+            "c.sticker_number = r.sticker_number AND c.batch_id = r.batch_id WHERE "
+            "r.sticker_number <> '' GROUP BY r.batch_id, r.sticker_number)"),
         QStringLiteral(
-            "UPDATE records SET instrument_claim = (SELECT g.id FROM claim_groups g JOIN "
-            "instrument_claims c ON c.type_number = g.type_number AND c.verification_date = "
-            "g.verification_date WHERE c.instrument_number = records.instrument_number AND "
-            "c.batch_id = records.batch_id) WHERE position = (SELECT MIN(s.position) FROM records "
-            "s WHERE s.batch_id = records.batch_id AND s.instrument_number = "
-            "records.instrument_number)"),
+            "UPDATE records SET instrument_claim = (SELECT g.id FROM batches b JOIN claim_groups "
+            "g ON g.type_number = b.type_number AND g.verification_date = b.verification_date "
+            "WHERE b.id = records.batch_id) WHERE (batch_id, position) IN (SELECT r.batch_id, "
+            "MIN(r.position) FROM records r JOIN batches b ON b.id = r.batch_id JOIN "
+            "instrument_claims c ON c.type_number = b.type_number AND c.instrument_number = "
+            "r.instrument_number AND c.verification_date = b.verification_date AND c.batch_id = "
+            "r.batch_id GROUP BY r.batch_id, r.instrument_number)"),
         QStringLiteral(
             "INSERT INTO records (batch_id, position, instrument_number, sticker_number, "
             "sticker_claim) SELECT b.id, 0, '', b.single_sticker, CASE WHEN EXISTS (SELECT 1 FROM "
