@@ -119,9 +119,15 @@ void run(const QString& backend, const QString& location, qint64 batch_records,
             const bool sqlite = backend == QLatin1String("sqlite");
             const QString id = QStringLiteral("(SELECT MAX(id) FROM batches)");
             const QString sticker_prefix = QStringLiteral("8%1").arg(b, 3, 10, QLatin1Char('0'));
+            exec(database, QStringLiteral("INSERT INTO claim_groups (type_number, "
+                                          "verification_date) VALUES ('12345-67', '2026-01-01') "
+                                          "ON CONFLICT DO NOTHING"));
             exec(database,
                  QStringLiteral("INSERT INTO records (batch_id, position, instrument_number, "
-                                "sticker_number) %1 SELECT %2, k, 'G%3-' || k, '%4' || %5 %6")
+                                "sticker_number, sticker_claim, instrument_claim) %1 SELECT %2, "
+                                "k, 'G%3-' || k, '%4' || %5, 1, (SELECT id FROM claim_groups "
+                                "WHERE type_number = '12345-67' AND verification_date = "
+                                "'2026-01-01') %6")
                      .arg(sqlite ? QStringLiteral("WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL "
                                                   "SELECT k + 1 FROM s WHERE k < %1)")
                                        .arg(per_batch)
@@ -132,14 +138,6 @@ void run(const QString& backend, const QString& location, qint64 batch_records,
                           sqlite ? QStringLiteral("FROM s")
                                  : QStringLiteral("FROM generate_series(1, %1) AS s(k)")
                                        .arg(per_batch)));
-            exec(database, QStringLiteral("INSERT INTO sticker_claims SELECT sticker_number, "
-                                          "batch_id FROM records WHERE batch_id = %1")
-                               .arg(id));
-            exec(database,
-                 QStringLiteral("INSERT INTO instrument_claims SELECT '12345-67', "
-                                "instrument_number, '2026-01-01', batch_id FROM records WHERE "
-                                "batch_id = %1")
-                     .arg(id));
             exec(database, QStringLiteral("COMMIT"));
             out << "\rgenerated " << (b * per_batch + batch_records) << " records, "
                 << timer.elapsed() / 1000 << " s" << Qt::flush;

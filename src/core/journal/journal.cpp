@@ -353,51 +353,76 @@ void append_element(QString& array, const QString& value) {
     array += QLatin1Char('"');
 }
 
-// SQLite: one JSON array of [number, sticker] pairs, read by json_each.
-void append_json_text(QString& json, const QString& value) {
-    json += QLatin1Char('"');
-    for (const QChar c : value) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-            json += QLatin1Char('\\');
+// SQLite: one JSON array of [number, sticker] pairs, read by json_each, bound
+// as UTF-8 bytes, the encoding SQLite parses: the text of a batch's records is
+// neither widened to UTF-16 nor narrowed back.
+void append_json_text(QByteArray& json, const QString& value) {
+    json += '"';
+    for (const char c : value.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
             json += c;
-        } else if (c.unicode() < 0x20) {
-            json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            json += "\\u00";
+            json += hex[(c >> 4) & 0xf];
+            json += hex[c & 0xf];
         } else {
             json += c;
         }
     }
-    json += QLatin1Char('"');
+    json += '"';
 }
 
+// Whether staged records hold their numbers: a batch being opened holds its
+// stickers and its (type, instrument, date), through its claim group; a batch
+// only checked for repeats, or allowed to repeat, holds none as it is staged.
+struct record_claims {
+    bool held = false;
+    qint64 group = 0;
+
+    QVariant sticker() const { return held ? QVariant(1) : QVariant(QVariant::Int); }
+    QVariant instrument() const { return held ? QVariant(group) : QVariant(QVariant::LongLong); }
+};
+
 bool stage_records_as_json(const journal::connection& session, qint64 id,
-                           const batch_description& batch, QString& failed) {
-    QString pairs = QStringLiteral("[");
+                           const batch_description& batch, const record_claims& claims,
+                           QString& failed) {
+    // About what a chunk of short numbers takes, kept from chunk to chunk.
+    QByteArray pairs;
+    pairs.reserve(array_rows * 40);
+    pairs += '[';
     qint64 first_position = 1;
     qint64 rows = 0;
     bool ok = true;
     const auto flush = [&] {
         if (!ok || rows == 0)
             return;
-        pairs += QLatin1Char(']');
-        ok = session.run(QStringLiteral("INSERT INTO records (batch_id, position, "
-                                        "instrument_number, sticker_number) SELECT ?, ? + j.key, "
-                                        "json_extract(j.value, '$[0]'), json_extract(j.value, "
-                                        "'$[1]') FROM json_each(?) AS j"),
-                         {id, first_position, pairs}, failed, QStringLiteral("запись номеров"));
+        pairs += ']';
+        ok = session.run(
+            QStringLiteral("INSERT INTO records (batch_id, position, instrument_number, "
+                           "sticker_number, sticker_claim, instrument_claim) SELECT ?, ? + key, "
+                           "number, sticker, CASE WHEN sticker <> '' THEN CAST(? AS INTEGER) END, "
+                           "CAST(? AS INTEGER) FROM (SELECT j.key AS key, json_extract(j.value, "
+                           "'$[0]') AS number, json_extract(j.value, '$[1]') AS sticker FROM "
+                           "json_each(CAST(? AS TEXT)) AS j)"),
+            {id, first_position, claims.sticker(), claims.instrument(), pairs}, failed,
+            QStringLiteral("запись номеров"));
         first_position += rows;
         rows = 0;
-        pairs = QStringLiteral("[");
+        pairs.resize(0);
+        pairs += '[';
     };
     batch.records([&](const QString& number, const QString& sticker) {
         if (!ok)
             return;
         if (rows > 0)
-            pairs += QLatin1Char(',');
-        pairs += QLatin1Char('[');
+            pairs += ',';
+        pairs += '[';
         append_json_text(pairs, number);
-        pairs += QLatin1Char(',');
+        pairs += ',';
         append_json_text(pairs, sticker);
-        pairs += QLatin1Char(']');
+        pairs += ']';
         if (++rows == array_rows)
             flush();
     });
@@ -406,7 +431,8 @@ bool stage_records_as_json(const journal::connection& session, qint64 id,
 }
 
 bool stage_records_as_arrays(const journal::connection& session, qint64 id,
-                             const batch_description& batch, QString& failed) {
+                             const batch_description& batch, const record_claims& claims,
+                             QString& failed) {
     QString numbers = QStringLiteral("{");
     QString stickers = QStringLiteral("{");
     qint64 first_position = 1;
@@ -417,13 +443,14 @@ bool stage_records_as_arrays(const journal::connection& session, qint64 id,
             return;
         numbers += QLatin1Char('}');
         stickers += QLatin1Char('}');
-        ok = session.run(QStringLiteral("INSERT INTO records (batch_id, position, "
-                                        "instrument_number, sticker_number) SELECT ?, ? + r.k - 1, "
-                                        "r.number, r.sticker FROM unnest(CAST(? AS TEXT[]), "
-                                        "CAST(? AS TEXT[])) WITH ORDINALITY AS r(number, sticker, "
-                                        "k)"),
-                         {id, first_position, numbers, stickers}, failed,
-                         QStringLiteral("запись номеров"));
+        ok = session.run(
+            QStringLiteral("INSERT INTO records (batch_id, position, instrument_number, "
+                           "sticker_number, sticker_claim, instrument_claim) SELECT ?, ? + r.k - "
+                           "1, r.number, r.sticker, CASE WHEN r.sticker <> '' THEN CAST(? AS "
+                           "SMALLINT) END, CAST(? AS BIGINT) FROM unnest(CAST(? AS TEXT[]), "
+                           "CAST(? AS TEXT[])) WITH ORDINALITY AS r(number, sticker, k)"),
+            {id, first_position, claims.sticker(), claims.instrument(), numbers, stickers}, failed,
+            QStringLiteral("запись номеров"));
         first_position += rows;
         rows = 0;
         numbers = QStringLiteral("{");
@@ -441,9 +468,9 @@ bool stage_records_as_arrays(const journal::connection& session, qint64 id,
     return ok;
 }
 
-// The batch's entry and its records, inside the caller's transaction. Returns
-// the new id, or 0 with `failed` set.
-qint64 stage_batch(const journal::connection& session, const batch_description& batch,
+// The batch's entry, inside the caller's transaction. Returns the new id, or 0
+// with `failed` set.
+qint64 stage_entry(const journal::connection& session, const batch_description& batch,
                    QString& failed) {
     const writing_process process = writing_process::current();
     QSqlQuery insert(session.database());
@@ -484,12 +511,42 @@ qint64 stage_batch(const journal::connection& session, const batch_description& 
         failed = session.failure(QStringLiteral("запись партии"), insert.lastError());
         return 0;
     }
-    const qint64 id = insert.value(0).toLongLong();
-    insert.finish();
+    return insert.value(0).toLongLong();
+}
 
-    const bool staged = session.sqlite() ? stage_records_as_json(session, id, batch, failed)
-                                         : stage_records_as_arrays(session, id, batch, failed);
-    return staged ? id : 0;
+// The batch's records, and its one sticker as the record at position 0.
+bool stage_records(const journal::connection& session, qint64 id, const batch_description& batch,
+                   const record_claims& claims, QString& failed) {
+    if (batch.stickers == sticker_mode::single && !batch.single_sticker.isEmpty() &&
+        !session.run(QStringLiteral("INSERT INTO records (batch_id, position, instrument_number, "
+                                    "sticker_number, sticker_claim) VALUES (?, 0, '', ?, "
+                                    "CAST(? AS SMALLINT))"),
+                     {id, batch.single_sticker, claims.sticker()}, failed,
+                     QStringLiteral("занятие наклейки")))
+        return false;
+    return session.sqlite() ? stage_records_as_json(session, id, batch, claims, failed)
+                            : stage_records_as_arrays(session, id, batch, claims, failed);
+}
+
+// The claim group of the batch's type and verification date: made when
+// `create`, else 0 when no batch has had it yet. Two workstations making one
+// group at once: the second waits on the unique key and then reads the first's.
+qint64 claim_group(const journal::connection& session, const batch_description& batch, bool create,
+                   QString& failed) {
+    const QVariantList key = {text(batch.type_number), text(batch.verification_date)};
+    const QString doing = QStringLiteral("группа номеров");
+    if (create && !session.run(QStringLiteral("INSERT INTO claim_groups (type_number, "
+                                              "verification_date) VALUES (?, ?) ON CONFLICT DO "
+                                              "NOTHING"),
+                               key, failed, doing))
+        return -1;
+    QSqlQuery query(session.database());
+    if (!session.run(query,
+                     QStringLiteral("SELECT id FROM claim_groups WHERE type_number = ? AND "
+                                    "verification_date = ?"),
+                     key, failed, doing))
+        return -1;
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
 
 // The file of `batch` that holds `position` (0: the batch's one sticker, its
@@ -531,25 +588,26 @@ void add_earlier_facts(const journal::connection& session, journal_repeat& repea
     repeat.earlier_file = file_holding(session, repeat.earlier_batch, earlier_position);
 }
 
-// The staged batch's numbers that live claims already hold.
-bool find_repeats(const journal::connection& session, qint64 id, const batch_description& batch,
+// The staged batch's numbers that live claims already hold; `group` is the
+// batch's claim group, 0 when no batch has had one.
+bool find_repeats(const journal::connection& session, qint64 id, qint64 group,
                   journal_repeats& found, QString& failed) {
     found = {};
     // Driven from the new batch's records, one probe of a claim's key each: a
     // correlated subquery keeps that order on both backends whatever the
     // statistics say of a batch not yet analysed (a join let PostgreSQL scan
-    // every claim of the type and date once per record).
+    // every claim of the type and date once per record). The staged records
+    // hold nothing, so that they never find themselves.
     const QString sticker_join = QStringLiteral(
         "FROM (SELECT r.position AS position, r.sticker_number AS number, (SELECT c.batch_id "
-        "FROM sticker_claims c WHERE c.sticker_number = r.sticker_number) AS earlier FROM "
-        "records r WHERE r.batch_id = ? AND r.sticker_number <> '') x WHERE x.earlier IS NOT NULL");
+        "FROM records c WHERE c.sticker_number = r.sticker_number AND c.sticker_number <> '' AND "
+        "c.sticker_claim = 1) AS earlier FROM records r WHERE r.batch_id = ? AND "
+        "r.sticker_number <> '') x WHERE x.earlier IS NOT NULL");
     const QString instrument_join = QStringLiteral(
         "FROM (SELECT r.position AS position, r.instrument_number AS number, (SELECT c.batch_id "
-        "FROM instrument_claims c WHERE c.type_number = ? AND c.verification_date = ? AND "
-        "c.instrument_number = r.instrument_number) AS earlier FROM records r WHERE r.batch_id = "
-        "?) x WHERE x.earlier IS NOT NULL");
-    const QVariantList instrument_values = {text(batch.type_number), text(batch.verification_date),
-                                            id};
+        "FROM records c WHERE c.instrument_number = r.instrument_number AND c.instrument_claim = "
+        "?) AS earlier FROM records r WHERE r.batch_id = ? AND r.position > 0) x WHERE x.earlier "
+        "IS NOT NULL");
     const QString doing = QStringLiteral("поиск повторов");
 
     const auto collect = [&](journal_repeat::kind what, const QString& sql,
@@ -579,24 +637,8 @@ bool find_repeats(const journal::connection& session, qint64 id, const batch_des
         return true;
     };
 
-    if (batch.stickers == sticker_mode::single && !batch.single_sticker.isEmpty()) {
-        QSqlQuery single(session.database());
-        if (!session.run(single,
-                         QStringLiteral("SELECT batch_id FROM sticker_claims WHERE "
-                                        "sticker_number = ?"),
-                         {batch.single_sticker}, failed, doing))
-            return false;
-        if (single.next()) {
-            journal_repeat repeat;
-            repeat.what = journal_repeat::kind::sticker;
-            repeat.number = batch.single_sticker;
-            repeat.earlier_batch = single.value(0).toLongLong();
-            found.first.push_back(repeat);
-            ++found.total;
-        }
-    }
     if (!collect(journal_repeat::kind::sticker, sticker_join, {id}) ||
-        !collect(journal_repeat::kind::instrument, instrument_join, instrument_values))
+        (group > 0 && !collect(journal_repeat::kind::instrument, instrument_join, {group, id})))
         return false;
     for (journal_repeat& repeat : found.first)
         add_earlier_facts(session, repeat);
@@ -625,23 +667,36 @@ QString repeats_text(const journal_location& where, const journal_repeats& repea
 
 namespace {
 
-// A batch's claims are found by their key through its own records (or its one
-// sticker); only those it holds are released, not those a batch that allowed
-// repeats found taken by another.
+// Only the claims a batch holds are released: those a batch that allowed
+// repeats found taken by another stay with that one.
 bool release_claims(const journal::connection& session, qint64 batch, QString& failed) {
-    return session.run(QStringLiteral("DELETE FROM sticker_claims WHERE batch_id = ? AND "
-                                      "sticker_number IN (SELECT sticker_number FROM records "
-                                      "WHERE batch_id = ? AND sticker_number <> '' UNION ALL "
-                                      "SELECT single_sticker FROM batches WHERE id = ? AND "
-                                      "single_sticker <> '')"),
-                       {batch, batch, batch}, failed, QStringLiteral("освобождение наклеек")) &&
-           session.run(QStringLiteral("DELETE FROM instrument_claims WHERE batch_id = ? AND "
-                                      "type_number = (SELECT type_number FROM batches WHERE id = "
-                                      "?) AND verification_date = (SELECT verification_date FROM "
-                                      "batches WHERE id = ?) AND instrument_number IN (SELECT "
-                                      "instrument_number FROM records WHERE batch_id = ?)"),
-                       {batch, batch, batch, batch}, failed,
-                       QStringLiteral("освобождение номеров"));
+    return session.run(QStringLiteral("UPDATE records SET sticker_claim = NULL, instrument_claim = "
+                                      "NULL WHERE batch_id = ? AND (sticker_claim IS NOT NULL OR "
+                                      "instrument_claim IS NOT NULL)"),
+                       {batch}, failed, QStringLiteral("освобождение номеров"));
+}
+
+// A batch allowed to repeat holds only what nobody holds, each number once:
+// its other numbers stay with the batch that took them first.
+bool claim_free_numbers(const journal::connection& session, qint64 batch, qint64 group,
+                        QString& failed) {
+    return session.run(
+               QStringLiteral(
+                   "UPDATE records SET sticker_claim = 1 WHERE batch_id = ? AND sticker_number <> "
+                   "'' AND position = (SELECT MIN(s.position) FROM records s WHERE s.batch_id = "
+                   "records.batch_id AND s.sticker_number = records.sticker_number AND "
+                   "s.sticker_number <> '') AND NOT EXISTS (SELECT 1 FROM records c WHERE "
+                   "c.sticker_number = records.sticker_number AND c.sticker_number <> '' AND "
+                   "c.sticker_claim = 1)"),
+               {batch}, failed, QStringLiteral("занятие наклеек")) &&
+           session.run(
+               QStringLiteral(
+                   "UPDATE records SET instrument_claim = ? WHERE batch_id = ? AND position > 0 "
+                   "AND position = (SELECT MIN(s.position) FROM records s WHERE s.batch_id = "
+                   "records.batch_id AND s.instrument_number = records.instrument_number AND "
+                   "s.position > 0) AND NOT EXISTS (SELECT 1 FROM records c WHERE "
+                   "c.instrument_number = records.instrument_number AND c.instrument_claim = ?)"),
+               {group, batch, group}, failed, QStringLiteral("занятие номеров"));
 }
 
 } // namespace
@@ -650,9 +705,10 @@ journal::repeats_result journal::check_repeats(const batch_description& batch) {
     repeats_result result;
     if (!session->begin(result.failure))
         return result;
-    const qint64 id = stage_batch(*session, batch, result.failure);
-    if (id != 0)
-        find_repeats(*session, id, batch, result.repeats, result.failure);
+    const qint64 id = stage_entry(*session, batch, result.failure);
+    const qint64 group = id != 0 ? claim_group(*session, batch, false, result.failure) : -1;
+    if (group >= 0 && stage_records(*session, id, batch, record_claims(), result.failure))
+        find_repeats(*session, id, group, result.repeats, result.failure);
     // Nothing of a check stays in the journal.
     session->rollback();
     return result;
@@ -662,45 +718,33 @@ journal::open_result journal::open_batch(const batch_description& batch) {
     open_result result;
     if (!session->begin(result.failure))
         return result;
-    const qint64 id = stage_batch(*session, batch, result.failure);
+    const qint64 id = stage_entry(*session, batch, result.failure);
     if (id == 0) {
         session->rollback();
         return result;
     }
     if (how.between_check_and_claim)
         how.between_check_and_claim();
-    // The claims are the check: their unique keys refuse a number that a batch
-    // holds, in one pass over the records, and the repeats are looked up for
-    // their words only after such a refusal. A batch allowed to repeat claims
-    // only what nobody holds: its other numbers stay with the batch that took
-    // them first.
-    const QString unless_taken =
-        batch.allow_repeats ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString();
-    QString claim_failure;
-    bool claimed = true;
-    if (batch.stickers == sticker_mode::single) {
-        if (!batch.single_sticker.isEmpty())
-            claimed = session->run(QStringLiteral("INSERT INTO sticker_claims (sticker_number, "
-                                                  "batch_id) VALUES (?, ?)") +
-                                       unless_taken,
-                                   {batch.single_sticker, id}, claim_failure,
-                                   QStringLiteral("занятие наклейки"));
-    } else {
-        claimed =
-            session->run(QStringLiteral("INSERT INTO sticker_claims (sticker_number, "
-                                        "batch_id) SELECT sticker_number, batch_id FROM "
-                                        "records WHERE batch_id = ? AND sticker_number <> ''") +
-                             unless_taken,
-                         {id}, claim_failure, QStringLiteral("занятие наклеек"));
+    // A group new to the journal is a claim too: a rival making the same one
+    // waits here until this batch commits or rolls back.
+    const qint64 group = claim_group(*session, batch, true, result.failure);
+    if (group <= 0) {
+        session->rollback();
+        if (group == 0)
+            result.failure = QStringLiteral("Журнал %1: группа номеров партии не создана.")
+                                 .arg(where.described());
+        return result;
     }
-    claimed = claimed &&
-              session->run(QStringLiteral("INSERT INTO instrument_claims (type_number, "
-                                          "instrument_number, verification_date, batch_id) "
-                                          "SELECT b.type_number, r.instrument_number, "
-                                          "b.verification_date, r.batch_id FROM records r JOIN "
-                                          "batches b ON b.id = r.batch_id WHERE r.batch_id = ?") +
-                               unless_taken,
-                           {id}, claim_failure, QStringLiteral("занятие номеров"));
+    // The records are staged holding their numbers, and the claims are the
+    // check: the unique indexes refuse a number that a batch holds, in the one
+    // pass that writes them, and the repeats are looked up for their words only
+    // after such a refusal.
+    QString claim_failure;
+    const bool claimed =
+        batch.allow_repeats
+            ? stage_records(*session, id, batch, record_claims(), claim_failure) &&
+                  claim_free_numbers(*session, id, group, claim_failure)
+            : stage_records(*session, id, batch, record_claims{true, group}, claim_failure);
     if (claimed && session->commit(claim_failure)) {
         result.batch = id;
         return result;
@@ -1002,15 +1046,13 @@ journal::find_result journal::find(const QString& wanted) {
     if (!session->run(
             query,
             QStringLiteral(
-                "SELECT batch_id, position, 0 FROM records WHERE instrument_number = ? "
+                "SELECT batch_id, position, 0 FROM records WHERE instrument_number = ? AND "
+                "position > 0 "
                 "UNION ALL SELECT batch_id, position, 1 FROM records WHERE sticker_number = ? AND "
                 "sticker_number <> '' "
-                "UNION ALL SELECT id, 0, 1 FROM batches WHERE single_sticker = ? AND "
-                "single_sticker <> '' "
                 "ORDER BY 1, 2 LIMIT %1")
                 .arg(hits_max),
-            {text(wanted), text(wanted), text(wanted)}, result.failure,
-            QStringLiteral("поиск номера")))
+            {text(wanted), text(wanted)}, result.failure, QStringLiteral("поиск номера")))
         return result;
     while (query.next()) {
         journal_hit hit;
@@ -1098,10 +1140,11 @@ journal::sticker_result journal::highest_sticker(const QString& workstation) {
     // numeric order, and the first all-digit one is the highest.
     QSqlQuery query(session->database());
     if (!session->run(query,
-                      QStringLiteral("SELECT c.sticker_number FROM sticker_claims c JOIN "
-                                     "batches b ON b.id = c.batch_id WHERE b.workstation = ? "
-                                     "AND length(c.sticker_number) = 11 "
-                                     "ORDER BY c.sticker_number DESC"),
+                      QStringLiteral("SELECT r.sticker_number FROM records r JOIN batches b "
+                                     "ON b.id = r.batch_id WHERE b.workstation = ? AND "
+                                     "r.sticker_number <> '' AND r.sticker_claim = 1 AND "
+                                     "length(r.sticker_number) = 11 "
+                                     "ORDER BY r.sticker_number DESC"),
                       {text(station)}, result.failure, QStringLiteral("поиск последней наклейки")))
         return result;
     while (query.next()) {

@@ -132,8 +132,8 @@ class journal final {
 public:
     struct settings {
         int busy_timeout_ms = 5000; // how long SQLite waits for another writer
-        // Called by open_batch once the entry and its records are staged, just
-        // before its claims (which are its check for repeats), in the open
+        // Called by open_batch once the entry is staged, just before its records
+        // with their claims (which are its check for repeats), in the open
         // transaction: tests hold rival workstations there.
         std::function<void()> between_check_and_claim;
     };
@@ -151,7 +151,7 @@ public:
     journal(const journal&) = delete;
     journal& operator=(const journal&) = delete;
 
-    static constexpr int schema_version = 2;
+    static constexpr int schema_version = 3;
     static constexpr int repeats_named = 10; // how many repeats are given with their facts
 
     struct repeats_result {

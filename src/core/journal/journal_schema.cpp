@@ -80,7 +80,57 @@ std::vector<QStringList> journal_schema_steps(const QString& id_column, bool sql
                                  "(instrument_number)")
                << QStringLiteral("CREATE INDEX records_by_sticker ON records (sticker_number) "
                                  "WHERE sticker_number <> ''");
-    return {first, second};
+
+    // Version 3: one row per record carries its claims, so that a batch costs
+    // one row and two index entries per record instead of five trees. A record
+    // holds its sticker while sticker_claim is set and its (type, instrument,
+    // date) while instrument_claim names the batch's claim group; a released
+    // record's claims are NULL, which a unique index never compares equal. The
+    // same indexes answer a search by number or sticker. A batch's one sticker
+    // is a record at position 0 without an instrument number.
+    QStringList third = {
+        QStringLiteral("CREATE TABLE claim_groups (id %1, type_number TEXT NOT NULL, "
+                       "verification_date TEXT NOT NULL)")
+            .arg(id_column),
+        QStringLiteral("CREATE UNIQUE INDEX claim_groups_by_key ON claim_groups (type_number, "
+                       "verification_date)"),
+        QStringLiteral("INSERT INTO claim_groups (type_number, verification_date) SELECT DISTINCT "
+                       "type_number, verification_date FROM instrument_claims"),
+        QStringLiteral("ALTER TABLE records ADD COLUMN sticker_claim SMALLINT"),
+        QStringLiteral("ALTER TABLE records ADD COLUMN instrument_claim BIGINT"),
+        // The claims move to the first record of their batch holding the number.
+        // Each statement joins on whole keys (a claim's primary key, the batch's
+        // own type and date) and groups once, so that a journal of millions of
+        // records migrates in seconds, not in a probe of its batch per record.
+        QStringLiteral(
+            "UPDATE records SET sticker_claim = 1 WHERE (batch_id, position) IN (SELECT "
+            "r.batch_id, MIN(r.position) FROM records r JOIN sticker_claims c ON "
+            "c.sticker_number = r.sticker_number AND c.batch_id = r.batch_id WHERE "
+            "r.sticker_number <> '' GROUP BY r.batch_id, r.sticker_number)"),
+        QStringLiteral(
+            "UPDATE records SET instrument_claim = (SELECT g.id FROM batches b JOIN claim_groups "
+            "g ON g.type_number = b.type_number AND g.verification_date = b.verification_date "
+            "WHERE b.id = records.batch_id) WHERE (batch_id, position) IN (SELECT r.batch_id, "
+            "MIN(r.position) FROM records r JOIN batches b ON b.id = r.batch_id JOIN "
+            "instrument_claims c ON c.type_number = b.type_number AND c.instrument_number = "
+            "r.instrument_number AND c.verification_date = b.verification_date AND c.batch_id = "
+            "r.batch_id GROUP BY r.batch_id, r.instrument_number)"),
+        QStringLiteral(
+            "INSERT INTO records (batch_id, position, instrument_number, sticker_number, "
+            "sticker_claim) SELECT b.id, 0, '', b.single_sticker, CASE WHEN EXISTS (SELECT 1 FROM "
+            "sticker_claims c WHERE c.sticker_number = b.single_sticker AND c.batch_id = b.id) "
+            "THEN 1 END FROM batches b WHERE b.single_sticker <> ''"),
+        QStringLiteral("DROP TABLE sticker_claims"),
+        QStringLiteral("DROP TABLE instrument_claims"),
+        QStringLiteral("DROP INDEX batches_by_single_sticker"),
+        QStringLiteral("DROP INDEX records_by_instrument"),
+        QStringLiteral("DROP INDEX records_by_sticker"),
+        QStringLiteral("CREATE UNIQUE INDEX records_by_instrument ON records (instrument_number, "
+                       "instrument_claim)"),
+        QStringLiteral("CREATE UNIQUE INDEX records_by_sticker ON records (sticker_number, "
+                       "sticker_claim) WHERE sticker_number <> ''"),
+    };
+    return {first, second, third};
 }
 
 } // namespace veltora
