@@ -89,6 +89,9 @@ public:
     std::size_t size() const { return row_starts.size() - 1; }
     bool empty() const { return size() == 0; }
     void reserve(std::size_t count) { row_starts.reserve(count + 1); }
+    // Room for this many cells in all, so that a long file's cells are never
+    // copied as their index grows.
+    void reserve_cells(std::size_t count) { cell_ends.reserve(count); }
     // Room for this many bytes of cell text; a reader of UTF-8 knows its bound.
     void reserve_text(int bytes) { text.reserve(bytes); }
     void clear();
@@ -105,8 +108,15 @@ public:
     // The stored bytes of a cell (number_list.h copies them as they stand).
     int cell_bytes(std::size_t row, int column) const;
     const char* cell_data(std::size_t row, int column) const {
-        return text.constData() + cell_start(row_starts[row] + column);
+        return text.constData() + cell_offset(row, column);
     }
+    // Where a cell's bytes start in the block of every cell's text.
+    int cell_offset(std::size_t row, int column) const {
+        return cell_start(row_starts[row] + column);
+    }
+    const QByteArray& text_block() const { return text; }
+    // The block, handed over: the cells' places stay known, their text does not.
+    QByteArray take_text_block() { return std::move(text); }
 
     // A row built in place by a reader: the pieces of a cell's text, the cell's
     // end, the row's end. Raw bytes must be stored text (valid UTF-8 is).
