@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -172,6 +173,7 @@ encoded_texts::encoded_texts(const text_column& texts) {
     }
     // Sized once: the block of a full list would otherwise be copied as it doubles.
     ends.reserve(texts.size());
+    prefer_large_pages(ends.constData(), std::size_t(ends.capacity()) * sizeof(int));
     qsizetype total = 0;
     for (index = 0; index < texts.size(); ++index) {
         texts.read(index, text);
@@ -179,6 +181,7 @@ encoded_texts::encoded_texts(const text_column& texts) {
         ends.append(int(total));
     }
     bytes.resize(int(total));
+    prefer_large_pages(bytes.constData(), std::size_t(total));
     char* out = bytes.data();
     for (index = 0; index < texts.size(); ++index) {
         texts.read(index, text);
@@ -449,6 +452,7 @@ number_list make_list(const number_table& table, QByteArray block, const list_co
         list.stickers.reserve_text(sticker_bytes);
     }
     list.rows.reserve(std::size_t(most_entries));
+    prefer_large_pages(list.rows.data(), list.rows.capacity() * sizeof(int));
     std::vector<int> numeric_entries; // indices into the list
     cell_reader cells(table);
     const auto value = [text](const trimmed_cell& cell) {
@@ -519,18 +523,30 @@ number_list make_list(const number_table& table, QByteArray block, const list_co
     // Repeats as written ("A\x001" and "A1" are both A1), each with the first
     // entry it equals, found through a table of entry places addressed by the
     // entries' hashes: four bytes a slot, at most half of them taken, where a hash
-    // table of strings would cost more memory than the list itself.
+    // table of strings would cost more memory than the list itself. A byte of each
+    // slot's hash beside it spares comparing the entries of most slots passed.
     const encoded_texts& encoded = *list.encoded_numbers;
     std::size_t slots = 2;
     while (slots < 2 * std::size_t(list.size()))
         slots *= 2;
-    std::vector<int> first_of(slots, -1);
+    std::vector<int> first_of;
+    first_of.reserve(slots);
+    prefer_large_pages(first_of.data(), slots * sizeof(int));
+    first_of.assign(slots, -1);
+    std::vector<unsigned char> tags;
+    tags.reserve(slots);
+    prefer_large_pages(tags.data(), slots);
+    tags.assign(slots, 0);
+    constexpr int tag_shift = std::numeric_limits<std::size_t>::digits - 8;
     for (int entry = 0; entry < list.size(); ++entry) {
-        std::size_t slot = encoded.hash(entry) & (slots - 1);
-        while (first_of[slot] >= 0 && !encoded.same(first_of[slot], entry))
+        const std::size_t hash = encoded.hash(entry);
+        const auto tag = static_cast<unsigned char>(hash >> tag_shift);
+        std::size_t slot = hash & (slots - 1);
+        while (first_of[slot] >= 0 && (tags[slot] != tag || !encoded.same(first_of[slot], entry)))
             slot = (slot + 1) & (slots - 1);
         if (first_of[slot] < 0) {
             first_of[slot] = entry;
+            tags[slot] = tag;
             continue;
         }
         const int first = first_of[slot];
@@ -538,6 +554,7 @@ number_list make_list(const number_table& table, QByteArray block, const list_co
                                  list.numbers.at(entry), list.rows[std::size_t(first)], 0});
     }
     std::vector<int>().swap(first_of);
+    std::vector<unsigned char>().swap(tags);
     std::stable_sort(list.problems.begin(), list.problems.end(),
                      [](const list_problem& a, const list_problem& b) {
                          return a.row < b.row || (a.row == b.row && a.kind < b.kind);

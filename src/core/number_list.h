@@ -40,9 +40,15 @@ public:
 
     int size() const { return int(ends.size()); }
     bool isEmpty() const { return ends.isEmpty(); }
-    void reserve(int count) { ends.reserve(std::max(0, count)); }
+    void reserve(int count) {
+        ends.reserve(std::max(0, count));
+        prefer_large_pages(ends.constData(), std::size_t(ends.capacity()) * sizeof(int));
+    }
     // Room for this many bytes of text in all.
-    void reserve_text(int bytes) { chars.reserve(bytes); }
+    void reserve_text(int bytes) {
+        chars.reserve(bytes);
+        prefer_large_pages(chars.constData(), std::size_t(chars.capacity()));
+    }
     void append(QStringView text) {
         append_stored_text(chars, text);
         ends.append(chars.size());

@@ -767,6 +767,7 @@ std::optional<QString> read_regular_file(const QString& path, QByteArray& bytes)
         return closed(too_large());
     // Up to one byte past the limit, so that a file that grows is caught too.
     bytes.resize(int(status.st_size) + 1);
+    prefer_large_pages(bytes.constData(), std::size_t(bytes.size()));
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

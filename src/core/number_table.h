@@ -15,6 +15,8 @@
 // workbook's missing rows are empty ones), so that every problem names the row
 // the operator sees.
 
+#include "large_pages.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -88,12 +90,21 @@ public:
 
     std::size_t size() const { return row_starts.size() - 1; }
     bool empty() const { return size() == 0; }
-    void reserve(std::size_t count) { row_starts.reserve(count + 1); }
+    void reserve(std::size_t count) {
+        row_starts.reserve(count + 1);
+        prefer_large_pages(row_starts.data(), row_starts.capacity() * sizeof(int));
+    }
     // Room for this many cells in all, so that a long file's cells are never
     // copied as their index grows.
-    void reserve_cells(std::size_t count) { cell_ends.reserve(count); }
+    void reserve_cells(std::size_t count) {
+        cell_ends.reserve(count);
+        prefer_large_pages(cell_ends.data(), cell_ends.capacity() * sizeof(int));
+    }
     // Room for this many bytes of cell text; a reader of UTF-8 knows its bound.
-    void reserve_text(int bytes) { text.reserve(bytes); }
+    void reserve_text(int bytes) {
+        text.reserve(bytes);
+        prefer_large_pages(text.constData(), std::size_t(text.capacity()));
+    }
     void clear();
     void push_back(const QStringList& row);
     // Appends rows without cells until there are count of them.
