@@ -227,6 +227,19 @@ void test_number_list::workbooks_data() {
                      {"12345", "12.5"},
                      {"98765432109", "1.2345678901234567E+19"}}
         << QList<int>{0, 1, 10, 11, 20, 21} << "";
+    QTest::newRow("numbers of up to 15 digits lose only their leading zeros")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "", "007") + cell("B1", "", "0") +
+                                                        cell("C1", "", "000") +
+                                                        cell("D1", "", "123456789012345") +
+                                                        cell("E1", "", "1234567890123456"))}})
+        << rows_list{{"7", "0", "0", "123456789012345", "1234567890123456"}}
+        << QList<int>{0, 1, 2, 3, 4} << "";
+    QTest::newRow("a cell written again, or left of the last one, keeps its column")
+        << fixture::workbook(
+               {{"sheet1.xml", row(1, cell("C1", "inlineStr", "<t>c</t>") + cell("A1", "s", "0") +
+                                          cell("C1", "inlineStr", "<t>C</t>"))}},
+               "<si><t>а</t></si>")
+        << rows_list{{"а", "", "C"}} << QList<int>{} << "";
     QTest::newRow("missing rows and cells keep their places")
         << fixture::workbook({{"sheet1.xml", row(2, cell("C2", "inlineStr", "<t>x</t>")) +
                                                  row(4, cell("A4", "", "7"))}})
