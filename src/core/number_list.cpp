@@ -409,11 +409,26 @@ number_list make_list(const number_table& table, QByteArray block, const list_co
     // Where each Excel number of the numbers' column stands, and what its format
     // shows; where an error stands in either chosen column.
     const auto key = [](int row, int column) { return qint64(row) * table_columns_max + column; };
-    QHash<qint64, const numeric_cell*> numeric;
+    // The numbers' column's Excel numbers in row order (the last one of a cell
+    // written twice counts), met by a cursor as the rows are read: a hash of half
+    // a million numeric cells would cost more memory than the list itself.
+    std::vector<const numeric_cell*> numeric;
     for (const numeric_cell& cell : table.numeric_cells) {
         if (cell.column == columns.numbers)
-            numeric.insert(key(cell.row, cell.column), &cell);
+            numeric.push_back(&cell);
     }
+    std::stable_sort(numeric.begin(), numeric.end(),
+                     [](const numeric_cell* a, const numeric_cell* b) { return a->row < b->row; });
+    std::size_t next_numeric = 0;
+    const auto numeric_in = [&](int row) -> const numeric_cell* {
+        const numeric_cell* found = nullptr;
+        while (next_numeric < numeric.size() && numeric[next_numeric]->row <= row) {
+            if (numeric[next_numeric]->row == row)
+                found = numeric[next_numeric];
+            ++next_numeric;
+        }
+        return found;
+    };
     QSet<qint64> errors;
     for (const cell_place& cell : table.error_cells) {
         if (cell.column == columns.numbers || (with_stickers && cell.column == columns.stickers))
@@ -453,7 +468,8 @@ number_list make_list(const number_table& table, QByteArray block, const list_co
     }
     list.rows.reserve(std::size_t(most_entries));
     prefer_large_pages(list.rows.data(), list.rows.capacity() * sizeof(int));
-    std::vector<int> numeric_entries; // indices into the list
+    // Indices into the list of the Excel numbers, each with its cell.
+    std::vector<std::pair<int, const numeric_cell*>> numeric_entries;
     cell_reader cells(table);
     const auto value = [text](const trimmed_cell& cell) {
         return stored_text(text + cell.offset, cell.size);
@@ -484,8 +500,8 @@ number_list make_list(const number_table& table, QByteArray block, const list_co
                     {list_problem_kind::bad_sticker, file_row, value(sticker), 0, 0});
             list.stickers.append_stored(text + sticker.offset, sticker.size);
         }
-        if (const numeric_cell* const cell = numeric.value(key(row, columns.numbers))) {
-            numeric_entries.push_back(list.size());
+        if (const numeric_cell* const cell = numeric_in(row)) {
+            numeric_entries.emplace_back(list.size(), cell);
             if (cell->lost_digits)
                 list.problems.push_back(
                     {list_problem_kind::lost_digits, file_row, value(number), 0, 0});
@@ -511,10 +527,10 @@ number_list make_list(const number_table& table, QByteArray block, const list_co
         list.problems.push_back(
             {list_problem_kind::columns_cut, table.first_cut_row + 1, QString(), 0, 0});
 
-    for (const int entry : numeric_entries) {
+    for (const auto& [entry, cell] : numeric_entries) {
         const QString& number = list.numbers.at(entry);
         const int row = list.rows[std::size_t(entry)];
-        const int shown = numeric.value(key(row - 1, columns.numbers))->shown_width;
+        const int shown = cell->shown_width;
         if (shown > number.size() || zero_filled > number.size())
             list.problems.push_back({list_problem_kind::lost_leading_zeros, row, number, 0,
                                      shown > number.size() ? shown : 0});
