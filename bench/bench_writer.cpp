@@ -34,7 +34,8 @@
 // peak at most three times the list file's size above the counter's. On a shared
 // machine only paired runs give a ratio worth quoting. `bench_writer --list-batches
 // build/src/batch_tool/veltora-batch examples/verification_batch.json DIRECTORY`
-// does all of this (seven pairs per file, medians) under DIRECTORY.
+// does all of this (seven pairs per file, medians) under DIRECTORY;
+// `bench/list_cost.sh LIST_FILE` does it from the shell with CPU time as well.
 // Files go to a fresh directory under `directory` (default: the system's temporary
 // directory) and are deleted after every measurement.
 

@@ -21,28 +21,16 @@ work=${3:-$(mktemp -d /tmp/journal_cost.XXXXXX)}
 template=$here/examples/verification_batch.json
 trap 'rm -rf "$work/out" "$work"/journal.sqlite*' EXIT
 
-# Wall seconds, CPU seconds (user and system) and peak resident KiB of one run,
-# from a fresh empty directory and a fresh journal.
-run() {
-    rm -rf "$work/out" "$work"/journal.sqlite*
-    mkdir -p "$work/out"
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" \
-        "$tool" "$template" -o "$work/out" --instruments 500000 --per-file auto \
-            --sticker-run 20000000001 "$@" >/dev/null
-    awk '{ printf "%.2f %.2f %d", $1, $2 + $3, $4 }' "$work/time"
-}
+. "$here/bench/paired_runs.sh"
 
-run --no-journal >/dev/null # warm-up: the tool and its libraries in the cache
-printf 'pair  no-journal (s, cpu s, KiB)  journal (s, cpu s, KiB)  ratio\n'
-results=()
-for ((pair = 1; pair <= pairs; ++pair)); do
-    without=$(run --no-journal)
-    with=$(run --journal "$work/journal.sqlite")
-    ratio=$(echo "$with $without" | awk '{ printf "%.3f", $1 / $4 }')
-    printf '%4d  %26s  %23s  %5s\n' "$pair" "$without" "$with" "$ratio"
-    results+=("$without $with $ratio")
-done
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-column() { printf '%s\n' "${results[@]}" | awk -v c="$1" '{ print $c }' | median; }
-printf 'median: no-journal %s s (cpu %s s, peak %s KiB), journal %s s (cpu %s s, peak %s KiB), ratio %s\n' \
-    "$(column 1)" "$(column 2)" "$(column 3)" "$(column 4)" "$(column 5)" "$(column 6)" "$(column 7)"
+# One run from a fresh empty directory and a fresh journal.
+run() {
+    rm -f "$work"/journal.sqlite*
+    timed "$work/out" "$work/time" "$tool" "$template" -o "$work/out" --instruments 500000 \
+        --per-file auto --sticker-run 20000000001 "$@"
+}
+run_a() { run --no-journal; }
+run_b() { run --journal "$work/journal.sqlite"; }
+
+run_a >/dev/null # warm-up: the tool and its libraries in the cache
+pairs "$pairs" no-journal journal

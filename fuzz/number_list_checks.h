@@ -41,7 +41,7 @@ inline QByteArray unescaped(QByteArray encoded) {
 // and every "&" starts an entity); a list without blocking problems is usable.
 // Every entry is encoded as escaping and then encoding it would give. A usable list's numbers are
 // free of control and format characters, and each is written exactly as it was read: never empty,
-// nothing dropped or added.
+// nothing dropped or added. A table handed over (its text reused) gives the same list.
 inline void check_number_list(const veltora::number_table& table, bool header) {
     using namespace veltora;
     const number_list list = make_number_list(table, list_columns{0, 1, header});
@@ -76,6 +76,16 @@ inline void check_number_list(const veltora::number_table& table, bool header) {
                        shown_value(number));
         }
     }
+    // A table handed over gives the very list a kept one gives: its numbers are
+    // moved within the table's own text, never past a byte still to be read.
+    number_table handed = table;
+    const number_list moved = make_number_list(std::move(handed), list_columns{0, 1, header});
+    FUZZ_CHECK(moved.numbers == list.numbers && moved.stickers == list.stickers &&
+                   moved.rows == list.rows && moved.problems.size() == list.problems.size(),
+               QStringLiteral("the list of a table handed over"));
+    for (std::size_t index = 0; index < list.problems.size(); ++index)
+        FUZZ_CHECK(problem_text(moved.problems[index]) == problem_text(list.problems[index]),
+                   problem_text(moved.problems[index]));
     bool blocking = list.numbers.isEmpty();
     for (const list_problem& problem : list.problems)
         blocking = blocking || is_blocking(problem.kind);

@@ -227,6 +227,19 @@ void test_number_list::workbooks_data() {
                      {"12345", "12.5"},
                      {"98765432109", "1.2345678901234567E+19"}}
         << QList<int>{0, 1, 10, 11, 20, 21} << "";
+    QTest::newRow("numbers of up to 15 digits lose only their leading zeros")
+        << fixture::workbook({{"sheet1.xml", row(1, cell("A1", "", "007") + cell("B1", "", "0") +
+                                                        cell("C1", "", "000") +
+                                                        cell("D1", "", "123456789012345") +
+                                                        cell("E1", "", "1234567890123456"))}})
+        << rows_list{{"7", "0", "0", "123456789012345", "1234567890123456"}}
+        << QList<int>{0, 1, 2, 3, 4} << "";
+    QTest::newRow("a cell written again, or left of the last one, keeps its column")
+        << fixture::workbook(
+               {{"sheet1.xml", row(1, cell("C1", "inlineStr", "<t>c</t>") + cell("A1", "s", "0") +
+                                          cell("C1", "inlineStr", "<t>C</t>"))}},
+               "<si><t>а</t></si>")
+        << rows_list{{"а", "", "C"}} << QList<int>{} << "";
     QTest::newRow("missing rows and cells keep their places")
         << fixture::workbook({{"sheet1.xml", row(2, cell("C2", "inlineStr", "<t>x</t>")) +
                                                  row(4, cell("A4", "", "7"))}})
@@ -397,6 +410,26 @@ void test_number_list::lists_data() {
                        "Строка 6: номер наклейки «１２３４５６７８９０１» не из 11 цифр",
                        running_index_warning.arg(6)}
         << false;
+    QTest::newRow("stickers left of the numbers: each read before its number moves")
+        << rows_list{{"10000000001", "ЗВ-0000000001"}, {"10000000002", " ЗВ-0000000002 "}} << 1 << 0
+        << false << QStringList{"ЗВ-0000000001", "ЗВ-0000000002"}
+        << QStringList{"10000000001", "10000000002"} << QList<int>{1, 2} << QStringList{} << true;
+    QTest::newRow("white space beyond ASCII is trimmed, the Cyrillic block kept")
+        << rows_list{{u8"\u00A0А-1\u3000"}, {u8"\u0085Б-2\u2003"}, {u8" Ґ-3 "}, {u8"ӿ-4"}} << 0
+        << -1 << false << QStringList{"А-1", "Б-2", u8"Ґ-3", u8"ӿ-4"} << QStringList{}
+        << QList<int>{1, 2, 3, 4} << QStringList{} << true;
+    QTest::newRow("a soft hyphen and a C1 control inside a number are hidden")
+        << rows_list{{u8"А\u00AD1"}, {u8"Б\u00852"}} << 0 << -1 << false
+        << QStringList{u8"А\u00AD1", u8"Б\u00852"} << QStringList{} << QList<int>{1, 2}
+        << QStringList{"Строка 1: в номере «А\\u00ad1» невидимый знак U+00AD; исправьте его в "
+                       "файле",
+                       "Строка 2: в номере «Б\\u00852» управляющий знак U+0085; исправьте его в "
+                       "файле"}
+        << false;
+    QTest::newRow("Cyrillic counted by characters, spaces around them not")
+        << rows_list{{"  " + QString(128, u'Ж') + " "}, {QString(129, u'Ж')}} << 0 << -1 << false
+        << QStringList{QString(128, u'Ж'), QString(129, u'Ж')} << QStringList{} << QList<int>{1, 2}
+        << QStringList{"Строка 2: номер длиннее 128 символов (129)"} << false;
     QTest::newRow("a header alone is an empty list")
         << rows_list{{"Номер"}} << 0 << -1 << true << QStringList{} << QStringList{} << QList<int>{}
         << QStringList{"В списке нет ни одного номера"} << false;
@@ -437,14 +470,26 @@ void test_number_list::lists() {
     QFETCH(QStringList, problems);
     QFETCH(bool, usable);
 
-    const number_list list =
-        make_number_list(table_of(rows), list_columns{numbers_column, stickers_column, header});
-    QCOMPARE(list.numbers.toStringList(), numbers);
-    QCOMPARE(list.stickers.toStringList(), stickers);
-    QCOMPARE(QList<int>(list.rows.begin(), list.rows.end()), rows_of_numbers);
-    QCOMPARE(problem_lines(list), problems);
-    QCOMPARE(list.usable(), usable);
-    QCOMPARE(list.has_stickers(), stickers_column >= 0);
+    // A table kept (the dialog's) and one handed over (the tool's, whose text the
+    // numbers then take in place) give the same list.
+    const list_columns columns{numbers_column, stickers_column, header};
+    const number_table kept = table_of(rows);
+    for (const bool handed_over : {false, true}) {
+        number_table table = table_of(rows);
+        const number_list list = handed_over ? make_number_list(std::move(table), columns)
+                                             : make_number_list(kept, columns);
+        QCOMPARE(list.numbers.toStringList(), numbers);
+        QCOMPARE(list.stickers.toStringList(), stickers);
+        QCOMPARE(QList<int>(list.rows.begin(), list.rows.end()), rows_of_numbers);
+        QCOMPARE(problem_lines(list), problems);
+        QCOMPARE(list.usable(), usable);
+        QCOMPARE(list.has_stickers(), stickers_column >= 0);
+        for (int index = 0; index < list.size(); ++index)
+            QCOMPARE(QByteArray(list.encoded_numbers->data(index),
+                                int(list.encoded_numbers->length(index))),
+                     file_bytes(xml_escaped(numbers.at(index))));
+    }
+    QVERIFY(kept.rows == table_of(rows).rows); // a kept table is left as it was
 }
 
 // Whether the first row's cell in a column is a header, as the tool refuses to

@@ -296,7 +296,7 @@ std::optional<int> apply_numbering(const QCommandLineParser& parser,
                                    const numbering_options& options, form_model& model) {
     if (parser.isSet(options.numbers)) {
         const QString path = parser.value(options.numbers);
-        const number_table table = read_table_file(path);
+        number_table table = read_table_file(path);
         if (table.failure) {
             print(stderr,
                   QStringLiteral("Список номеров %1 не прочитан: %2\n").arg(path, *table.failure));
@@ -333,7 +333,8 @@ std::optional<int> apply_numbering(const QCommandLineParser& parser,
                 return exit_refused;
             }
         }
-        auto list = std::make_shared<number_list>(make_number_list(table, columns));
+        // The table is not needed after: the list takes its text in place.
+        auto list = std::make_shared<number_list>(make_number_list(std::move(table), columns));
         // Errors before warnings, so that thousands of skipped rows cannot hide
         // the one row that stops the list; each kind capped like template problems.
         problem_list errors;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -95,6 +96,27 @@ text_column::text_column(const QStringList& texts) {
         append(text);
 }
 
+void text_column::write_over(QByteArray&& block) {
+    chars = std::move(block);
+    place = chars.data();
+    placed = 0;
+}
+
+void text_column::append_moved(int offset, int size) {
+    Q_ASSERT(place && offset >= placed);
+    std::memmove(place + placed, place + offset, std::size_t(size));
+    placed += size;
+    ends.append(placed);
+}
+
+void text_column::end_writing_over() {
+    if (!place)
+        return;
+    place = nullptr;
+    chars.resize(placed);
+    chars.squeeze();
+}
+
 QStringList text_column::toStringList() const {
     QStringList texts;
     texts.reserve(size());
@@ -151,6 +173,7 @@ encoded_texts::encoded_texts(const text_column& texts) {
     }
     // Sized once: the block of a full list would otherwise be copied as it doubles.
     ends.reserve(texts.size());
+    prefer_large_pages(ends.constData(), std::size_t(ends.capacity()) * sizeof(int));
     qsizetype total = 0;
     for (index = 0; index < texts.size(); ++index) {
         texts.read(index, text);
@@ -158,6 +181,7 @@ encoded_texts::encoded_texts(const text_column& texts) {
         ends.append(int(total));
     }
     bytes.resize(int(total));
+    prefer_large_pages(bytes.constData(), std::size_t(total));
     char* out = bytes.data();
     for (index = 0; index < texts.size(); ++index) {
         texts.read(index, text);
@@ -283,7 +307,101 @@ QString number_list::summary() const {
         .arg(numbers.first(), numbers.last());
 }
 
-number_list make_number_list(const number_table& table, const list_columns& columns) {
+namespace {
+
+// The bytes of a cell made only of printable ASCII and letters of the Cyrillic
+// block (U+0400 to U+04FF), the characters numbers are made of: none of them is
+// a control, a format character or a space other than ' ', so such a cell is
+// judged on its stored bytes without decoding it. Counts its characters.
+bool plain_bytes(const char* bytes, int size, int& characters) {
+    const auto* const in = reinterpret_cast<const unsigned char*>(bytes);
+    characters = 0;
+    for (int at = 0; at < size; ++characters) {
+        const unsigned char lead = in[at];
+        if (lead >= 0x20 && lead < 0x7F) {
+            ++at;
+        } else if (lead >= 0xD0 && lead <= 0xD3 && at + 1 < size && (in[at + 1] & 0xC0) == 0x80) {
+            at += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int stored_bytes(QStringView text) {
+    QByteArray bytes;
+    append_stored_text(bytes, text);
+    return int(bytes.size());
+}
+
+// A cell of the table, trimmed of white space at both ends, and what the list
+// must know of it. The trimmed text is a run of the cell's stored bytes: white
+// space is whole characters at its ends.
+struct trimmed_cell {
+    int offset = 0; // in the table's block
+    int size = 0;   // stored bytes
+    int units = 0;  // UTF-16 code units
+    int characters = 0;
+    std::optional<char32_t> hidden;
+    bool sticker = false; // eleven decimal digits
+};
+
+class cell_reader final {
+public:
+    explicit cell_reader(const number_table& table)
+        : table(table) {}
+
+    // Reads the cell at (row, column) from `block`, the table's block of text.
+    trimmed_cell read(const char* block, int row, int column) {
+        trimmed_cell cell;
+        const auto at = std::size_t(row);
+        if (column >= table.rows.cell_count(at))
+            return cell;
+        const int offset = table.rows.cell_offset(at, column);
+        const int size = table.rows.cell_bytes(at, column);
+        const char* const bytes = block + offset;
+        int count = 0;
+        if (plain_bytes(bytes, size, count)) {
+            int first = 0;
+            int end = size;
+            while (first < end && bytes[first] == ' ')
+                ++first;
+            while (end > first && bytes[end - 1] == ' ')
+                --end;
+            cell.offset = offset + first;
+            cell.size = end - first;
+            cell.characters = count - (size - cell.size);
+            cell.units = cell.characters;
+            cell.sticker = cell.size == sticker_digits &&
+                           std::all_of(bytes + first, bytes + end,
+                                       [](char byte) { return byte >= '0' && byte <= '9'; });
+            return cell;
+        }
+        read_stored_text(bytes, size, text);
+        const QStringView whole(text);
+        const QStringView trimmed = whole.trimmed();
+        const int leading = int(trimmed.data() - whole.data());
+        const int leading_bytes = stored_bytes(whole.left(leading));
+        const int trailing_bytes = stored_bytes(whole.mid(leading + trimmed.size()));
+        cell.offset = offset + leading_bytes;
+        cell.size = size - leading_bytes - trailing_bytes;
+        cell.units = int(trimmed.size());
+        cell.characters = characters(trimmed);
+        cell.hidden = hidden_character(trimmed);
+        cell.sticker = is_sticker_number(trimmed);
+        return cell;
+    }
+
+private:
+    const number_table& table;
+    QString text; // reused for every cell that must be decoded
+};
+
+// The list of a table's columns whose text is `block`. With `in_place`, the
+// numbers are moved to the block's front and the block becomes theirs.
+number_list make_list(const number_table& table, QByteArray block, const list_columns& columns,
+                      bool in_place) {
     number_list list;
     const int first_row = columns.header ? 1 : 0;
     const bool with_stickers = columns.stickers >= 0;
@@ -291,11 +409,26 @@ number_list make_number_list(const number_table& table, const list_columns& colu
     // Where each Excel number of the numbers' column stands, and what its format
     // shows; where an error stands in either chosen column.
     const auto key = [](int row, int column) { return qint64(row) * table_columns_max + column; };
-    QHash<qint64, const numeric_cell*> numeric;
+    // The numbers' column's Excel numbers in row order (the last one of a cell
+    // written twice counts), met by a cursor as the rows are read: a hash of half
+    // a million numeric cells would cost more memory than the list itself.
+    std::vector<const numeric_cell*> numeric;
     for (const numeric_cell& cell : table.numeric_cells) {
         if (cell.column == columns.numbers)
-            numeric.insert(key(cell.row, cell.column), &cell);
+            numeric.push_back(&cell);
     }
+    std::stable_sort(numeric.begin(), numeric.end(),
+                     [](const numeric_cell* a, const numeric_cell* b) { return a->row < b->row; });
+    std::size_t next_numeric = 0;
+    const auto numeric_in = [&](int row) -> const numeric_cell* {
+        const numeric_cell* found = nullptr;
+        while (next_numeric < numeric.size() && numeric[next_numeric]->row <= row) {
+            if (numeric[next_numeric]->row == row)
+                found = numeric[next_numeric];
+            ++next_numeric;
+        }
+        return found;
+    };
     QSet<qint64> errors;
     for (const cell_place& cell : table.error_cells) {
         if (cell.column == columns.numbers || (with_stickers && cell.column == columns.stickers))
@@ -304,17 +437,6 @@ number_list make_number_list(const number_table& table, const list_columns& colu
     // The longest zero-filled text number of the column: an Excel number shorter
     // than it most likely had its zeros dropped when it was typed.
     int zero_filled = 0;
-
-    // Cells are read into these two, reused: a string per cell of half a million
-    // rows would cost more than the rest of the list.
-    QString number_cell;
-    QString sticker_cell;
-    const auto read = [&table](int row, int column, QString& out) {
-        if (column < table.rows.cell_count(std::size_t(row)))
-            table.rows.read_cell(std::size_t(row), column, out);
-        else
-            out.resize(0);
-    };
 
     // Sized once from the cells' bytes, a bound of what the trimmed texts take.
     const int table_rows_count = int(table.rows.size());
@@ -332,65 +454,70 @@ number_list make_number_list(const number_table& table, const list_columns& colu
     }
     const int most_entries = std::max(0, table_rows_count - first_row);
     list.numbers.reserve(most_entries);
-    list.numbers.reserve_text(number_bytes);
+    if (in_place) {
+        block.detach();
+        list.numbers.write_over(std::move(block));
+    } else {
+        list.numbers.reserve_text(number_bytes);
+    }
+    // Read through the column's own block when it was handed over.
+    const char* const text = in_place ? list.numbers.block() : block.constData();
     if (with_stickers) {
         list.stickers.reserve(most_entries);
         list.stickers.reserve_text(sticker_bytes);
     }
     list.rows.reserve(std::size_t(most_entries));
-    std::vector<int> numeric_entries; // indices into the list
+    prefer_large_pages(list.rows.data(), list.rows.capacity() * sizeof(int));
+    // Indices into the list of the Excel numbers, each with its cell.
+    std::vector<std::pair<int, const numeric_cell*>> numeric_entries;
+    cell_reader cells(table);
+    const auto value = [text](const trimmed_cell& cell) {
+        return stored_text(text + cell.offset, cell.size);
+    };
     for (int row = first_row; row < table_rows_count; ++row) {
         const int file_row = row + 1;
-        read(row, columns.numbers, number_cell);
-        const QStringView number = QStringView(number_cell).trimmed();
-        if (number.isEmpty()) {
+        const trimmed_cell number = cells.read(text, row, columns.numbers);
+        if (number.size == 0) {
             list.problems.push_back({list_problem_kind::blank_row, file_row, QString(), 0, 0});
             continue;
         }
         if (errors.contains(key(row, columns.numbers)))
+            list.problems.push_back({list_problem_kind::error_cell, file_row, value(number), 0, 0});
+        if (number.hidden)
+            list.problems.push_back({list_problem_kind::hidden_character, file_row, value(number),
+                                     0, 0, *number.hidden});
+        if (number.characters > listed_number_max)
             list.problems.push_back(
-                {list_problem_kind::error_cell, file_row, number.toString(), 0, 0});
-        if (const std::optional<char32_t> hidden = hidden_character(number))
-            list.problems.push_back(
-                {list_problem_kind::hidden_character, file_row, number.toString(), 0, 0, *hidden});
-        if (characters(number) > listed_number_max)
-            list.problems.push_back(
-                {list_problem_kind::number_too_long, file_row, number.toString(), 0, 0});
+                {list_problem_kind::number_too_long, file_row, value(number), 0, 0});
+        // The sticker is taken before its row's number moves: it may stand left of it.
         if (with_stickers) {
-            read(row, columns.stickers, sticker_cell);
-            const QStringView sticker = QStringView(sticker_cell).trimmed();
+            const trimmed_cell sticker = cells.read(text, row, columns.stickers);
             if (errors.contains(key(row, columns.stickers)))
                 list.problems.push_back(
-                    {list_problem_kind::error_cell, file_row, sticker.toString(), 0, 0});
-            else if (!is_sticker_number(sticker))
+                    {list_problem_kind::error_cell, file_row, value(sticker), 0, 0});
+            else if (!sticker.sticker)
                 list.problems.push_back(
-                    {list_problem_kind::bad_sticker, file_row, sticker.toString(), 0, 0});
-            if (sticker.size() == sticker_cell.size() && sticker.size() > 0)
-                list.stickers.append_stored(
-                    table.rows.cell_data(std::size_t(row), columns.stickers),
-                    table.rows.cell_bytes(std::size_t(row), columns.stickers));
-            else
-                list.stickers.append(sticker);
+                    {list_problem_kind::bad_sticker, file_row, value(sticker), 0, 0});
+            list.stickers.append_stored(text + sticker.offset, sticker.size);
         }
-        if (const numeric_cell* const cell = numeric.value(key(row, columns.numbers))) {
-            numeric_entries.push_back(list.size());
+        if (const numeric_cell* const cell = numeric_in(row)) {
+            numeric_entries.emplace_back(list.size(), cell);
             if (cell->lost_digits)
                 list.problems.push_back(
-                    {list_problem_kind::lost_digits, file_row, number.toString(), 0, 0});
+                    {list_problem_kind::lost_digits, file_row, value(number), 0, 0});
             if (cell->date)
                 list.problems.push_back(
-                    {list_problem_kind::date_cell, file_row, number.toString(), 0, 0});
-        } else if (number.startsWith(u'0')) {
-            zero_filled = std::max(zero_filled, int(number.size()));
+                    {list_problem_kind::date_cell, file_row, value(number), 0, 0});
+        } else if (text[number.offset] == '0') {
+            zero_filled = std::max(zero_filled, number.units);
         }
-        // A cell with nothing to trim, the usual one, is copied as the table holds it.
-        if (number.size() == number_cell.size())
-            list.numbers.append_stored(table.rows.cell_data(std::size_t(row), columns.numbers),
-                                       table.rows.cell_bytes(std::size_t(row), columns.numbers));
+        if (in_place)
+            list.numbers.append_moved(number.offset, number.size);
         else
-            list.numbers.append(number);
+            list.numbers.append_stored(text + number.offset, number.size);
         list.rows.push_back(file_row);
     }
+    list.numbers.end_writing_over();
     // Blank rows after the last number are the end of the file, not gaps.
     const int last_number_row = list.rows.empty() ? 0 : list.rows.back();
     while (!list.problems.empty() && list.problems.back().kind == list_problem_kind::blank_row &&
@@ -400,10 +527,10 @@ number_list make_number_list(const number_table& table, const list_columns& colu
         list.problems.push_back(
             {list_problem_kind::columns_cut, table.first_cut_row + 1, QString(), 0, 0});
 
-    for (const int entry : numeric_entries) {
+    for (const auto& [entry, cell] : numeric_entries) {
         const QString& number = list.numbers.at(entry);
         const int row = list.rows[std::size_t(entry)];
-        const int shown = numeric.value(key(row - 1, columns.numbers))->shown_width;
+        const int shown = cell->shown_width;
         if (shown > number.size() || zero_filled > number.size())
             list.problems.push_back({list_problem_kind::lost_leading_zeros, row, number, 0,
                                      shown > number.size() ? shown : 0});
@@ -412,18 +539,30 @@ number_list make_number_list(const number_table& table, const list_columns& colu
     // Repeats as written ("A\x001" and "A1" are both A1), each with the first
     // entry it equals, found through a table of entry places addressed by the
     // entries' hashes: four bytes a slot, at most half of them taken, where a hash
-    // table of strings would cost more memory than the list itself.
+    // table of strings would cost more memory than the list itself. A byte of each
+    // slot's hash beside it spares comparing the entries of most slots passed.
     const encoded_texts& encoded = *list.encoded_numbers;
     std::size_t slots = 2;
     while (slots < 2 * std::size_t(list.size()))
         slots *= 2;
-    std::vector<int> first_of(slots, -1);
+    std::vector<int> first_of;
+    first_of.reserve(slots);
+    prefer_large_pages(first_of.data(), slots * sizeof(int));
+    first_of.assign(slots, -1);
+    std::vector<unsigned char> tags;
+    tags.reserve(slots);
+    prefer_large_pages(tags.data(), slots);
+    tags.assign(slots, 0);
+    constexpr int tag_shift = std::numeric_limits<std::size_t>::digits - 8;
     for (int entry = 0; entry < list.size(); ++entry) {
-        std::size_t slot = encoded.hash(entry) & (slots - 1);
-        while (first_of[slot] >= 0 && !encoded.same(first_of[slot], entry))
+        const std::size_t hash = encoded.hash(entry);
+        const auto tag = static_cast<unsigned char>(hash >> tag_shift);
+        std::size_t slot = hash & (slots - 1);
+        while (first_of[slot] >= 0 && (tags[slot] != tag || !encoded.same(first_of[slot], entry)))
             slot = (slot + 1) & (slots - 1);
         if (first_of[slot] < 0) {
             first_of[slot] = entry;
+            tags[slot] = tag;
             continue;
         }
         const int first = first_of[slot];
@@ -431,6 +570,7 @@ number_list make_number_list(const number_table& table, const list_columns& colu
                                  list.numbers.at(entry), list.rows[std::size_t(first)], 0});
     }
     std::vector<int>().swap(first_of);
+    std::vector<unsigned char>().swap(tags);
     std::stable_sort(list.problems.begin(), list.problems.end(),
                      [](const list_problem& a, const list_problem& b) {
                          return a.row < b.row || (a.row == b.row && a.kind < b.kind);
@@ -452,6 +592,19 @@ number_list make_number_list(const number_table& table, const list_columns& colu
 
     if (with_stickers)
         list.encoded_stickers = std::make_shared<const encoded_texts>(list.stickers);
+    return list;
+}
+
+} // namespace
+
+number_list make_number_list(const number_table& table, const list_columns& columns) {
+    return make_list(table, table.rows.text_block(), columns, false);
+}
+
+number_list make_number_list(number_table&& table, const list_columns& columns) {
+    QByteArray block = table.rows.take_text_block();
+    number_list list = make_list(table, std::move(block), columns, true);
+    table.rows.clear();
     return list;
 }
 

@@ -40,9 +40,15 @@ public:
 
     int size() const { return int(ends.size()); }
     bool isEmpty() const { return ends.isEmpty(); }
-    void reserve(int count) { ends.reserve(std::max(0, count)); }
+    void reserve(int count) {
+        ends.reserve(std::max(0, count));
+        prefer_large_pages(ends.constData(), std::size_t(ends.capacity()) * sizeof(int));
+    }
     // Room for this many bytes of text in all.
-    void reserve_text(int bytes) { chars.reserve(bytes); }
+    void reserve_text(int bytes) {
+        chars.reserve(bytes);
+        prefer_large_pages(chars.constData(), std::size_t(chars.capacity()));
+    }
     void append(QStringView text) {
         append_stored_text(chars, text);
         ends.append(chars.size());
@@ -52,6 +58,14 @@ public:
         chars.append(bytes, size);
         ends.append(chars.size());
     }
+    // Texts moved towards the front of the very block they are read from: a
+    // table's block becomes the column without a copy. Each text must lie at or
+    // after the place it moves to; ends with end_writing_over.
+    void write_over(QByteArray&& block);
+    void append_moved(int offset, int size);
+    void end_writing_over();
+    // The block every text is stored in.
+    const char* block() const { return chars.constData(); }
     QString at(int index) const {
         return stored_text(chars.constData() + start(index), length(index));
     }
@@ -74,6 +88,8 @@ private:
 
     QByteArray chars;
     QVector<int> ends;
+    char* place = nullptr; // chars' bytes while they are written over
+    int placed = 0;
 };
 
 // Texts encoded once for the file (escaped, UTF-8, line breaks as CR LF), kept in
@@ -170,5 +186,8 @@ struct number_list {
 // character, tab and line breaks included) is refused, never altered. A sticker
 // is never an instrument's own number: one column for both is refused.
 number_list make_number_list(const number_table& table, const list_columns& columns);
+// The same from a table that is not needed after it: the numbers take the
+// table's block of text in place, and the table is left empty.
+number_list make_number_list(number_table&& table, const list_columns& columns);
 
 } // namespace veltora

@@ -286,6 +286,25 @@ private:
     int cells = 0; // in the row being read
 };
 
+// Room for the index of a text's rows and cells, taken once: every cell ends at a
+// separator or a line break, so their count bounds the cells (quoted ones and CR
+// LF only make it larger), and the index of half a million rows is never copied
+// as it grows. Room reserved and never filled costs address space, not memory.
+template <typename Source>
+void reserve_index(const Source& source, char16_t separator, table_rows& rows) {
+    std::size_t breaks = 0;
+    std::size_t separators = 0;
+    const int size = source.size();
+    for (int index = 0; index < size; ++index) {
+        const char16_t unit = source.unit(index);
+        breaks += is_line_break(unit) ? 1 : 0;
+        separators += unit == separator ? 1 : 0;
+    }
+    const std::size_t lines = std::min(breaks + 1, std::size_t(workbook_rows_max) + 1);
+    rows.reserve(lines);
+    rows.reserve_cells(std::min(breaks + separators + 1, lines * std::size_t(table_columns_max)));
+}
+
 template <typename Source>
 number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
     number_table table;
@@ -293,6 +312,7 @@ number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
     row_builder rows(table);
     const int size = source.size();
     const char16_t separator = delimiter ? delimiter->unicode() : u'\n';
+    reserve_index(source, separator, table.rows);
     // Every unit above both ends of a field is part of it: one comparison for most.
     const char16_t last_stop = std::max(separator, u'\r');
     const auto ends_field = [&](int index) {
@@ -373,6 +393,7 @@ number_table parse_delimited(Source& source, std::optional<QChar> delimiter) {
 template <typename Source> number_table parse_plain(Source& source) {
     number_table table;
     source.prepare(table.rows);
+    reserve_index(source, u'\n', table.rows);
     row_builder rows(table);
     int start = 0;
     const int size = source.size();
@@ -611,8 +632,10 @@ void table_rows::clear() {
     place = nullptr;
     placed = 0;
     text.clear();
-    cell_ends.clear();
-    row_starts.assign(1, 0);
+    // Released, not kept: a refused or used-up table of half a million rows
+    // would otherwise hold its index until it goes.
+    std::vector<int>().swap(cell_ends);
+    std::vector<int>{0}.swap(row_starts);
 }
 
 void table_rows::push_back(const QStringList& row) {
@@ -744,6 +767,7 @@ std::optional<QString> read_regular_file(const QString& path, QByteArray& bytes)
         return closed(too_large());
     // Up to one byte past the limit, so that a file that grows is caught too.
     bytes.resize(int(status.st_size) + 1);
+    prefer_large_pages(bytes.constData(), std::size_t(bytes.size()));
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

@@ -15,6 +15,8 @@
 // workbook's missing rows are empty ones), so that every problem names the row
 // the operator sees.
 
+#include "large_pages.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -88,9 +90,21 @@ public:
 
     std::size_t size() const { return row_starts.size() - 1; }
     bool empty() const { return size() == 0; }
-    void reserve(std::size_t count) { row_starts.reserve(count + 1); }
+    void reserve(std::size_t count) {
+        row_starts.reserve(count + 1);
+        prefer_large_pages(row_starts.data(), row_starts.capacity() * sizeof(int));
+    }
+    // Room for this many cells in all, so that a long file's cells are never
+    // copied as their index grows.
+    void reserve_cells(std::size_t count) {
+        cell_ends.reserve(count);
+        prefer_large_pages(cell_ends.data(), cell_ends.capacity() * sizeof(int));
+    }
     // Room for this many bytes of cell text; a reader of UTF-8 knows its bound.
-    void reserve_text(int bytes) { text.reserve(bytes); }
+    void reserve_text(int bytes) {
+        text.reserve(bytes);
+        prefer_large_pages(text.constData(), std::size_t(text.capacity()));
+    }
     void clear();
     void push_back(const QStringList& row);
     // Appends rows without cells until there are count of them.
@@ -105,8 +119,15 @@ public:
     // The stored bytes of a cell (number_list.h copies them as they stand).
     int cell_bytes(std::size_t row, int column) const;
     const char* cell_data(std::size_t row, int column) const {
-        return text.constData() + cell_start(row_starts[row] + column);
+        return text.constData() + cell_offset(row, column);
     }
+    // Where a cell's bytes start in the block of every cell's text.
+    int cell_offset(std::size_t row, int column) const {
+        return cell_start(row_starts[row] + column);
+    }
+    const QByteArray& text_block() const { return text; }
+    // The block, handed over: the cells' places stay known, their text does not.
+    QByteArray take_text_block() { return std::move(text); }
 
     // A row built in place by a reader: the pieces of a cell's text, the cell's
     // end, the row's end. Raw bytes must be stored text (valid UTF-8 is).

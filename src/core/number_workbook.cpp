@@ -312,6 +312,8 @@ private:
         return letters == 0 ? -1 : int(column - 1);
     }
 
+    enum class cell_kind { number, shared, error, other }; // by the cell's t attribute
+
     void read_sheet(QXmlStreamReader& reader) {
         int row = -1;    // index into table.rows
         int column = -1; // of the last cell read
@@ -349,10 +351,22 @@ private:
                     current_row = row;
                 }
             } else if (reader.name() == QLatin1String("c") && row >= 0) {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                const int referenced = column_of(attributes.value(QLatin1String("r")));
-                column = referenced >= 0 ? referenced : column + 1;
-                read_cell(reader, attributes, row, column);
+                // What the cell's attributes say, taken before the reader moves on: a
+                // copy of them held across readNext() would be copied again by it.
+                cell_kind kind = cell_kind::other;
+                int style = 0;
+                {
+                    const QXmlStreamAttributes attributes = reader.attributes();
+                    const int referenced = column_of(attributes.value(QLatin1String("r")));
+                    column = referenced >= 0 ? referenced : column + 1;
+                    const QStringView type = attributes.value(QLatin1String("t"));
+                    kind = type == QLatin1String("s")                     ? cell_kind::shared
+                           : type.isEmpty() || type == QLatin1String("n") ? cell_kind::number
+                           : type == QLatin1String("e")                   ? cell_kind::error
+                                                                          : cell_kind::other;
+                    style = attributes.value(QLatin1String("s")).toInt();
+                }
+                read_cell(reader, kind, style, row, column);
             }
         }
         if (!reader.hasError())
@@ -365,13 +379,32 @@ private:
         if (current_row < 0)
             return;
         table.rows.resize(std::size_t(current_row));
-        table.rows.push_back(current);
+        for (const current_cell& cell : current) {
+            table.rows.add_to_cell(current_text.constData() + cell.offset, cell.size);
+            table.rows.end_cell();
+        }
+        table.rows.end_row();
         current.clear();
+        current_text.clear();
     }
 
-    void read_cell(QXmlStreamReader& reader, const QXmlStreamAttributes& attributes, int row,
-                   int column) {
-        const QStringView type = attributes.value(QLatin1String("t"));
+    // The cell's stored text becomes the row's cell `column`; a column written
+    // twice keeps its last text, as Excel's reader would.
+    void set_cell(int column, const char* bytes, int size) {
+        while (int(current.size()) <= column)
+            current.push_back({0, 0});
+        current[std::size_t(column)] = {int(current_text.size()), size};
+        current_text.append(bytes, size);
+    }
+    void set_cell(int column, const QString& text) {
+        const int offset = int(current_text.size());
+        append_stored_text(current_text, text);
+        while (int(current.size()) <= column)
+            current.push_back({0, 0});
+        current[std::size_t(column)] = {offset, int(current_text.size()) - offset};
+    }
+
+    void read_cell(QXmlStreamReader& reader, cell_kind kind, int style_index, int row, int column) {
         QString value;
         bool has_value = false;
         bool inline_text = false;
@@ -397,11 +430,9 @@ private:
             return;
         }
 
-        QString text;
-        std::optional<numeric_cell> number; // set for a number
         if (inline_text) {
-            text = value;
-        } else if (type == QLatin1String("s")) {
+            set_cell(column, value);
+        } else if (kind == cell_kind::shared) {
             bool whole = false;
             const int index = value.trimmed().toInt(&whole);
             if (!whole || index < 0 || index >= int(shared_string_ends.size())) {
@@ -413,27 +444,42 @@ private:
                 return;
             }
             const int start = index == 0 ? 0 : shared_string_ends[std::size_t(index) - 1];
-            text = stored_text(shared_strings.constData() + start,
-                               shared_string_ends[std::size_t(index)] - start);
-        } else if (type.isEmpty() || type == QLatin1String("n")) {
-            text = number_text(value);
-            const int style_index = attributes.value(QLatin1String("s")).toInt();
+            set_cell(column, shared_strings.constData() + start,
+                     shared_string_ends[std::size_t(index)] - start);
+        } else if (kind == cell_kind::number) {
             const style_info style = style_index >= 0 && style_index < int(styles.size())
                                          ? styles[std::size_t(style_index)]
                                          : style_info{};
-            number = numeric_cell{row, column, style.zero_width, style.date, lost_digits(value)};
+            bool lost = false;
+            if (const auto digits = short_whole_number(value)) {
+                set_cell(column, *digits);
+            } else {
+                set_cell(column, number_text(value));
+                lost = lost_digits(value);
+            }
+            table.numeric_cells.push_back(
+                numeric_cell{row, column, style.zero_width, style.date, lost});
         } else {
-            text = value; // a formula's text, a truth value, an error or an ISO date
-            if (type == QLatin1String("e"))
+            set_cell(column, value); // a formula's text, a truth value, an error or an ISO date
+            if (kind == cell_kind::error)
                 table.error_cells.push_back({row, column});
         }
+    }
 
-        QStringList& cells = current;
-        while (cells.size() <= column)
-            cells.append(QString());
-        cells[column] = text;
-        if (number)
-            table.numeric_cells.push_back(*number);
+    // Most numbers of a list are whole and of at most 15 digits, which a double
+    // holds exactly: written without their leading zeros, they lose nothing.
+    static std::optional<QString> short_whole_number(const QString& stored) {
+        constexpr int exact_digits = 15;
+        if (stored.isEmpty() || stored.size() > exact_digits)
+            return std::nullopt;
+        for (const QChar character : stored) {
+            if (character < u'0' || character > u'9')
+                return std::nullopt;
+        }
+        int first = 0;
+        while (first + 1 < stored.size() && stored.at(first) == u'0')
+            ++first;
+        return stored.mid(first);
     }
 
     // Whether Excel's stored number has more significant digits than the 15 it
@@ -483,7 +529,13 @@ private:
     QByteArray shared_strings;
     std::vector<int> shared_string_ends;
     // The row being read and its index: a row is kept whole once the next begins.
-    QStringList current;
+    // Its cells' stored text is held in one block, reused from row to row.
+    struct current_cell {
+        int offset = 0; // in current_text
+        int size = 0;
+    };
+    std::vector<current_cell> current;
+    QByteArray current_text;
     int current_row = -1;
     struct style_info {
         int zero_width = 0; // the zero-filled width, or 0
