@@ -1,7 +1,13 @@
 #include "record_text.h"
 
+#include "form_fields.h"
 #include "form_model.h"
 #include "text_rules.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <algorithm>
 
 namespace veltora {
 
@@ -55,18 +61,6 @@ private:
     }
 };
 
-QLatin1String type_element(type_variant type) {
-    switch (type) {
-    case type_variant::registry_number:
-        break;
-    case type_variant::type_title:
-        return QLatin1String("kvel:crtmitypeTitle");
-    case type_variant::legacy_title:
-        return QLatin1String("kvel:milmitypeTitle");
-    }
-    return QLatin1String("kvel:mitypeNumber");
-}
-
 void write_reference_materials(record_lines& lines,
                                const std::vector<reference_material>& materials) {
     if (materials.empty())
@@ -111,104 +105,146 @@ void write_measuring_instruments(record_lines& lines,
     lines.end(QLatin1String("kvel:mis"));
 }
 
-void write_means(record_lines& lines, const verification_record& record,
-                 const record_choices& choices) {
-    lines.start(QLatin1String("kvel:means"));
-    if (record.oMethod != 0) {
-        // A method without means: the lists and tabs are not consulted at all.
-        lines.number_leaf(QLatin1String("kvel:oMethod"), record.oMethod);
-    } else {
-        lines.list(QLatin1String("kvel:npe"), record.npe_number);
-        lines.list(QLatin1String("kvel:uve"), record.uve_number);
-        write_reference_materials(lines, choices.reference_materials);
-        lines.list(QLatin1String("kvel:mieta"), record.mieta_number);
-        write_measuring_instruments(lines, choices.measuring_instruments);
-        lines.list(QLatin1String("kvel:reagent"), record.reagent_number);
-    }
-    lines.end(QLatin1String("kvel:means"));
+// The form the record was captured from, as far as the file shows it: the
+// shared values, the choices, and the derived texts in the fields they came from.
+form_model written_form(const verification_record& record, const record_choices& choices) {
+    form_model form;
+    static_cast<record_values&>(form) = record;
+    form.type = choices.type;
+    form.mitypeNumber = form.crtmitypeTitle = form.milmitypeTitle = record.mitypeNumber;
+    form.serial_numbers = choices.serial_numbers;
+    form.signCipher = record.signCipher;
+    form.primary = choices.primary;
+    form.fit = choices.fit;
+    form.reduced_scope = choices.reduced_scope;
+    form.reference_materials = choices.reference_materials;
+    form.measuring_instruments = choices.measuring_instruments;
+    return form;
 }
 
-QString first_part(const verification_record& record, const record_choices& choices) {
-    record_lines lines;
-    lines.start(QLatin1String("kvel:result"));
-    lines.start(QLatin1String("kvel:miInfo"));
-    lines.start(QLatin1String("kvel:singleMI"));
-    lines.value_leaf(type_element(choices.type), record.mitypeNumber);
-    return lines.text;
+bool writes_nothing(const field_row& row, const form_model& form) {
+    switch (row.omitted) {
+    case omission::never:
+        return false;
+    case omission::empty:
+        return (form.*row.text).isEmpty();
+    case omission::blank:
+        break;
+    }
+    switch (row.kind) {
+    case field_kind::optional_year:
+        return !(form.*row.optional_number).has_value();
+    case field_kind::whole:
+        return form.*row.number == 0;
+    default:
+        break;
+    }
+    return blank_as_written(form.*row.text);
 }
 
-QString third_part(const verification_record& record, const record_choices& choices,
-                   record_text& text) {
-    record_lines lines;
-    if (record.manufactureYear)
-        lines.number_leaf(QLatin1String("kvel:manufactureYear"), *record.manufactureYear);
-    lines.value_leaf(QLatin1String("kvel:modification"), record.modification);
-    lines.end(QLatin1String("kvel:singleMI"));
-    lines.end(QLatin1String("kvel:miInfo"));
-
-    lines.value_leaf(QLatin1String("kvel:signCipher"), record.signCipher);
-    lines.value_leaf(QLatin1String("kvel:miOwner"), record.miOwner);
-    lines.leaf(QLatin1String("kvel:vrfDate"), record.vrfDate);
-    if (!record.validDate.isEmpty())
-        lines.leaf(QLatin1String("kvel:validDate"), record.validDate);
-    lines.leaf(QLatin1String("kvel:type"), choices.primary ? u"1" : u"2");
-    lines.flag_leaf(QLatin1String("kvel:calibration"), record.calibration);
-
-    if (choices.fit) {
-        lines.start(QLatin1String("kvel:applicable"));
-        text.sticker_at = int(lines.text.size());
-        if (!record.stickerNum.isEmpty())
-            lines.value_leaf(QLatin1String("kvel:stickerNum"), record.stickerNum);
-        text.sticker_length = int(lines.text.size()) - text.sticker_at;
-        lines.flag_leaf(QLatin1String("kvel:signPass"), record.signPass);
-        lines.flag_leaf(QLatin1String("kvel:signMi"), record.signMi);
-        lines.end(QLatin1String("kvel:applicable"));
-    } else {
-        lines.start(QLatin1String("kvel:inapplicable"));
-        lines.value_leaf(QLatin1String("kvel:reasons"), record.reasons);
-        lines.end(QLatin1String("kvel:inapplicable"));
+void write_value(record_lines& lines, const field_row& row, const form_model& form) {
+    const QLatin1String name(row.element);
+    if (row.separated_list) {
+        lines.list(name, form.*row.text);
+        return;
     }
-
-    lines.value_leaf(QLatin1String("kvel:docTitle"), record.method);
-    // An optional text that writes only white space (or nothing, its characters
-    // dropped) writes no element: the registry refuses an empty one.
-    if (!blank_as_written(record.metrologist))
-        lines.value_leaf(QLatin1String("kvel:metrologist"), record.metrologist);
-
-    write_means(lines, record, choices);
-
-    lines.start(QLatin1String("kvel:conditions"));
-    lines.value_leaf(QLatin1String("kvel:temperature"), record.temperature);
-    lines.value_leaf(QLatin1String("kvel:pressure"), record.pressure);
-    lines.value_leaf(QLatin1String("kvel:hymidity"), record.hymidity);
-    if (!blank_as_written(record.other))
-        lines.value_leaf(QLatin1String("kvel:other"), record.other);
-    lines.end(QLatin1String("kvel:conditions"));
-
-    if (!blank_as_written(record.structure))
-        lines.value_leaf(QLatin1String("kvel:structure"), record.structure);
-    if (choices.reduced_scope) {
-        lines.start(QLatin1String("kvel:brief_procedure"));
-        lines.value_leaf(QLatin1String("kvel:characteristics"), record.characteristics);
-        lines.end(QLatin1String("kvel:brief_procedure"));
+    switch (row.kind) {
+    case field_kind::text:
+        lines.value_leaf(name, form.*row.text);
+        break;
+    case field_kind::date:
+        lines.leaf(name, form.*row.text);
+        break;
+    case field_kind::flag:
+        lines.flag_leaf(name, form.*row.flag);
+        break;
+    case field_kind::whole:
+        lines.number_leaf(name, form.*row.number);
+        break;
+    case field_kind::optional_year:
+        lines.number_leaf(name, *(form.*row.optional_number));
+        break;
+    case field_kind::choice:
+        lines.leaf(name, QString::fromLatin1(row.written_as[std::size_t(row.get(form))]));
+        break;
+    case field_kind::number_list:
+        break;
     }
-    if (!blank_as_written(record.additional_info))
-        lines.value_leaf(QLatin1String("kvel:additional_info"), record.additional_info);
-    lines.end(QLatin1String("kvel:result"));
-    return lines.text;
 }
+
+// The rows written to the record, in the record's order.
+std::vector<const field_row*> record_rows() {
+    std::vector<const field_row*> rows;
+    for (const field_row& row : form_fields())
+        if (row.element)
+            rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const field_row* a, const field_row* b) { return a->place < b->place; });
+    return rows;
+}
+
+// The containers open at each step: those a row sits in, opened as it comes and
+// closed when a row outside them follows.
+class open_containers final {
+public:
+    explicit open_containers(record_lines& lines)
+        : lines(lines) {}
+    void enter(const char* path) {
+        const QList<QByteArray> wanted = path ? QByteArray(path).split('/') : QList<QByteArray>();
+        int common = 0;
+        while (common < open.size() && common < wanted.size() && open[common] == wanted[common])
+            ++common;
+        while (open.size() > common)
+            lines.end(QLatin1String(open.takeLast()));
+        for (int index = common; index < wanted.size(); ++index) {
+            open.append(wanted[index]);
+            lines.start(QLatin1String(open.last()));
+        }
+    }
+
+private:
+    record_lines& lines;
+    QList<QByteArray> open;
+};
 
 } // namespace
 
 record_text collecting_data(const verification_record& record, const record_choices& choices) {
+    static const std::vector<const field_row*> rows = record_rows();
+    const form_model form = written_form(record, choices);
     record_text text;
-    text.body_part_1 = first_part(record, choices);
-    text.number_element = choices.serial_numbers ? QStringLiteral("kvel:manufactureNum")
-                                                 : QStringLiteral("kvel:inventoryNum");
-    text.body_part_3 = third_part(record, choices, text);
+    record_lines lines;
+    open_containers containers(lines);
+    lines.start(QLatin1String("kvel:result"));
+    for (const field_row* const row : rows) {
+        if (!is_active(form, *row))
+            continue;
+        containers.enter(row->container);
+        if (row->record_number) {
+            // The number differs per record: what comes before it is the first part.
+            text.body_part_1 = lines.text;
+            text.number_element = QString::fromLatin1(row->element);
+            lines.text.clear();
+            continue;
+        }
+        // A batch whose instruments each carry their own sticker puts it here.
+        const bool sticker = row->judged == form_field::stickerNum;
+        if (sticker)
+            text.sticker_at = int(lines.text.size());
+        if (!writes_nothing(*row, form))
+            write_value(lines, *row, form);
+        if (sticker)
+            text.sticker_length = int(lines.text.size()) - text.sticker_at;
+        if (row->followed_by == pages_after::reference_materials)
+            write_reference_materials(lines, form.reference_materials);
+        if (row->followed_by == pages_after::measuring_instruments)
+            write_measuring_instruments(lines, form.measuring_instruments);
+    }
+    containers.enter(nullptr);
+    lines.end(QLatin1String("kvel:result"));
+    text.body_part_3 = lines.text;
     return text;
 }
-
 QString body_part_2(const record_text& text, const QString& serial_number) {
     return QLatin1Char('<') + text.number_element + QLatin1Char('>') + xml_escaped(serial_number) +
            QLatin1String("</") + text.number_element + QLatin1String(">\n");

@@ -166,10 +166,9 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
     for (const field_row& row : form_fields()) {
         if (!row.rule || *row.rule == rule::instrument_number || !is_active(model, row))
             continue;
-        const QString& value = model.*row.text;
+        const QString value = recorded_value(row, model);
         if (registry_rule_of(*row.rule).pattern)
-            // The cipher reaches the file upper-cased, as the capture writes it.
-            judge.pattern(*row.rule, *row.rule == rule::sign_cipher ? value.toUpper() : value);
+            judge.pattern(*row.rule, value);
         else if (row.separated_list)
             judge.list(*row.rule, value);
         else

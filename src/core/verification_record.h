@@ -9,12 +9,43 @@
 
 namespace veltora {
 
-// One verification event for a whole batch, as the writer receives it. Texts
-// are kept as typed; trimming happens only when the file is written.
-struct verification_record {
-    QString mitypeNumber;
-    QString modification;
-    std::optional<int> manufactureYear;
+// The values the form and the record share, each written as the operator typed
+// it (trimming happens only when the file is written). The form model holds
+// them with the widget beside each; the record takes them over whole.
+struct record_values {
+    QString modification;               // lineEdit_4
+    std::optional<int> manufactureYear; // spinBox; none while it shows "-"
+
+    QString miOwner;          // lineEdit_8
+    QString vrfDate;          // lineEdit_9's stored date: empty or yyyy-MM-dd
+    QString validDate;        // lineEdit_10's stored date: empty or yyyy-MM-dd
+    QString method;           // lineEdit_11
+    bool calibration = false; // checkBox
+    QString stickerNum;       // lineEdit_12
+    bool signPass = false;    // checkBox_2
+    bool signMi = false;      // checkBox_3
+    QString reasons;          // lineEdit_13
+    QString metrologist;      // lineEdit_14
+
+    int oMethod = 0;        // comboBox's current index, 0 for none
+    QString npe_number;     // lineEdit_15
+    QString uve_number;     // lineEdit_16
+    QString mieta_number;   // lineEdit_17
+    QString reagent_number; // lineEdit_18
+
+    QString temperature;     // lineEdit_19
+    QString pressure;        // lineEdit_20
+    QString hymidity;        // lineEdit_21
+    QString other;           // lineEdit_28
+    QString structure;       // textEdit_2
+    QString characteristics; // textEdit_3
+    QString additional_info; // textEdit_4
+};
+
+// One verification event for a whole batch, as the writer receives it: the
+// shared values, and what the capture derives from the form's choices.
+struct verification_record : record_values {
+    QString mitypeNumber; // the chosen type's text, whichever of the three it is
 
     QString prefix_zav_number;
     QString counter_text; // the counter as typed, kept for marking and messages
@@ -22,31 +53,7 @@ struct verification_record {
     int zav_len = 0;
     QString tail_zav_number;
 
-    QString signCipher; // upper-cased at capture
-    QString miOwner;
-    QString vrfDate;   // yyyy-MM-dd
-    QString validDate; // empty or yyyy-MM-dd
-    bool calibration = false;
-    QString stickerNum;
-    bool signPass = false;
-    bool signMi = false;
-    QString reasons;
-    QString method;
-    QString metrologist;
-
-    QString npe_number;
-    QString uve_number;
-    QString mieta_number;
-    QString reagent_number;
-    int oMethod = 0;
-
-    QString temperature;
-    QString pressure;
-    QString hymidity;
-    QString other;
-    QString structure;
-    QString characteristics;
-    QString additional_info;
+    QString signCipher; // as the file writes it (form_fields.h: written_value)
 };
 
 enum class type_variant { registry_number, type_title, legacy_title };
