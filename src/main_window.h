@@ -57,6 +57,7 @@
 
 #include "batch_report.h"
 #include "calendar.h"
+#include "form_binding.h"
 #include "instruction.h"
 #include "means_strip.h"
 #include "size_hint.h"
@@ -200,10 +201,12 @@ private:
     veltora::form_model capture_form();
 
     // Checks and the generation gate.
-    void check_tab_1();
+    // Runs the check of `tab`; tabs 1 and 4 share one, as nothing but their
+    // fields sets them apart.
+    void check(veltora::form_tab tab);
+    void check_fields_tab(veltora::form_tab tab);
     void check_tab_2();
     void check_tab_3();
-    void check_tab_4();
     void test_filled_tabs();
     void start_to_create_application();
 
@@ -249,9 +252,11 @@ private:
     // any means have messages of their own and mark nothing.
     std::vector<QWidget*> widgets_of(const veltora::field_state& state) const;
     QWidget* widget_of(veltora::form_field field) const;
-    // The widgets of the form's table, by row; a choice's buttons by index.
-    std::vector<std::vector<QWidget*>> field_widgets;
-    void bind_field_widgets();
+    // The form's widgets bound to the form's table; made once the form is set up.
+    std::optional<form_binding> binding;
+    void bind_form();
+    // An edit of a field's value: its tab's check, or the registry's marks alone.
+    void field_edited(const veltora::field_row& row);
     // The one place that enables a field exactly while its choice is made.
     void enable_chosen_fields();
     // The data tabs of the two means strips, in tab order, as the form model
