@@ -50,6 +50,13 @@ main_window::main_window(QWidget* parent)
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
                                                  memory.output_folder());
     };
+    // Nothing is replaced by a stray Enter or Escape.
+    confirm_replacement = [this](int count, const QString& first_name) {
+        return ask_with_cancel_default(
+            this, QMessageBox::Question, form_text::tr(form_text::replace_title),
+            form_text::tr(form_text::replace_question).arg(count).arg(first_name),
+            form_text::tr(form_text::replace_button));
+    };
     choose_template_to_open = [this] {
         return QFileDialog::getOpenFileName(this, form_text::tr(form_text::open_template_caption),
                                             memory.template_folder(),
@@ -129,25 +136,23 @@ std::vector<QWidget*> main_window::alert_widgets() const {
     return {ui.line, ui.line_2, ui.line_3, ui.line_4, ui.label_43, ui.label_24};
 }
 
-// Every value field of the table runs what its edit needs; a typed date counts
-// once its editing ends.
+// Every value field of the table runs what its edit needs: a field the tab's
+// verdict reads runs the tab's check, one only the registry limits refreshes the
+// tab's registry marks. The header's batch sizes belong to no tab: the size hint
+// and the registry's own wiring follow them. A typed date counts once its
+// editing ends.
 void main_window::connect_fields() {
-    binding->connect_edits(this, [this](const veltora::field_row& row) { field_edited(row); });
+    binding->connect_edits(this, [this](const veltora::field_row& row) {
+        const auto tab = veltora::tab_of_section(row.section);
+        if (!tab)
+            return;
+        if (row.rule && !veltora::verdict_reads(row))
+            refresh_registry_rules(*tab);
+        else
+            check(*tab);
+    });
     for (QLineEdit* field : {ui.lineEdit_9, ui.lineEdit_10})
         connect(field, &QLineEdit::editingFinished, this, &main_window::dateValidator);
-}
-
-// A field the tab's verdict reads runs the tab's check; one only the registry
-// limits refreshes the tab's registry marks. The header's batch sizes belong to
-// no tab: the size hint and the registry's own wiring follow them.
-void main_window::field_edited(const veltora::field_row& row) {
-    const auto tab = veltora::tab_of_section(row.section);
-    if (!tab)
-        return;
-    if (row.rule && !veltora::verdict_reads(row))
-        refresh_registry_rules(*tab);
-    else
-        check(*tab);
 }
 
 void main_window::resizeEvent(QResizeEvent* event) {
@@ -304,13 +309,6 @@ generation_machine::answer main_window::ask_replacement(batch_request& batch) {
     // The files asked about, and only they: one that appears later is kept.
     batch.agreed = existing;
     return generation_machine::answer::go_on();
-}
-
-bool main_window::ask_to_replace(int count, const QString& first_name) {
-    return ask_with_cancel_default(
-        this, QMessageBox::Question, form_text::tr(form_text::replace_title),
-        form_text::tr(form_text::replace_question).arg(count).arg(first_name),
-        form_text::tr(form_text::replace_button));
 }
 
 QString main_window::failure_text(const veltora::write_failure& failure) {

@@ -6,8 +6,10 @@
 // core writer. Tests and other files see only the seams, the form model in and
 // out, the commands and a read-only view of a generation.
 //
-// The window reads the whole form as the core's form model (`current_form`) and
-// keeps no record of its own: the core judges each tab from that model, and the
+// The window reads the whole form as the core's form model (`current_form`),
+// through the form's binding (form_binding.h), which walks the core's table of
+// fields: each row names its widget, and an edit of a row's widget runs the
+// check its row asks for. The window keeps no record of its own: the core judges each tab from that model, and the
 // batch job captures the record from it when a batch starts. Every edit of a
 // checked field runs its tab's check: read the form, take the core's verdict for
 // the tab, mark its fields through one field-to-widget mapping, set the tab's
@@ -97,8 +99,7 @@ public:
     std::function<QString()> choose_directory;
     // Asks whether `count` existing files, the first named `first_name`, may be
     // replaced. Replaceable, so that tests need no modal box.
-    std::function<bool(int count, const QString& first_name)> confirm_replacement =
-        [this](int count, const QString& first_name) { return ask_to_replace(count, first_name); };
+    std::function<bool(int count, const QString& first_name)> confirm_replacement;
     // The local time at which the replace question looks for files and each file
     // is started (on the worker thread); empty: the writer's own clock.
     // Replaceable, so that tests can turn the minute.
@@ -204,7 +205,6 @@ private:
     // Runs the check of `tab`; tabs 1 and 4 share one, as nothing but their
     // fields sets them apart.
     void check(veltora::form_tab tab);
-    void check_fields_tab(veltora::form_tab tab);
     void check_tab_2();
     void check_tab_3();
     void test_filled_tabs();
@@ -255,8 +255,6 @@ private:
     // The form's widgets bound to the form's table; made once the form is set up.
     std::optional<form_binding> binding;
     void bind_form();
-    // An edit of a field's value: its tab's check, or the registry's marks alone.
-    void field_edited(const veltora::field_row& row);
     // The one place that enables a field exactly while its choice is made.
     void enable_chosen_fields();
     // The data tabs of the two means strips, in tab order, as the form model
@@ -376,7 +374,6 @@ private:
     // With stickers from the list the row says so in place of the field and its tick.
     QLabel* stickers_listed = nullptr;
     void show_sticker_mode(const veltora::form_model& form);
-    bool ask_to_replace(int count, const QString& first_name);
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);
     const char* shown_status = nullptr; // the status line the generation last set

@@ -77,21 +77,14 @@ void main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFram
 }
 
 void main_window::check(veltora::form_tab tab) {
-    switch (tab) {
-    case veltora::form_tab::verification:
+    if (tab == veltora::form_tab::verification) {
         check_tab_2();
-        break;
-    case veltora::form_tab::means:
-        check_tab_3();
-        break;
-    case veltora::form_tab::instrument:
-    case veltora::form_tab::conditions:
-        check_fields_tab(tab);
-        break;
+        return;
     }
-}
-
-void main_window::check_fields_tab(veltora::form_tab tab) {
+    if (tab == veltora::form_tab::means) {
+        check_tab_3();
+        return;
+    }
     clear_registry_line(tab);
     const veltora::form_model form = capture_form();
     show_verdict(veltora::judge(form, tab), was_left(tab), alert_line_of(tab));
