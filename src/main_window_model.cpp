@@ -9,11 +9,8 @@
 #include "date_text.h"
 #include "form_fields.h"
 #include "tab_pages.h"
-#include "text_rules.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QTextDocument>
 
 namespace {
 
