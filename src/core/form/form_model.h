@@ -5,8 +5,8 @@
 // and the command-line tool both go through these functions, so that a field's
 // rule is written once and the two cannot disagree.
 //
-// A window maps its widgets one to one onto the members below and those of
-// record_values, which the record shares (the widget is named beside each): texts exactly as typed, radio buttons as the enum or
+// A window maps its widgets one to one onto these members and record_values'
+// (each widget named beside its member): texts as typed, radio buttons as the enum or
 // flag they choose, the stored dates (not the shown ones), and every data tab of
 // the two means strips in tab order. It then calls `capture` and
 // `choices_of` at generation, and `judge` in its tab checks; each judged field
