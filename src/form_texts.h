@@ -10,11 +10,6 @@ inline QString tr(const char* source) {
     return QCoreApplication::translate("MainWindow", source);
 }
 
-// For the texts the core gives, such as a date conflict.
-inline QString tr(const QString& source) {
-    return tr(source.toUtf8().constData());
-}
-
 constexpr const char* create_button = "Создать xml-файл";
 constexpr const char* fill_the_form = "Заполните форму";
 constexpr const char* preparing = "Подготовка данных";

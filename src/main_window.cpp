@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "batch_job.h"
+#include "create_question.h"
 #include "form_texts.h"
 #include "journal_location.h"
 #include "journal_window.h"
@@ -26,7 +27,7 @@ bool is_marked(const QWidget* field) {
 main_window::main_window(QWidget* parent)
     : QMainWindow(parent) {
     ui.setupUi(this);
-    bind_field_widgets();
+    bind_form();
     make_calendars();
 
     connect(this, &main_window::resized, this, &main_window::resizeInstruction);
@@ -48,6 +49,13 @@ main_window::main_window(QWidget* parent)
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
                                                  memory.output_folder());
+    };
+    // Nothing is replaced by a stray Enter or Escape.
+    confirm_replacement = [this](int count, const QString& first_name) {
+        return ask_with_cancel_default(
+            this, QMessageBox::Question, form_text::tr(form_text::replace_title),
+            form_text::tr(form_text::replace_question).arg(count).arg(first_name),
+            form_text::tr(form_text::replace_button));
     };
     choose_template_to_open = [this] {
         return QFileDialog::getOpenFileName(this, form_text::tr(form_text::open_template_caption),
@@ -128,25 +136,23 @@ std::vector<QWidget*> main_window::alert_widgets() const {
     return {ui.line, ui.line_2, ui.line_3, ui.line_4, ui.label_43, ui.label_24};
 }
 
+// Every value field of the table runs what its edit needs: a field the tab's
+// verdict reads runs the tab's check, one only the registry limits refreshes the
+// tab's registry marks. The header's batch sizes belong to no tab: the size hint
+// and the registry's own wiring follow them. A typed date counts once its
+// editing ends.
 void main_window::connect_fields() {
-    for (QLineEdit* field :
-         {ui.lineEdit, ui.lineEdit_2, ui.lineEdit_3, ui.lineEdit_4, ui.lineEdit_27, ui.lineEdit_29})
-        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_1);
-    connect(ui.spinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            &main_window::check_tab_1);
-    for (QLineEdit* field : {ui.lineEdit_7, ui.lineEdit_8})
-        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_2);
+    binding->connect_edits(this, [this](const veltora::field_row& row) {
+        const auto tab = veltora::tab_of_section(row.section);
+        if (!tab)
+            return;
+        if (row.rule && !veltora::verdict_reads(row))
+            refresh_registry_rules(*tab);
+        else
+            check(*tab);
+    });
     for (QLineEdit* field : {ui.lineEdit_9, ui.lineEdit_10})
         connect(field, &QLineEdit::editingFinished, this, &main_window::dateValidator);
-    for (QLineEdit* field : {ui.lineEdit_11, ui.lineEdit_13})
-        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_2);
-    for (QLineEdit* field : {ui.lineEdit_15, ui.lineEdit_16, ui.lineEdit_17, ui.lineEdit_18})
-        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_3);
-    connect(ui.comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &main_window::check_tab_3);
-    for (QLineEdit* field : {ui.lineEdit_19, ui.lineEdit_20, ui.lineEdit_21})
-        connect(field, &QLineEdit::textChanged, this, &main_window::check_tab_4);
-    connect(ui.textEdit_3, &QTextEdit::textChanged, this, &main_window::check_tab_4);
 }
 
 void main_window::resizeEvent(QResizeEvent* event) {
@@ -303,21 +309,6 @@ generation_machine::answer main_window::ask_replacement(batch_request& batch) {
     // The files asked about, and only they: one that appears later is kept.
     batch.agreed = existing;
     return generation_machine::answer::go_on();
-}
-
-bool main_window::ask_to_replace(int count, const QString& first_name) {
-    QMessageBox box(QMessageBox::Question, form_text::tr(form_text::replace_title),
-                    form_text::tr(form_text::replace_question).arg(count).arg(first_name),
-                    QMessageBox::NoButton, this);
-    QPushButton* const replace =
-        box.addButton(form_text::tr(form_text::replace_button), QMessageBox::AcceptRole);
-    QPushButton* const cancel =
-        box.addButton(form_text::tr(form_text::cancel_button), QMessageBox::RejectRole);
-    // Nothing is replaced by a stray Enter or Escape.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == replace;
 }
 
 QString main_window::failure_text(const veltora::write_failure& failure) {

@@ -6,8 +6,10 @@
 // core writer. Tests and other files see only the seams, the form model in and
 // out, the commands and a read-only view of a generation.
 //
-// The window reads the whole form as the core's form model (`current_form`) and
-// keeps no record of its own: the core judges each tab from that model, and the
+// The window reads the whole form as the core's form model (`current_form`),
+// through the form's binding (form_binding.h), which walks the core's table of
+// fields: each row names its widget, and an edit of a row's widget runs the
+// check its row asks for. The window keeps no record of its own: the core judges each tab from that model, and the
 // batch job captures the record from it when a batch starts. Every edit of a
 // checked field runs its tab's check: read the form, take the core's verdict for
 // the tab, mark its fields through one field-to-widget mapping, set the tab's
@@ -57,6 +59,7 @@
 
 #include "batch_report.h"
 #include "calendar.h"
+#include "form_binding.h"
 #include "instruction.h"
 #include "means_strip.h"
 #include "size_hint.h"
@@ -96,8 +99,7 @@ public:
     std::function<QString()> choose_directory;
     // Asks whether `count` existing files, the first named `first_name`, may be
     // replaced. Replaceable, so that tests need no modal box.
-    std::function<bool(int count, const QString& first_name)> confirm_replacement =
-        [this](int count, const QString& first_name) { return ask_to_replace(count, first_name); };
+    std::function<bool(int count, const QString& first_name)> confirm_replacement;
     // The local time at which the replace question looks for files and each file
     // is started (on the worker thread); empty: the writer's own clock.
     // Replaceable, so that tests can turn the minute.
@@ -200,10 +202,11 @@ private:
     veltora::form_model capture_form();
 
     // Checks and the generation gate.
-    void check_tab_1();
+    // Runs the check of `tab`; tabs 1 and 4 share one, as nothing but their
+    // fields sets them apart.
+    void check(veltora::form_tab tab);
     void check_tab_2();
     void check_tab_3();
-    void check_tab_4();
     void test_filled_tabs();
     void start_to_create_application();
 
@@ -249,9 +252,9 @@ private:
     // any means have messages of their own and mark nothing.
     std::vector<QWidget*> widgets_of(const veltora::field_state& state) const;
     QWidget* widget_of(veltora::form_field field) const;
-    // The widgets of the form's table, by row; a choice's buttons by index.
-    std::vector<std::vector<QWidget*>> field_widgets;
-    void bind_field_widgets();
+    // The form's widgets bound to the form's table; made once the form is set up.
+    std::optional<form_binding> binding;
+    void bind_form();
     // The one place that enables a field exactly while its choice is made.
     void enable_chosen_fields();
     // The data tabs of the two means strips, in tab order, as the form model
@@ -371,7 +374,6 @@ private:
     // With stickers from the list the row says so in place of the field and its tick.
     QLabel* stickers_listed = nullptr;
     void show_sticker_mode(const veltora::form_model& form);
-    bool ask_to_replace(int count, const QString& first_name);
     static QString failure_text(const veltora::write_failure& failure);
     void report_failure(const QString& message);
     const char* shown_status = nullptr; // the status line the generation last set

@@ -76,12 +76,19 @@ void main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFram
         alert_line->setVisible(!verdict.complete());
 }
 
-void main_window::check_tab_1() {
-    clear_registry_line(veltora::form_tab::instrument);
+void main_window::check(veltora::form_tab tab) {
+    if (tab == veltora::form_tab::verification) {
+        check_tab_2();
+        return;
+    }
+    if (tab == veltora::form_tab::means) {
+        check_tab_3();
+        return;
+    }
+    clear_registry_line(tab);
     const veltora::form_model form = capture_form();
-    show_verdict(veltora::judge(form, veltora::form_tab::instrument),
-                 was_left(veltora::form_tab::instrument), ui.line);
-    show_registry_rules(form, veltora::form_tab::instrument);
+    show_verdict(veltora::judge(form, tab), was_left(tab), alert_line_of(tab));
+    show_registry_rules(form, tab);
     start_to_create_application();
 }
 
@@ -90,7 +97,7 @@ void main_window::check_tab_1() {
 void main_window::show_date_conflict(const veltora::form_model& form) {
     const auto conflict = veltora::date_conflict_of(form.vrfDate, form.validDate);
     if (conflict)
-        ui.label_43->setText(form_text::tr(veltora::date_conflict_text(*conflict)));
+        ui.label_43->setText(veltora::date_conflict_text(*conflict));
     ui.label_43->setVisible(conflict.has_value());
     ui.line_2->setVisible(conflict.has_value());
 }
@@ -115,15 +122,6 @@ void main_window::check_tab_2() {
         ui.line_2->show();
     show_sticker_numbers(form, verdict);
     show_registry_rules(form, veltora::form_tab::verification);
-    start_to_create_application();
-}
-
-void main_window::check_tab_4() {
-    clear_registry_line(veltora::form_tab::conditions);
-    const veltora::form_model form = capture_form();
-    show_verdict(veltora::judge(form, veltora::form_tab::conditions),
-                 was_left(veltora::form_tab::conditions), ui.line_4);
-    show_registry_rules(form, veltora::form_tab::conditions);
     start_to_create_application();
 }
 
@@ -256,21 +254,9 @@ bool main_window::was_left(veltora::form_tab tab) const {
 
 // The tab the operator leaves is checked in full from now on; tab 3 always is.
 void main_window::test_filled_tabs() {
-    if (tabCurrIndex >= 0 && tabCurrIndex < int(tab_left.size()))
+    if (tabCurrIndex >= 0 && tabCurrIndex < int(tab_left.size())) {
         tab_left[std::size_t(tabCurrIndex)] = true;
-    switch (tabCurrIndex) {
-    case 0:
-        check_tab_1();
-        break;
-    case 1:
-        check_tab_2();
-        break;
-    case 2:
-        check_tab_3();
-        break;
-    case 3:
-        check_tab_4();
-        break;
+        check(veltora::form_tab(tabCurrIndex));
     }
     tabCurrIndex = ui.tabWidget->currentIndex();
 }

@@ -6,6 +6,7 @@
 
 #include "main_window.h"
 
+#include "create_question.h"
 #include "form_texts.h"
 #include "template_file.h"
 
@@ -104,16 +105,9 @@ bool main_window::may_discard_changes(const char* question, const char* typed_qu
     const QString text = template_path.isEmpty()
                              ? form_text::tr(typed_question)
                              : form_text::tr(question).arg(QFileInfo(template_path).fileName());
-    QMessageBox box(QMessageBox::Question, form_text::tr(form_text::discard_title), text,
-                    QMessageBox::NoButton, this);
-    QPushButton* const drop = box.addButton(form_text::tr(discard), QMessageBox::AcceptRole);
-    QPushButton* const cancel =
-        box.addButton(form_text::tr(form_text::cancel_button), QMessageBox::RejectRole);
-    // The operator's work is not dropped by a stray Enter or Escape.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == drop;
+    return ask_with_cancel_default(this, QMessageBox::Question,
+                                   form_text::tr(form_text::discard_title), text,
+                                   form_text::tr(discard));
 }
 
 void main_window::dragEnterEvent(QDragEnterEvent* event) {

@@ -9,16 +9,10 @@
 #include "date_text.h"
 #include "form_fields.h"
 #include "tab_pages.h"
-#include "text_rules.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QTextDocument>
 
 namespace {
-
-// The special value text of the year box: no year given.
-const QString no_year = QStringLiteral("-");
 
 // Every tab of a means strip but the last, which is the add tab.
 template <typename Page> std::vector<Page*> data_tabs(const QTabWidget* strip) {
@@ -66,84 +60,26 @@ std::vector<means_page_field> main_window::page_fields_of(veltora::means_page ki
     return fields_of_page(measuring_instrument_pages(), page);
 }
 
-// The widgets of every row of the form's table, found once by their object names.
-void main_window::bind_field_widgets() {
-    for (const veltora::field_row& row : veltora::form_fields()) {
-        std::vector<QWidget*> widgets;
-        for (const char* name : row.widgets) {
-            QWidget* const widget = findChild<QWidget*>(QLatin1String(name));
-            Q_ASSERT_X(widget, "bind_field_widgets", name);
-            widgets.push_back(widget);
-        }
-        field_widgets.push_back(std::move(widgets));
-    }
+// The form's widgets bound once; the dates' values are the stored dates behind
+// them, and the method without means is cleared while the form is typed in, as
+// it locks the means sections until the strips are rebuilt (show_form).
+void main_window::bind_form() {
+    binding.emplace(this);
+    binding->stored_date = [this](const QLineEdit* date_field) {
+        return date_field == ui.lineEdit_9 ? stored_vrf_date : stored_valid_date;
+    };
+    binding->show_date = [this](QLineEdit* date_field, const QString& stored) {
+        show_date(date_field, stored);
+    };
+    binding->choose = [this](QComboBox* box, int) {
+        box->setCurrentIndex(0);
+        onClicked_comboBox();
+    };
 }
-
-namespace {
-
-// Not toPlainText(), which turns no-break spaces into spaces and Shift+Enter
-// into a paragraph end: the value keeps what was typed.
-QString text_of(const QWidget* widget) {
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
-        return line->text();
-    return veltora::typed_document_text(
-        static_cast<const QTextEdit*>(widget)->document()->toRawText());
-}
-
-void set_text(QWidget* widget, const QString& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(widget))
-        line->setText(text);
-    else
-        static_cast<QTextEdit*>(widget)->setPlainText(text);
-}
-
-// The first checked button of a choice; with none checked, the last.
-int checked_index(const std::vector<QWidget*>& buttons) {
-    for (std::size_t index = 0; index < buttons.size(); ++index)
-        if (static_cast<const QAbstractButton*>(buttons[index])->isChecked())
-            return int(index);
-    return int(buttons.size()) - 1;
-}
-
-} // namespace
 
 veltora::form_model main_window::current_form() const {
     veltora::form_model form;
-    const std::vector<veltora::field_row>& rows = veltora::form_fields();
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        const veltora::field_row& row = rows[index];
-        if (field_widgets[index].empty())
-            continue; // the number list and the sticker mode, below
-        QWidget* const widget = field_widgets[index].front();
-        switch (row.kind) {
-        case veltora::field_kind::text:
-            form.*row.text = text_of(widget);
-            break;
-        case veltora::field_kind::date:
-            form.*row.text = widget == ui.lineEdit_9 ? stored_vrf_date : stored_valid_date;
-            break;
-        case veltora::field_kind::flag:
-            form.*row.flag = static_cast<const QAbstractButton*>(widget)->isChecked();
-            break;
-        case veltora::field_kind::whole:
-            if (const auto* box = qobject_cast<const QComboBox*>(widget))
-                form.*row.number = box->currentIndex();
-            else
-                form.*row.number = static_cast<const QSpinBox*>(widget)->value();
-            break;
-        case veltora::field_kind::optional_year: {
-            const auto* box = static_cast<const QSpinBox*>(widget);
-            form.*row.optional_number =
-                box->text() == no_year ? std::nullopt : std::optional<int>(box->value());
-            break;
-        }
-        case veltora::field_kind::choice:
-            row.set(form, checked_index(field_widgets[index]));
-            break;
-        case veltora::field_kind::number_list:
-            break;
-        }
-    }
+    binding->read(form);
     form.numbers = {number_list_in_use, chosen_sticker_mode()};
     form.reference_materials = page_values<TabPage_SO>(ui.tabWidget_2);
     form.measuring_instruments = page_values<TabPage_SI>(ui.tabWidget_3);
@@ -154,54 +90,13 @@ veltora::form_model main_window::current_form() const {
 
 // Every widget is set through its own setter, so that each change notification
 // runs as if the operator had made it: the mode switches enable their fields and
-// the strips grow through their own add mechanism. Choices come before the
-// fields they enable, and the reduced-scope box before its description, which
-// unchecking clears.
-// Every widget is set through its own setter, so that each change notification
-// runs as if the operator had made it: the mode switches enable their fields and
 // the strips grow through their own add mechanism. The table puts choices before
 // the fields they enable, and the reduced-scope box before its description,
 // which unchecking clears. A method without means locks the means sections, so
 // the method is cleared in its turn, the strips are rebuilt after every field,
 // and the method is chosen last.
 void main_window::show_form(const veltora::form_model& form) {
-    const std::vector<veltora::field_row>& rows = veltora::form_fields();
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        const veltora::field_row& row = rows[index];
-        if (field_widgets[index].empty())
-            continue; // the number list and the sticker mode, below
-        QWidget* const widget = field_widgets[index].front();
-        switch (row.kind) {
-        case veltora::field_kind::text:
-            set_text(widget, form.*row.text);
-            break;
-        case veltora::field_kind::date:
-            show_date(static_cast<QLineEdit*>(widget), form.*row.text);
-            break;
-        case veltora::field_kind::flag:
-            static_cast<QAbstractButton*>(widget)->setChecked(form.*row.flag);
-            break;
-        case veltora::field_kind::whole:
-            if (widget == ui.comboBox) {
-                ui.comboBox->setCurrentIndex(0);
-                onClicked_comboBox();
-            } else {
-                static_cast<QSpinBox*>(widget)->setValue(form.*row.number);
-            }
-            break;
-        case veltora::field_kind::optional_year: {
-            auto* const box = static_cast<QSpinBox*>(widget);
-            box->setValue((form.*row.optional_number).value_or(box->minimum()));
-            break;
-        }
-        case veltora::field_kind::choice:
-            static_cast<QAbstractButton*>(field_widgets[index][std::size_t(row.get(form))])
-                ->setChecked(true);
-            break;
-        case veltora::field_kind::number_list:
-            break;
-        }
-    }
+    binding->write(form);
     use_number_list(form.numbers.list);
     ui.checkBox_sticker_run->setChecked(form.numbers.stickers == veltora::sticker_mode::run);
     rebuild_strips(form);
@@ -211,10 +106,10 @@ void main_window::show_form(const veltora::form_model& form) {
     // Every tab is judged in full, as after the operator has visited it, so that
     // marks, alert lines, titles and the gate tell the truth at once.
     tab_left.fill(true);
-    check_tab_1();
+    check(veltora::form_tab::instrument);
     check_tab_2();
     check_tab_3();
-    check_tab_4();
+    check(veltora::form_tab::conditions);
 }
 
 // The stored date, its shown text and the calendar's selection, as a typed date
@@ -234,13 +129,8 @@ void main_window::show_date(QLineEdit* date_field, const QString& stored) {
 QWidget* main_window::widget_of(veltora::form_field field) const {
     if (field == veltora::form_field::validDate)
         return nullptr;
-    const std::vector<veltora::field_row>& rows = veltora::form_fields();
-    const veltora::field_row* const row = veltora::row_of(field);
-    if (!row)
-        return nullptr;
     // The number list and the sticker mode are shown by rows of their own.
-    const std::vector<QWidget*>& widgets = field_widgets[std::size_t(row - rows.data())];
-    return widgets.empty() ? nullptr : widgets.front();
+    return binding->widget_of(field);
 }
 
 // A field of a means page shows on the page's fields whose rows name it.

@@ -41,7 +41,7 @@ void main_window::clear_number_list() {
 void main_window::use_number_list(std::shared_ptr<const veltora::number_list> list) {
     number_list_in_use = std::move(list);
     show_number_source();
-    check_tab_1();
+    check(veltora::form_tab::instrument);
     check_tab_2();
     size_hint_pass.start();
 }
@@ -53,7 +53,7 @@ void main_window::show_number_source() {
     ui.label_number_list->setVisible(listed);
     ui.pushButton_clear_list->setVisible(listed);
     // The summary may name numbers too long for the row; the tip shows it whole.
-    const QString summary = listed ? form_text::tr(number_list_in_use->summary()) : QString();
+    const QString summary = listed ? number_list_in_use->summary() : QString();
     ui.label_number_list->setText(summary);
     ui.label_number_list->setToolTip(summary);
     if (listed) {
@@ -94,8 +94,7 @@ void main_window::show_sticker_numbers(const veltora::form_model& form,
     else
         unmark(ui.lineEdit_12);
     if (refused)
-        ui.label_sticker_problem->setText(
-            form_text::tr(veltora::numbering_problem(form).value_or(QString())));
+        ui.label_sticker_problem->setText(veltora::numbering_problem(form).value_or(QString()));
     ui.label_sticker_problem->setVisible(refused);
     // A complete tab shows no alert line in either mode of checking.
     if (refused)

@@ -43,10 +43,9 @@ std::vector<QWidget*> main_window::widgets_of(const veltora::registry_problem& p
                 widgets.push_back(field.widget);
         return widgets;
     }
-    const std::vector<veltora::field_row>& rows = veltora::form_fields();
-    for (std::size_t index = 0; index < rows.size(); ++index)
-        if (rows[index].rule == problem.rule && veltora::is_active(form, rows[index]))
-            widgets.push_back(field_widgets[index].front());
+    for (const veltora::field_row& row : veltora::form_fields())
+        if (row.rule == problem.rule && veltora::is_active(form, row))
+            widgets.push_back(binding->widgets(row).front());
     return widgets;
 }
 
@@ -62,7 +61,7 @@ void main_window::show_registry_rules(const veltora::form_model& form, veltora::
     for (const veltora::registry_problem& problem : veltora::registry_problems(form)) {
         if (veltora::registry_rule_of(problem.rule).tab != tab)
             continue;
-        const QString alert = form_text::tr(veltora::registry_alert_text(problem));
+        const QString alert = veltora::registry_alert_text(problem);
         alerts << alert;
         for (QWidget* const field : widgets_of(problem, form)) {
             amber.push_back(field);
@@ -89,7 +88,7 @@ void main_window::show_registry_rules(const veltora::form_model& form, veltora::
     if (!alert_line->isHidden()) {
         QStringList missing;
         for (const veltora::field_state& state : veltora::judge(form, tab).problems())
-            missing << form_text::tr(veltora::problem_text(state));
+            missing << veltora::problem_text(state);
         missing.removeDuplicates();
         alert_line->setToolTip(missing.join(QLatin1Char('\n')));
         return;
@@ -132,7 +131,7 @@ bool main_window::confirm_registry_rules(const veltora::form_model& form,
     if (!rules.broken.empty())
         lines << form_text::tr(form_text::registry_refuses) << rules.lines();
     if (!shared.isEmpty())
-        lines << form_text::tr(shared) + form_text::tr(form_text::shared_sticker_advice);
+        lines << shared + form_text::tr(form_text::shared_sticker_advice);
     return ask_to_create(this, QMessageBox::Warning, form_text::tr(form_text::registry_title),
                          lines.join(QLatin1Char('\n')));
 }
@@ -142,30 +141,20 @@ void main_window::refresh_registry_rules(veltora::form_tab tab) {
     show_registry_rules(current_form(), tab);
 }
 
-// Fields that keep no tab incomplete run no check, yet the registry limits them;
-// and the batch size in the header decides the longest number of the run.
+// The fields the registry limits follow their edits through the form's binding;
+// the batch size in the header decides the longest number of the run and
+// whether one sticker goes on many instruments.
 void main_window::watch_registry_rules() {
     using veltora::form_tab;
-    const auto refresh = [this](form_tab tab) {
-        return [this, tab] { refresh_registry_rules(tab); };
-    };
-    for (QLineEdit* const field : {ui.lineEdit_5, ui.lineEdit_25, ui.lineEdit_6, ui.lineEdit_26})
-        connect(field, &QLineEdit::textChanged, this, refresh(form_tab::instrument));
-    connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            refresh(form_tab::instrument));
-    for (QLineEdit* const field : {ui.lineEdit_12, ui.lineEdit_14})
-        connect(field, &QLineEdit::textChanged, this, refresh(form_tab::verification));
-    // The batch size decides whether one sticker goes on many instruments.
-    connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            refresh(form_tab::verification));
+    connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] {
+        refresh_registry_rules(form_tab::instrument);
+        refresh_registry_rules(form_tab::verification);
+    });
     make_shared_sticker_row();
     // The lines' red as the form gives it, with a tooltip as readable as the line.
     for (const form_tab tab :
          {form_tab::instrument, form_tab::verification, form_tab::means, form_tab::conditions})
         alert_line_of(tab)->setStyleSheet(veltora::alert_line_red);
-    connect(ui.lineEdit_28, &QLineEdit::textChanged, this, refresh(form_tab::conditions));
-    for (QTextEdit* const field : {ui.textEdit_2, ui.textEdit_4})
-        connect(field, &QTextEdit::textChanged, this, refresh(form_tab::conditions));
 }
 
 // In the place of the run's own problem line, which shows only in a run, when
@@ -205,7 +194,7 @@ void main_window::show_shared_sticker(const veltora::form_model& form, std::vect
     shared_sticker_row->setVisible(!shared.isEmpty());
     if (shared.isEmpty())
         return;
-    const QString alert = form_text::tr(shared);
+    const QString& alert = shared;
     shared_sticker_label->setText(alert);
     alerts << alert;
     amber.push_back(ui.lineEdit_12);

@@ -10,12 +10,11 @@
 // check, which also takes its tool tip.
 void main_window::enable_chosen_fields() {
     const veltora::form_model form = current_form();
-    const std::vector<veltora::field_row>& rows = veltora::form_fields();
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (rows[index].active == veltora::activation::always)
+    for (const veltora::field_row& row : veltora::form_fields()) {
+        if (row.active == veltora::activation::always)
             continue;
-        const bool active = veltora::is_active(form, rows[index]);
-        for (QWidget* const field : field_widgets[index]) {
+        const bool active = veltora::is_active(form, row);
+        for (QWidget* const field : binding->widgets(row)) {
             field->setEnabled(active);
             if (!active && is_marked(field))
                 unmark(field);
@@ -30,12 +29,12 @@ void main_window::enable_chosen_fields() {
 
 void main_window::onClicked_type_SI() {
     enable_chosen_fields();
-    check_tab_1();
+    check(veltora::form_tab::instrument);
 }
 
 void main_window::onClicked_zavNumber() {
     enable_chosen_fields();
-    check_tab_1();
+    check(veltora::form_tab::instrument);
 }
 
 void main_window::onClicked_applic_inapplic() {
@@ -60,7 +59,7 @@ void main_window::onClicked_comboBox() {
 void main_window::onClicked_checkBox_4() {
     enable_chosen_fields();
     if (ui.checkBox_4->isChecked())
-        check_tab_4();
+        check(veltora::form_tab::conditions);
     else
         ui.textEdit_3->clear();
 }

@@ -66,12 +66,11 @@ void main_window::new_form() {
     ui.tabWidget->setCurrentIndex(0);
     tabCurrIndex = 0;
     tab_left = {};
-    for (const std::vector<QWidget*>& widgets : field_widgets)
-        for (QWidget* const widget : widgets)
-            if (is_marked(widget) || is_registry_marked(widget)) {
-                unmark(widget);
-                show_readable_tip(widget);
-            }
+    for (QWidget* const widget : binding->all_widgets())
+        if (is_marked(widget) || is_registry_marked(widget)) {
+            unmark(widget);
+            show_readable_tip(widget);
+        }
     for (const auto tab : {veltora::form_tab::instrument, veltora::form_tab::verification,
                            veltora::form_tab::means, veltora::form_tab::conditions})
         clear_registry_line(tab);

@@ -61,12 +61,10 @@ void main_window::give_tooltips() {
     // Every field the operator types or picks a value in, whichever choice makes
     // it count; switches and boxes show their own words. The means pages' fields
     // are given theirs as each page is added.
-    const std::vector<veltora::field_row>& rows = veltora::form_fields();
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        const veltora::field_row& row = rows[index];
+    for (const veltora::field_row& row : veltora::form_fields()) {
         if (row.kind == veltora::field_kind::choice || row.kind == veltora::field_kind::flag)
             continue;
-        for (QWidget* field : field_widgets[index]) {
+        for (QWidget* field : binding->widgets(row)) {
             QStringList lines;
             if (const auto hint = hints.find(field); hint != hints.end())
                 lines.append(form_text::tr(hint->second));

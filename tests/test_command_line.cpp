@@ -46,14 +46,14 @@ struct qt_catalogue {
 class test_command_line : public QObject {
     Q_OBJECT
 private slots:
-    void refusal_names_options_as_typed_data();
-    void refusal_names_options_as_typed();
-    void value_errors_in_our_words_data();
-    void value_errors_in_our_words();
+    void refusal_is_told_in_our_words_data();
+    void refusal_is_told_in_our_words();
     void help_names_the_program_only();
 };
 
-void test_command_line::refusal_names_options_as_typed_data() {
+// An unknown option is named as typed, and what is wrong with a value is said
+// in the program's words, whatever Qt's catalogue says.
+void test_command_line::refusal_is_told_in_our_words_data() {
     QTest::addColumn<bool>("catalogue");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
@@ -71,6 +71,12 @@ void test_command_line::refusal_names_options_as_typed_data() {
             << catalogue << QStringList{"tool", "-x", "t.json"} << "неизвестный параметр «-x»";
         row("two unknown options") << catalogue << QStringList{"tool", "--bogus", "-x", "t.json"}
                                    << "неизвестные параметры: «--bogus», «-x»";
+        row("value missing") << catalogue << QStringList{"tool", "t.json", "--output"}
+                             << "после «--output» нет значения";
+        row("short option's value missing")
+            << catalogue << QStringList{"tool", "t.json", "-o"} << "после «-o» нет значения";
+        row("value to a flag") << catalogue << QStringList{"tool", "t.json", "--replace=yes"}
+                               << "параметр «--replace» не принимает значения";
     }
     if (QTranslator* probe = install_qt_translation(*QCoreApplication::instance())) {
         QCoreApplication::removeTranslator(probe);
@@ -80,36 +86,7 @@ void test_command_line::refusal_names_options_as_typed_data() {
     }
 }
 
-void test_command_line::refusal_names_options_as_typed() {
-    QFETCH(bool, catalogue);
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, message);
-    const qt_catalogue russian(catalogue);
-    tool_parser tool;
-    QVERIFY(!tool.parser.parse(arguments));
-    QCOMPARE(command_line_error(tool.parser, arguments), message);
-}
-
-// What is wrong with a value is said in the program's words, whatever Qt's
-// catalogue says.
-void test_command_line::value_errors_in_our_words_data() {
-    QTest::addColumn<bool>("catalogue");
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("message");
-    for (const bool catalogue : {false, true}) {
-        const char* language = catalogue ? "Qt in Russian" : "Qt in English";
-        QTest::addRow("value missing, %s", language)
-            << catalogue << QStringList{"tool", "t.json", "--output"}
-            << "после «--output» нет значения";
-        QTest::addRow("short option's value missing, %s", language)
-            << catalogue << QStringList{"tool", "t.json", "-o"} << "после «-o» нет значения";
-        QTest::addRow("value to a flag, %s", language)
-            << catalogue << QStringList{"tool", "t.json", "--replace=yes"}
-            << "параметр «--replace» не принимает значения";
-    }
-}
-
-void test_command_line::value_errors_in_our_words() {
+void test_command_line::refusal_is_told_in_our_words() {
     QFETCH(bool, catalogue);
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);

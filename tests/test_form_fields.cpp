@@ -1,9 +1,14 @@
 // The form's one table of fields: each row reaches its own value, the choices
-// make the fields count that the checks judge, and names never repeat.
+// make the fields count that the checks judge, and names never repeat; and the
+// checks, the registry's rules and the record text walk the rows, so that a
+// field is one row: its requirement, its rule and its element act from there.
 
+#include "complete_form.h"
 #include "field_values.h"
 #include "form_fields.h"
 #include "page_fields.h"
+#include "record_text.h"
+#include "registry_rules.h"
 #include "template_file.h"
 #include "text_rules.h"
 
@@ -40,6 +45,12 @@ private slots:
     void templatePlacesHaveWords_data();
     void templatePlacesHaveWords();
     void templatePagesHoldTheirTablesKeys();
+    void writtenRowsReachTheRecord_data();
+    void writtenRowsReachTheRecord();
+    void requiredRowsKeepTheirTabIncomplete_data();
+    void requiredRowsKeepTheirTabIncomplete();
+    void ruledRowsAreJudgedByTheirRule_data();
+    void ruledRowsAreJudgedByTheirRule();
 };
 
 void test_form_fields::eachRowHoldsItsOwnValue_data() {
@@ -211,4 +222,230 @@ void test_form_fields::templatePagesHoldTheirTablesKeys() {
 }
 
 QTEST_APPLESS_MAIN(test_form_fields)
+namespace {
+
+// The choices that make a row count, or not, as the operator makes them.
+void choose(form_model& model, activation choice, bool counting) {
+    switch (choice) {
+    case activation::always:
+        break;
+    case activation::registry_number:
+        model.type = counting ? type_variant::registry_number : type_variant::type_title;
+        break;
+    case activation::type_title:
+        model.type = counting ? type_variant::type_title : type_variant::legacy_title;
+        break;
+    case activation::legacy_title:
+        model.type = counting ? type_variant::legacy_title : type_variant::registry_number;
+        break;
+    case activation::serial_run:
+        model.serial_numbers = counting;
+        break;
+    case activation::designation_run:
+        model.serial_numbers = !counting;
+        break;
+    case activation::fit:
+    case activation::single_sticker:
+        model.fit = counting;
+        break;
+    case activation::unfit:
+        model.fit = !counting;
+        break;
+    case activation::means_used:
+        model.oMethod = counting ? 0 : 2;
+        break;
+    case activation::reduced_scope:
+        model.reduced_scope = counting;
+        break;
+    }
+}
+
+// The whole record of one instrument, numbered "N-1".
+QString record_of(const form_model& model) {
+    const record_text text = collecting_data(capture(model), choices_of(model));
+    return text.body_part_1 + body_part_2(text, QStringLiteral("N-1")) + text.body_part_3;
+}
+
+// Whether `element` stands in `record` inside each of `containers`, outer first.
+bool stands_inside(const QString& record, const QString& element, const char* containers) {
+    const int at = int(record.indexOf(element));
+    if (at < 0)
+        return false;
+    if (!containers)
+        return true;
+    for (const QByteArray& name : QByteArray(containers).split('/')) {
+        const QString open = QLatin1Char('<') + QLatin1String(name) + QLatin1Char('>');
+        const QString close = QLatin1String("</") + QLatin1String(name) + QLatin1Char('>');
+        const int opened = int(record.lastIndexOf(open, at));
+        const int closed = int(record.lastIndexOf(close, at));
+        if (opened < 0 || closed > opened)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The rows of the table that `applies` to, by their keys.
+static void rows_where(const std::function<bool(const field_row&)>& applies) {
+    QTest::addColumn<int>("index");
+    const std::vector<field_row>& rows = form_fields();
+    for (int index = 0; index < int(rows.size()); ++index)
+        if (applies(rows[std::size_t(index)]))
+            QTest::newRow(rows[std::size_t(index)].key) << index;
+}
+
+void test_form_fields::writtenRowsReachTheRecord_data() {
+    rows_where([](const field_row& row) { return row.element != nullptr; });
+}
+
+// A row with an element is written there, inside its containers, while its
+// choice makes it count, and not otherwise; an optional one writes nothing blank.
+// That the places and containers are the registry's is for the golden files and
+// the schema (test_record_text, test_registry_rules); here, that each row's
+// facts act, so that a new row is written without a line of the writer's own.
+void test_form_fields::writtenRowsReachTheRecord() {
+    QFETCH(int, index);
+    const field_row& row = form_fields()[std::size_t(index)];
+    form_model model = complete_form();
+    choose(model, row.active, true);
+    const QString tag = QLatin1String(row.element);
+    QString value;
+    switch (row.kind) {
+    case field_kind::text:
+        // Of no letter case, so that it is written exactly as typed.
+        value = row.required == requirement::whole_number
+                    ? QStringLiteral("7")
+                    : QStringLiteral("%1-%2").arg(index).arg(index * 7);
+        model.*row.text = value;
+        break;
+    case field_kind::date:
+        value = QStringLiteral("2031-02-03");
+        model.*row.text = value;
+        break;
+    case field_kind::flag:
+        model.*row.flag = true;
+        value = QStringLiteral("true");
+        break;
+    case field_kind::whole:
+        model.*row.number = 2;
+        value = QStringLiteral("2");
+        break;
+    case field_kind::optional_year:
+        model.*row.optional_number = 2001;
+        value = QStringLiteral("2001");
+        break;
+    case field_kind::choice:
+        row.set(model, 1);
+        value = QStringLiteral("2"); // a periodic verification
+        break;
+    case field_kind::number_list:
+        QFAIL("a number list has no element of its own");
+    }
+    const QString record = record_of(model);
+    QString written;
+    if (row.record_number)
+        written = QStringLiteral("<%1>N-1</%1>").arg(tag);
+    else if (row.separated_list)
+        written = QStringLiteral("<%1>\n<kvel:number>%2</kvel:number>\n</%1>").arg(tag, value);
+    else
+        written = QStringLiteral("<%1>%2</%1>").arg(tag, value);
+    QVERIFY2(stands_inside(record, written, row.container), qPrintable(record));
+
+    if (row.active != activation::always) {
+        choose(model, row.active, false);
+        QVERIFY2(!record_of(model).contains(QLatin1Char('<') + tag + QLatin1Char('>')),
+                 qPrintable(record_of(model)));
+    }
+    if (row.omitted == omission::blank && row.kind == field_kind::text) {
+        choose(model, row.active, true);
+        model.*row.text = QStringLiteral(" \t ");
+        QVERIFY(!record_of(model).contains(QLatin1Char('<') + tag + QLatin1Char('>')));
+    }
+}
+
+// A row the checks require keeps its tab incomplete while blank and while its
+// choice makes it count; another choice leaves it unjudged.
+void test_form_fields::requiredRowsKeepTheirTabIncomplete_data() {
+    rows_where([](const field_row& row) {
+        return row.required == requirement::filled || row.required == requirement::whole_number;
+    });
+}
+
+void test_form_fields::requiredRowsKeepTheirTabIncomplete() {
+    QFETCH(int, index);
+    const field_row& row = form_fields()[std::size_t(index)];
+    const form_tab tab = *tab_of_section(row.section);
+    form_model model = complete_form();
+    choose(model, row.active, true);
+    model.*row.text = QStringLiteral("7");
+    QVERIFY(judge(model, tab).complete());
+
+    model.*row.text = QStringLiteral("  ");
+    const tab_verdict blank = judge(model, tab);
+    QVERIFY(!blank.complete());
+    QCOMPARE(blank.find(*row.judged)->problem,
+             std::optional<field_problem>(field_problem::missing));
+    QVERIFY(!is_complete(model));
+
+    if (row.required == requirement::whole_number) {
+        model.*row.text = QStringLiteral("7a");
+        QCOMPARE(judge(model, tab).find(*row.judged)->problem,
+                 std::optional<field_problem>(field_problem::not_whole_number));
+    }
+    if (row.active != activation::always) {
+        choose(model, row.active, false);
+        const tab_verdict unchosen = judge(model, tab);
+        const field_state* const state = unchosen.find(*row.judged);
+        QVERIFY(state);
+        QVERIFY(!state->judged && !state->problem);
+    }
+}
+
+// A row under a registry rule is judged by it: one character past the limit,
+// or a value off the pattern, is reported; the limit itself, or a value on the
+// pattern, is not.
+void test_form_fields::ruledRowsAreJudgedByTheirRule_data() {
+    rows_where([](const field_row& row) { return row.rule.has_value(); });
+}
+
+void test_form_fields::ruledRowsAreJudgedByTheirRule() {
+    QFETCH(int, index);
+    const field_row& row = form_fields()[std::size_t(index)];
+    const registry_rule_row& rule = registry_rule_of(*row.rule);
+    form_model model = complete_form();
+    choose(model, row.active, true);
+    const auto reported = [&](const QString& value) {
+        model.*row.text = value;
+        const std::vector<registry_problem> problems = registry_problems(model);
+        return std::any_of(problems.begin(), problems.end(), [&](const registry_problem& problem) {
+            return problem.rule == *row.rule;
+        });
+    };
+    if (rule.pattern) {
+        // The cipher is judged as the file writes it, upper-cased.
+        const QString on_pattern = *row.rule == registry_rule::sign_cipher
+                                       ? QStringLiteral("абв")
+                                       : QStringLiteral("12345678901");
+        QVERIFY(!reported(on_pattern));
+        QVERIFY(reported(QStringLiteral("1A")));
+        return;
+    }
+    // A counter's characters are digits; the other pieces of a number, and any
+    // other value, take letters. The pieces of a number share one limit.
+    const QChar filler = row.required == requirement::whole_number ? u'1' : u'Я';
+    int others = 0;
+    if (*row.rule == registry_rule::instrument_number) {
+        // A run of one, the other pieces a one-digit counter alone.
+        for (QString* piece : {&model.serial_prefix, &model.serial_tail, &model.designation_prefix,
+                               &model.designation_tail})
+            piece->clear();
+        model.serial_counter = model.designation_counter = QStringLiteral("1");
+        others = row.required == requirement::whole_number ? 0 : 1;
+    }
+    const int limit = int(rule.limit) - others;
+    QVERIFY(!reported(QString(limit, filler)));
+    QVERIFY(reported(QString(limit + 1, filler)));
+}
+
 #include "test_form_fields.moc"

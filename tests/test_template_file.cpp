@@ -169,8 +169,6 @@ private slots:
     void everyFieldNamesItsLabel();
     void everyKeyOfATemplateHasWords();
     void everyProblemIsListed();
-    void outsideTextIsShownSafely_data();
-    void outsideTextIsShownSafely();
     void manyProblemsAreCounted();
     void pageLimit();
     void onlyRegularFilesAreRead_data();
@@ -182,6 +180,9 @@ private slots:
     void savedTemplatesConformToTheSchema();
     void schemaRefusesWhatTheReaderRefuses_data();
     void schemaRefusesWhatTheReaderRefuses();
+
+private:
+    void add_outside_text_rows();
 };
 
 // The shipped sample is a good template and in the exact layout the program writes.
@@ -337,7 +338,8 @@ void test_template_file::badTemplates_data() {
                means.insert("reference_materials", pages);
                root.insert("means", means);
            })
-        << "«Вторая страница «Образец», Год выпуска» (means.reference_materials.2.year): число 1916 "
+        << "«Вторая страница «Образец», Год выпуска» (means.reference_materials.2.year): число "
+           "1916 "
            "вне допустимого диапазона от 1917 "
            "до 2060";
     QTest::newRow("pages not an array")
@@ -419,6 +421,7 @@ void test_template_file::badTemplates_data() {
         << sample_with([](QJsonObject& root) { set_in(root, "verification", "verdict", "good"); })
         << "«Пригодно / Непригодно» (verification.verdict): значение «good» не допускается; "
            "допустимы: fit, unfit";
+    add_outside_text_rows();
 }
 
 void test_template_file::badTemplates() {
@@ -511,10 +514,7 @@ void test_template_file::everyProblemIsListed() {
 
 // A value or key from the file reaches a terminal or a box only with its
 // control characters escaped and cut short.
-void test_template_file::outsideTextIsShownSafely_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("problem");
-
+void test_template_file::add_outside_text_rows() {
     QTest::newRow("terminal title and bell in a choice")
         << sample_with([](QJsonObject& root) {
                set_in(root, "verification", "verdict", QStringLiteral("\x1b]0;x\x07\x1b[2J"));
@@ -546,14 +546,6 @@ void test_template_file::outsideTextIsShownSafely_data() {
     QTest::newRow("escape sequence in an unknown key")
         << sample_with([](QJsonObject& root) { root.insert("\x1b[31mred", 1); })
         << "«\\u001b[31mred»: неизвестный ключ";
-}
-
-void test_template_file::outsideTextIsShownSafely() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, problem);
-    const auto read = read_template(bytes);
-    QVERIFY(std::holds_alternative<QStringList>(read));
-    QCOMPARE(std::get<QStringList>(read), QStringList{problem});
 }
 
 // A million problems give a list of 50 and how many more.

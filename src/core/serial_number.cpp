@@ -26,7 +26,7 @@ void serial_number_run::advance() {
 
 std::optional<sticker_run> sticker_run::from_text(const QString& first_sticker) {
     const QString digits = trimmed_spaces(first_sticker);
-    if (digits.size() != 11)
+    if (digits.size() != sticker_run::digits)
         return std::nullopt;
     qint64 value = 0;
     for (const QChar character : digits) {
@@ -38,13 +38,13 @@ std::optional<sticker_run> sticker_run::from_text(const QString& first_sticker) 
 }
 
 void sticker_run::append_current(QByteArray& out) const {
-    char digits[11];
+    char written[digits];
     qint64 rest = next;
-    for (int index = 10; index >= 0; --index) {
-        digits[index] = char('0' + rest % 10);
+    for (int index = digits - 1; index >= 0; --index) {
+        written[index] = char('0' + rest % 10);
         rest /= 10;
     }
-    out.append(digits, 11);
+    out.append(written, digits);
 }
 
 QString sticker_run::current() const {

@@ -38,7 +38,15 @@ private:
 // from one roll: record k gets first + k - 1, always 11 digits with leading zeros.
 class sticker_run final {
 public:
-    static constexpr qint64 last_sticker = 99999999999LL;
+    // The registry's sticker number is exactly this many digits; its rule's
+    // pattern (registry_rules.cpp) is built from it.
+    static constexpr int digits = 11;
+    static constexpr qint64 last_sticker = [] {
+        qint64 past = 1;
+        for (int digit = 0; digit < digits; ++digit)
+            past *= 10;
+        return past - 1;
+    }();
 
     // The sticker field as the first of the run: 11 decimal digits once spaces at
     // both ends are removed; anything else gives no run.

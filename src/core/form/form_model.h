@@ -5,8 +5,8 @@
 // and the command-line tool both go through these functions, so that a field's
 // rule is written once and the two cannot disagree.
 //
-// A window maps its widgets one to one onto the members below (the widget is
-// named beside each member): texts exactly as typed, radio buttons as the enum or
+// A window maps its widgets one to one onto these members and record_values'
+// (each widget named beside its member): texts as typed, radio buttons as the enum or
 // flag they choose, the stored dates (not the shown ones), and every data tab of
 // the two means strips in tab order. It then calls `capture` and
 // `choices_of` at generation, and `judge` in its tab checks; each judged field
@@ -25,18 +25,16 @@
 
 namespace veltora {
 
-struct form_model {
+struct form_model : record_values {
     // The header.
     int total_results = 1;  // spinBox_3, 1..500000: instruments in the batch
     int results_in_app = 1; // spinBox_4, 1..5000: records per file
 
-    // Tab 1 "Сведения о СИ".
+    // Tab 1 "Сведения о СИ"; with the modification and the year (record_values).
     type_variant type = type_variant::registry_number; // radioButton, _2, _3
     QString mitypeNumber;                              // lineEdit
     QString crtmitypeTitle;                            // lineEdit_2
     QString milmitypeTitle;                            // lineEdit_3
-    QString modification;                              // lineEdit_4
-    std::optional<int> manufactureYear;                // spinBox; none while it shows "-"
     bool serial_numbers = true;                        // radioButton_4, else radioButton_5
     QString serial_prefix;                             // lineEdit_5
     QString serial_counter;                            // lineEdit_27
@@ -49,39 +47,17 @@ struct form_model {
     // ("по порядку" beside lineEdit_12, or the list's stickers column).
     numbering numbers;
 
-    // Tab 2 "Сведения о поверке".
-    QString signCipher;       // lineEdit_7, as typed (upper-cased only at capture)
-    QString miOwner;          // lineEdit_8
-    QString vrfDate;          // lineEdit_9's stored date: empty or yyyy-MM-dd
-    QString validDate;        // lineEdit_10's stored date: empty or yyyy-MM-dd
-    QString method;           // lineEdit_11
-    bool primary = true;      // radioButton_6, else radioButton_7
-    bool calibration = false; // checkBox
-    bool fit = true;          // radioButton_8, else radioButton_9
-    QString stickerNum;       // lineEdit_12
-    bool signPass = false;    // checkBox_2
-    bool signMi = false;      // checkBox_3
-    QString reasons;          // lineEdit_13
-    QString metrologist;      // lineEdit_14
+    // Tab 2 "Сведения о поверке"; the rest of it is shared with the record.
+    QString signCipher;  // lineEdit_7, as typed (upper-cased only as written)
+    bool primary = true; // radioButton_6, else radioButton_7
+    bool fit = true;     // radioButton_8, else radioButton_9
 
-    // Tab 3 "Средства поверки".
-    int oMethod = 0;                                         // comboBox's current index, 0 for none
-    QString npe_number;                                      // lineEdit_15
-    QString uve_number;                                      // lineEdit_16
-    QString mieta_number;                                    // lineEdit_17
-    QString reagent_number;                                  // lineEdit_18
+    // Tab 3 "Средства поверки": the method and the lists are shared with the record.
     std::vector<reference_material> reference_materials;     // tabWidget_2's data tabs
     std::vector<measuring_instrument> measuring_instruments; // tabWidget_3's data tabs
 
-    // Tab 4 "Прочие сведения".
-    QString temperature;        // lineEdit_19
-    QString pressure;           // lineEdit_20
-    QString hymidity;           // lineEdit_21
-    QString other;              // lineEdit_28
-    QString structure;          // textEdit_2
+    // Tab 4 "Прочие сведения": all shared with the record but the box.
     bool reduced_scope = false; // checkBox_4
-    QString characteristics;    // textEdit_3
-    QString additional_info;    // textEdit_4
 
     friend bool operator==(const form_model& a, const form_model& b);
 };

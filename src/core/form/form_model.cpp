@@ -64,10 +64,6 @@ field_state alternative(const form_model& model, form_field field,
     return {field, -1, chosen, chosen ? problem : std::nullopt};
 }
 
-field_state required(form_field field, const QString& text) {
-    return {field, -1, true, missing_if_blank(text)};
-}
-
 struct numbering_fault {
     form_field field;
     field_problem problem;
@@ -114,38 +110,51 @@ void add_numbering_field(std::vector<field_state>& fields, const form_model& mod
                                      : std::nullopt));
 }
 
-std::vector<field_state> instrument_fields(const form_model& model) {
-    std::vector<field_state> fields = {
-        alternative(model, form_field::mitypeNumber, missing_if_blank(model.mitypeNumber)),
-        alternative(model, form_field::crtmitypeTitle, missing_if_blank(model.crtmitypeTitle)),
-        alternative(model, form_field::milmitypeTitle, missing_if_blank(model.milmitypeTitle)),
-        required(form_field::modification, model.modification),
-        alternative(model, form_field::counter_zav_number, counter_problem(model.serial_counter)),
-        alternative(model, form_field::counter_inv_number,
-                    counter_problem(model.designation_counter)),
-    };
-    add_numbering_field(fields, model, form_field::number_list, model.numbers.list != nullptr);
-    return fields;
+// Whether the numbering uses a field now: the list while one is in use, the
+// sticker run and the sticker mode while they are chosen.
+bool numbering_uses(const form_model& model, form_field field) {
+    switch (field) {
+    case form_field::number_list:
+        return model.numbers.list != nullptr;
+    case form_field::stickerNum:
+        return model.numbers.stickers == sticker_mode::run;
+    default:
+        break;
+    }
+    return model.numbers.stickers == sticker_mode::from_list;
 }
 
-std::vector<field_state> verification_fields(const form_model& model) {
-    std::vector<field_state> fields = {
-        required(form_field::method, model.method),
-        required(form_field::vrfDate, model.vrfDate),
-        required(form_field::signCipher, model.signCipher),
-        required(form_field::miOwner, model.miOwner),
-        alternative(model, form_field::reasons, missing_if_blank(model.reasons)),
-    };
-    field_state dates{form_field::validDate, -1, true, std::nullopt};
-    if (const auto conflict = date_conflict_of(model.vrfDate, model.validDate))
-        dates.problem = *conflict == date_conflict::dates_equal
-                            ? field_problem::dates_equal
-                            : field_problem::valid_before_verification;
-    fields.push_back(dates);
-    add_numbering_field(fields, model, form_field::stickerNum,
-                        model.numbers.stickers == sticker_mode::run);
-    add_numbering_field(fields, model, form_field::sticker_numbers,
-                        model.numbers.stickers == sticker_mode::from_list);
+// The judged rows of a tab, in the order of their fields, each as its row says.
+std::vector<field_state> row_fields(const form_model& model, form_tab tab) {
+    std::vector<field_state> fields;
+    for (int each = 0; each <= int(form_field::characteristics); ++each) {
+        const auto field = form_field(each);
+        const field_row* const row = row_of(field);
+        if (!row || tab_of_section(row->section) != tab)
+            continue;
+        switch (row->required) {
+        case requirement::none:
+            break;
+        case requirement::filled:
+            fields.push_back(alternative(model, field, missing_if_blank(model.*row->text)));
+            break;
+        case requirement::whole_number:
+            fields.push_back(alternative(model, field, counter_problem(model.*row->text)));
+            break;
+        case requirement::after_verification: {
+            field_state dates{field, -1, true, std::nullopt};
+            if (const auto conflict = date_conflict_of(model.vrfDate, model.*row->text))
+                dates.problem = *conflict == date_conflict::dates_equal
+                                    ? field_problem::dates_equal
+                                    : field_problem::valid_before_verification;
+            fields.push_back(dates);
+            break;
+        }
+        case requirement::numbering:
+            add_numbering_field(fields, model, field, numbering_uses(model, field));
+            break;
+        }
+    }
     return fields;
 }
 
@@ -182,15 +191,6 @@ std::vector<field_state> means_fields(const form_model& model) {
     return fields;
 }
 
-std::vector<field_state> conditions_fields(const form_model& model) {
-    return {
-        required(form_field::temperature, model.temperature),
-        required(form_field::pressure, model.pressure),
-        required(form_field::hymidity, model.hymidity),
-        alternative(model, form_field::characteristics, missing_if_blank(model.characteristics)),
-    };
-}
-
 } // namespace
 
 const QString& chosen_counter(const form_model& model) {
@@ -199,9 +199,8 @@ const QString& chosen_counter(const form_model& model) {
 
 verification_record capture(const form_model& model) {
     verification_record record;
+    static_cast<record_values&>(record) = model;
     record.mitypeNumber = chosen_type(model);
-    record.modification = model.modification;
-    record.manufactureYear = model.manufactureYear;
 
     const bool serial = model.serial_numbers;
     record.prefix_zav_number = serial ? model.serial_prefix : model.designation_prefix;
@@ -210,31 +209,7 @@ verification_record capture(const form_model& model) {
     record.zav_len = counter_width(record.counter_text);
     record.tail_zav_number = serial ? model.serial_tail : model.designation_tail;
 
-    record.signCipher = model.signCipher.toUpper();
-    record.miOwner = model.miOwner;
-    record.vrfDate = model.vrfDate;
-    record.validDate = model.validDate;
-    record.calibration = model.calibration;
-    record.stickerNum = model.stickerNum;
-    record.signPass = model.signPass;
-    record.signMi = model.signMi;
-    record.reasons = model.reasons;
-    record.method = model.method;
-    record.metrologist = model.metrologist;
-
-    record.npe_number = model.npe_number;
-    record.uve_number = model.uve_number;
-    record.mieta_number = model.mieta_number;
-    record.reagent_number = model.reagent_number;
-    record.oMethod = model.oMethod;
-
-    record.temperature = model.temperature;
-    record.pressure = model.pressure;
-    record.hymidity = model.hymidity;
-    record.other = model.other;
-    record.structure = model.structure;
-    record.characteristics = model.characteristics;
-    record.additional_info = model.additional_info;
+    record.signCipher = recorded_value(*row_of(form_field::signCipher), model);
     return record;
 }
 
@@ -295,17 +270,9 @@ const field_state* tab_verdict::find(form_field field, int page) const {
 }
 
 tab_verdict judge(const form_model& model, form_tab tab) {
-    switch (tab) {
-    case form_tab::instrument:
-        return {tab, instrument_fields(model)};
-    case form_tab::verification:
-        return {tab, verification_fields(model)};
-    case form_tab::means:
+    if (tab == form_tab::means)
         return {tab, means_fields(model)};
-    case form_tab::conditions:
-        break;
-    }
-    return {form_tab::conditions, conditions_fields(model)};
+    return {tab, row_fields(model, tab)};
 }
 
 std::array<tab_verdict, 4> judge(const form_model& model) {

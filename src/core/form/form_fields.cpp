@@ -96,9 +96,17 @@ constexpr char means[] = "means";
 constexpr char conditions[] = "conditions";
 constexpr int part = form_limits::number_part_max;
 
+// The record's containers.
+constexpr char single_instrument[] = "kvel:miInfo/kvel:singleMI";
+constexpr char applicable[] = "kvel:applicable";
+constexpr char inapplicable[] = "kvel:inapplicable";
+constexpr char means_element[] = "kvel:means";
+constexpr char conditions_element[] = "kvel:conditions";
+
 std::vector<field_row> all_rows() {
     using f = form_field;
     using a = activation;
+    using r = requirement;
     return {
         whole(batch, "instruments", &m::total_results, 1, form_limits::total_results_max,
               "spinBox_3", "Всего СИ в партии"),
@@ -113,23 +121,29 @@ std::vector<field_row> all_rows() {
             "Тип СИ в реестре ФИФ ОЕИ / Наименование СИ"),
         text(instrument, "registry_number", &m::mitypeNumber, 32, "lineEdit",
              "Тип СИ в реестре ФИФ ОЕИ")
-            .judging(f::mitypeNumber, "mitypeNumber")
+            .judging(f::mitypeNumber, "mitypeNumber", r::filled)
+            .written(10, "kvel:mitypeNumber", single_instrument)
             .ruled_by(rule::type_number)
             .when(a::registry_number),
         text(instrument, "type_title", &m::crtmitypeTitle, 32, "lineEdit_2",
              "Наименование СИ (ГОСТ 8.326)")
-            .judging(f::crtmitypeTitle, "crtmitypeTitle")
+            .judging(f::crtmitypeTitle, "crtmitypeTitle", r::filled)
+            .written(10, "kvel:crtmitypeTitle", single_instrument)
             .ruled_by(rule::type_title)
             .when(a::type_title),
         text(instrument, "legacy_title", &m::milmitypeTitle, 32, "lineEdit_3",
              "Наименование СИ, поступ. в экспл. до 01.06.1993")
-            .judging(f::milmitypeTitle, "milmitypeTitle")
+            .judging(f::milmitypeTitle, "milmitypeTitle", r::filled)
+            .written(10, "kvel:milmitypeTitle", single_instrument)
             .ruled_by(rule::legacy_title)
             .when(a::legacy_title),
         text(instrument, "modification", &m::modification, 256, "lineEdit_4", "Модификация")
-            .judging(f::modification, "modification")
+            .judging(f::modification, "modification", r::filled)
+            .written(40, "kvel:modification", single_instrument)
             .ruled_by(rule::modification),
-        year(instrument, "manufacture_year", &m::manufactureYear, "spinBox", "Год выпуска"),
+        year(instrument, "manufacture_year", &m::manufactureYear, "spinBox", "Год выпуска")
+            .written(30, "kvel:manufactureYear", single_instrument)
+            .optional(),
         choice(
             instrument, "number_kind", {"serial_number", "designation"},
             {"radioButton_4", "radioButton_5"},
@@ -142,7 +156,9 @@ std::vector<field_row> all_rows() {
             .when(a::serial_run),
         text(instrument, "serial_number_counter", &m::serial_counter, part, "lineEdit_27",
              "Заводской №: изменяемая часть номера")
-            .judging(f::counter_zav_number, "counter_zav_number")
+            .judging(f::counter_zav_number, "counter_zav_number", r::whole_number)
+            .written(20, "kvel:manufactureNum", single_instrument)
+            .numbering_record()
             .ruled_by(rule::instrument_number)
             .when(a::serial_run),
         text(instrument, "serial_number_tail", &m::serial_tail, part, "lineEdit_25",
@@ -155,7 +171,9 @@ std::vector<field_row> all_rows() {
             .when(a::designation_run),
         text(instrument, "designation_counter", &m::designation_counter, part, "lineEdit_29",
              "Буквенно-цифровое обозначение: изменяемая часть номера")
-            .judging(f::counter_inv_number, "counter_inv_number")
+            .judging(f::counter_inv_number, "counter_inv_number", r::whole_number)
+            .written(20, "kvel:inventoryNum", single_instrument)
+            .numbering_record()
             .ruled_by(rule::instrument_number)
             .when(a::designation_run),
         text(instrument, "designation_tail", &m::designation_tail, part, "lineEdit_26",
@@ -163,35 +181,47 @@ std::vector<field_row> all_rows() {
             .ruled_by(rule::instrument_number)
             .when(a::designation_run),
         number_list(instrument, "number_list", &m::numbers, "Номера из списка")
-            .judging(f::number_list, "number_list"),
+            .judging(f::number_list, "number_list", r::numbering),
 
         text(verification, "mark_cipher", &m::signCipher, 32, "lineEdit_7",
              "Условный шифр знака поверки")
-            .judging(f::signCipher, "signCipher")
+            .judging(f::signCipher, "signCipher", r::filled)
+            .written(50, "kvel:signCipher")
+            .upper()
             .ruled_by(rule::sign_cipher),
         text(verification, "owner", &m::miOwner, 512, "lineEdit_8", "Владелец СИ")
-            .judging(f::miOwner, "miOwner")
+            .judging(f::miOwner, "miOwner", r::filled)
+            .written(60, "kvel:miOwner")
             .ruled_by(rule::owner),
         date(verification, "verification_date", &m::vrfDate, "lineEdit_9", "Дата поверки")
-            .judging(f::vrfDate, "vrfDate"),
+            .judging(f::vrfDate, "vrfDate", r::filled)
+            .written(70, "kvel:vrfDate"),
         date(verification, "valid_until", &m::validDate, "lineEdit_10", "Действительна до")
-            .judging(f::validDate, "validDate"),
+            .judging(f::validDate, "validDate", r::after_verification)
+            .written(80, "kvel:validDate")
+            .optional(omission::empty),
         text(verification, "procedure_document", &m::method, 128, "lineEdit_11",
              "Документ на методику поверки")
-            .judging(f::method, "method")
+            .judging(f::method, "method", r::filled)
+            .written(150, "kvel:docTitle")
             .ruled_by(rule::procedure),
         choice(
             verification, "kind", {"primary", "periodic"}, {"radioButton_6", "radioButton_7"},
             [](const m& model) { return model.primary ? 0 : 1; },
-            [](m& model, int index) { model.primary = index == 0; }, "Тип поверки"),
+            [](m& model, int index) { model.primary = index == 0; }, "Тип поверки")
+            .written(90, "kvel:type")
+            .writing({"1", "2"}),
         flag(verification, "calibration", &m::calibration, "checkBox",
-             "Использование результатов калибровки"),
+             "Использование результатов калибровки")
+            .written(100, "kvel:calibration"),
         choice(
             verification, "verdict", {"fit", "unfit"}, {"radioButton_8", "radioButton_9"},
             [](const m& model) { return model.fit ? 0 : 1; },
             [](m& model, int index) { model.fit = index == 0; }, "Пригодно / Непригодно"),
         text(verification, "sticker_number", &m::stickerNum, 128, "lineEdit_12", "Номер наклейки")
-            .judging(f::stickerNum, "stickerNum")
+            .judging(f::stickerNum, "stickerNum", r::numbering)
+            .written(110, "kvel:stickerNum", applicable)
+            .optional(omission::empty)
             .ruled_by(rule::sticker_number)
             .when(a::single_sticker),
         [] {
@@ -202,73 +232,94 @@ std::vector<field_row> all_rows() {
                 [](m& model, int index) { model.numbers.stickers = sticker_mode(index); },
                 "Номера наклеек");
             mode.optional_key = true;
-            return mode.judging(f::sticker_numbers, "sticker_numbers");
+            return mode.judging(f::sticker_numbers, "sticker_numbers", r::numbering);
         }(),
         flag(verification, "mark_in_passport", &m::signPass, "checkBox_2",
              "Знак поверки в паспорте")
-            .when(a::fit),
+            .when(a::fit)
+            .written(120, "kvel:signPass", applicable),
         flag(verification, "mark_on_instrument", &m::signMi, "checkBox_3", "Знак поверки на СИ")
-            .when(a::fit),
+            .when(a::fit)
+            .written(130, "kvel:signMi", applicable),
         text(verification, "unfitness_reasons", &m::reasons, 1024, "lineEdit_13",
              "Причина непригодности")
-            .judging(f::reasons, "reasons")
+            .judging(f::reasons, "reasons", r::filled)
+            .written(140, "kvel:reasons", inapplicable)
             .ruled_by(rule::reasons)
             .when(a::unfit),
         text(verification, "verifier", &m::metrologist, 128, "lineEdit_14", "ФИО поверителя")
-            .ruled_by(rule::metrologist),
+            .ruled_by(rule::metrologist)
+            .written(160, "kvel:metrologist")
+            .optional(),
 
         [] {
             // Written as its number, as ever; read by its number or its name.
-            field_row method =
-                whole(means, "method_without_means", &m::oMethod, 0,
-                      form_limits::methods_without_means, "comboBox",
-                      "Методы поверки без применения средств поверки");
+            field_row method = whole(means, "method_without_means", &m::oMethod, 0,
+                                     form_limits::methods_without_means, "comboBox",
+                                     "Методы поверки без применения средств поверки");
             method.names = {"none", "simulation", "self_verification", "calculation",
                             "primary_reference_procedure"};
-            return method;
+            // A method without means stands in the place of the means themselves.
+            return method.written(170, "kvel:oMethod", means_element).optional();
         }(),
         text(means, "primary_standards", &m::npe_number, 512, "lineEdit_15", "№ ГПЭ по реестру")
             .ruled_by(rule::npe_number)
             .listed()
+            .written(180, "kvel:npe", means_element)
             .when(a::means_used),
         text(means, "unit_standards", &m::uve_number, 512, "lineEdit_16", "№ эталона по реестру")
             .ruled_by(rule::uve_number)
             .listed()
+            .written(190, "kvel:uve", means_element)
+            .followed(pages_after::reference_materials)
             .when(a::means_used),
         text(means, "standard_instruments", &m::mieta_number, 512, "lineEdit_17", "№ СИ по перечню")
             .ruled_by(rule::mieta_number)
             .listed()
+            .written(200, "kvel:mieta", means_element)
+            .followed(pages_after::measuring_instruments)
             .when(a::means_used),
         text(means, "substances", &m::reagent_number, 512, "lineEdit_18",
              "Наименование, № по перечню")
             .ruled_by(rule::reagent_number)
             .listed()
+            .written(210, "kvel:reagent", means_element)
             .when(a::means_used),
 
         text(conditions, "temperature", &m::temperature, 128, "lineEdit_19", "Температура")
-            .judging(f::temperature, "temperature")
+            .judging(f::temperature, "temperature", r::filled)
+            .written(220, "kvel:temperature", conditions_element)
             .ruled_by(rule::temperature),
         text(conditions, "pressure", &m::pressure, 128, "lineEdit_20", "Атмосферное давление")
-            .judging(f::pressure, "pressure")
+            .judging(f::pressure, "pressure", r::filled)
+            .written(230, "kvel:pressure", conditions_element)
             .ruled_by(rule::pressure),
         text(conditions, "humidity", &m::hymidity, 128, "lineEdit_21", "Относительная влажность")
-            .judging(f::hymidity, "hymidity")
+            .judging(f::hymidity, "hymidity", r::filled)
+            .written(240, "kvel:hymidity", conditions_element)
             .ruled_by(rule::hymidity),
         text(conditions, "other_factors", &m::other, 1024, "lineEdit_28", "Другие факторы")
-            .ruled_by(rule::other),
+            .ruled_by(rule::other)
+            .written(250, "kvel:other", conditions_element)
+            .optional(),
         text(conditions, "composition", &m::structure, unlimited_length, "textEdit_2",
              "Состав СИ, представленного на поверку")
-            .ruled_by(rule::structure),
+            .ruled_by(rule::structure)
+            .written(260, "kvel:structure")
+            .optional(),
         flag(conditions, "reduced_scope", &m::reduced_scope, "checkBox_4",
              "Поверка в сокращенном объеме"),
         text(conditions, "scope_description", &m::characteristics, unlimited_length, "textEdit_3",
              "Краткая характеристика объема поверки")
-            .judging(f::characteristics, "characteristics")
+            .judging(f::characteristics, "characteristics", r::filled)
+            .written(270, "kvel:characteristics", "kvel:brief_procedure")
             .ruled_by(rule::characteristics)
             .when(a::reduced_scope),
         text(conditions, "other_information", &m::additional_info, unlimited_length, "textEdit_4",
              "Прочие сведения")
-            .ruled_by(rule::additional_info),
+            .ruled_by(rule::additional_info)
+            .written(280, "kvel:additional_info")
+            .optional(),
     };
 }
 
@@ -284,6 +335,16 @@ const field_row* row_of(form_field field) {
     const auto found = std::find_if(rows.begin(), rows.end(),
                                     [field](const field_row& row) { return row.judged == field; });
     return found == rows.end() ? nullptr : &*found;
+}
+
+bool verdict_reads(const field_row& row) {
+    return row.required == requirement::filled || row.required == requirement::whole_number ||
+           tab_of_section(row.section) == form_tab::means;
+}
+
+QString recorded_value(const field_row& row, const form_model& model) {
+    const QString& value = model.*row.text;
+    return row.upper_cased ? value.toUpper() : value;
 }
 
 bool is_active(const form_model& model, activation choice) {

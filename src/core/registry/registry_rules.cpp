@@ -2,6 +2,7 @@
 
 #include "form_fields.h"
 #include "page_fields.h"
+#include "serial_number.h"
 #include "text_rules.h"
 
 #include <QRegularExpression>
@@ -22,6 +23,9 @@ const char* const at_most_512 = "не длиннее 512 знаков";
 const char* const at_most_1024 = "не длиннее 1024 знаков";
 const char* const item_at_most_32 = "каждый номер списка не длиннее 32 знаков";
 
+// The sticker's pattern, from the run's own count of digits.
+const QByteArray sticker_pattern = "[0-9]{" + QByteArray::number(sticker_run::digits) + '}';
+
 // The registry's import schema restated, one row per rule; schema/ holds the same
 // rules as an XML Schema, and a test keeps the two in step.
 const std::vector<registry_rule_row> rules = {
@@ -37,8 +41,8 @@ const std::vector<registry_rule_row> rules = {
     {rule::sign_cipher, tab::verification, "signCipher", 0, "[А-Я]{1,3}", "Шифр знака поверки",
      "от 1 до 3 заглавных русских букв А–Я"},
     {rule::owner, tab::verification, "miOwner", 512, nullptr, "Владелец СИ", at_most_512},
-    {rule::sticker_number, tab::verification, "stickerNum", 0, "[0-9]{11}", "Номер наклейки",
-     "для пригодного СИ обязателен, ровно 11 цифр"},
+    {rule::sticker_number, tab::verification, "stickerNum", 0, sticker_pattern.constData(),
+     "Номер наклейки", "для пригодного СИ обязателен, ровно 11 цифр"},
     {rule::reasons, tab::verification, "reasons", 1024, nullptr, "Причина непригодности",
      at_most_1024},
     {rule::procedure, tab::verification, "docTitle", 128, nullptr, "Документ на методику поверки",
@@ -166,10 +170,9 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
     for (const field_row& row : form_fields()) {
         if (!row.rule || *row.rule == rule::instrument_number || !is_active(model, row))
             continue;
-        const QString& value = model.*row.text;
+        const QString value = recorded_value(row, model);
         if (registry_rule_of(*row.rule).pattern)
-            // The cipher reaches the file upper-cased, as the capture writes it.
-            judge.pattern(*row.rule, *row.rule == rule::sign_cipher ? value.toUpper() : value);
+            judge.pattern(*row.rule, value);
         else if (row.separated_list)
             judge.list(*row.rule, value);
         else
