@@ -81,6 +81,7 @@ private:
     void problem(check_problem found);
     void pending_problem(check_problem found, bool facet);
     void settle(qint64 line, const xmlChar* name);
+    void resolve(check_problem& found, bool facet, const xmlChar* parent, const xmlChar* name);
     bool prolog_refused();
     void error(const xmlError& error);
     void read_document(xmlTextReaderPtr reader);
@@ -103,6 +104,16 @@ private:
         bool facet;
     };
     std::deque<pending> unsettled;
+    // The last elements the walk entered, for errors the reader raises only
+    // once the walk is past an element (a value longer than its parse chunk).
+    struct entered {
+        qint64 line;
+        const xmlChar* name;
+        const xmlChar* parent;
+        qint64 record;
+    };
+    std::deque<entered> recent;
+    qint64 walked_line = 0;
     qint64 last_facet_line = 0;
     QString last_facet_element;
     bool parse_failed = false;
@@ -117,7 +128,34 @@ void file_pass::problem(check_problem found) {
         ++report.more_problems;
 }
 
+void file_pass::resolve(check_problem& found, bool facet, const xmlChar* parent,
+                        const xmlChar* name) {
+    if (!facet || !name || found.element != QLatin1String(utf8(name)))
+        return;
+    if (const registry_rule_row* row = rule_row_of(parent ? utf8(parent) : nullptr, utf8(name))) {
+        found.field = QString::fromUtf8(row->field);
+        found.rule = QString::fromUtf8(row->text);
+    }
+}
+
 void file_pass::pending_problem(check_problem found, bool facet) {
+    // Behind the walk: the element is among the last ones entered.
+    if (found.place.line > 0 && found.place.line <= walked_line) {
+        for (auto each = recent.rbegin(); each != recent.rend(); ++each) {
+            if (each->line > found.place.line)
+                continue;
+            found.place.record = each->record;
+            if (each->line == found.place.line &&
+                found.element == QLatin1String(utf8(each->name))) {
+                resolve(found, facet, each->parent, each->name);
+                break;
+            }
+            if (each->line < found.place.line)
+                break;
+        }
+        problem(std::move(found));
+        return;
+    }
     if (report.problems.size() < std::size_t(kept_per_file))
         unsettled.push_back({report.problems.size(), facet});
     problem(std::move(found));
@@ -134,14 +172,8 @@ void file_pass::settle(qint64 line, const xmlChar* name) {
             return;
         unsettled.pop_front();
         found.place.record = in_record ? report.records : 0;
-        if (!waiting.facet || found.place.line != line || !name ||
-            found.element != QLatin1String(utf8(name)))
-            continue;
-        const char* parent = path.size() >= 2 ? utf8(path[path.size() - 2]) : nullptr;
-        if (const registry_rule_row* row = rule_row_of(parent, utf8(name))) {
-            found.field = QString::fromUtf8(row->field);
-            found.rule = QString::fromUtf8(row->text);
-        }
+        if (found.place.line == line)
+            resolve(found, waiting.facet, path.size() >= 2 ? path[path.size() - 2] : nullptr, name);
     }
 }
 
@@ -295,6 +327,14 @@ void file_pass::read_document(xmlTextReaderPtr reader) {
                                  .arg(QString::fromUtf8(space ? utf8(space) : ""),
                                       QString::fromUtf8(registry_namespace)),
                              {}});
+                    // The schema has nothing to say of a foreign document.
+                    report.problems.erase(
+                        std::remove_if(report.problems.begin(), report.problems.end(),
+                                       [](const check_problem& found) {
+                                           return found.kind == check_kind::schema;
+                                       }),
+                        report.problems.end());
+                    unsettled.clear();
                     refused = true;
                     break;
                 }
@@ -310,8 +350,12 @@ void file_pass::read_document(xmlTextReaderPtr reader) {
             }
             if (!unsettled.empty())
                 settle(line, name);
-            if (depth == 1 && same(name, "result")) {
-            } else if (depth == 4 && same(path[2], "miInfo") && same(path[3], "singleMI")) {
+            walked_line = line;
+            recent.push_back({line, name, depth > 0 ? path[std::size_t(depth) - 1] : nullptr,
+                              in_record ? report.records : 0});
+            if (recent.size() > 64)
+                recent.pop_front();
+            if (depth == 4 && same(path[2], "miInfo") && same(path[3], "singleMI")) {
                 if (same(name, "mitypeNumber") || same(name, "crtmitypeTitle") ||
                     same(name, "milmitypeTitle"))
                     catching = &current.type;
@@ -393,10 +437,13 @@ void file_pass::run(const registry_schema& schema) {
         xmlTextReaderPtr reader = xmlReaderForIO(&file_pass::read_bytes, nullptr, this, nullptr,
                                                  nullptr, XML_PARSE_NONET);
         if (reader) {
+            // The thread's own error channel: libxml2 keeps it per thread, and
+            // the reader's handler setter loses the parser's errors.
+            xmlSetStructuredErrorFunc(this, &file_pass::on_error);
             xmlTextReaderSetSchema(reader, static_cast<xmlSchemaPtr>(schema.handle()));
-            xmlTextReaderSetStructuredErrorHandler(reader, &file_pass::on_error, this);
             read_document(reader);
             xmlFreeTextReader(reader);
+            xmlSetStructuredErrorFunc(nullptr, nullptr);
         }
     }
     if (read_failed) {
