@@ -504,6 +504,12 @@ void test_file_check::journalTellsChangedFilesAndUnknownRecords() {
     QVERIFY(write_bytes(corrupt, QByteArray(8192, 'x')));
     const check_report unopened = checked({kept}, corrupt);
     QCOMPARE(kinds_of(unopened.across), QStringList{check_kind_text(check_kind::journal_failure)});
+
+    // A journal without a batch yet (the window makes one as it starts) knows
+    // nothing to hold the files against: no record of them is called unknown.
+    const QString empty = folder.filePath(QStringLiteral("empty.sqlite"));
+    QVERIFY(journal::open(empty).handle);
+    QCOMPARE(kinds_of(checked({kept, stranger}, empty).across), QStringList{});
 }
 
 void test_file_check::directoriesGiveTheirXmlFiles() {

@@ -534,6 +534,10 @@ void compare_with_journal(check_report& report, const QString& location) {
         add({check_kind::journal_failure, {}, {}, {}, batches.failure, {}});
         return;
     }
+    // A journal that holds no batch yet (the window makes one at its start)
+    // knows no file and no record: nothing can be told against it.
+    if (batches.batches.empty())
+        return;
     struct recorded {
         qint64 batch;
         journal_file file;
