@@ -401,6 +401,12 @@ void test_file_check::repeatsAreFoundWithBothPlaces_data() {
         << QStringList{QStringLiteral("instrument 0:3 first 0:1")};
     QTest::newRow("one instrument verified on two dates is no repeat")
         << QStringList{record("1", 1) + record("1", 2, "2024-04-01")} << QStringList{};
+    const auto typed = [](const char* type, const char* number, int sticker) {
+        return with_element(checked_record_text(QString::fromUtf8(number), sticker_of(sticker)),
+                            QStringLiteral("mitypeNumber"), QString::fromUtf8(type));
+    };
+    QTest::newRow("a type and number that only run together alike are no repeat")
+        << QStringList{typed("12-3", "4", 1) + typed("12-", "34", 2)} << QStringList{};
     QTest::newRow("one sticker in two files")
         << QStringList{record("1", 7), record("2", 8) + record("3", 7)}
         << QStringList{QStringLiteral("sticker 1:2 first 0:1")};

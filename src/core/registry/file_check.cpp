@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace veltora {
 
@@ -306,7 +307,23 @@ void file_pass::error(const xmlError& error) {
 void file_pass::read_document(xmlTextReaderPtr reader) {
     // The record's facts, caught from the leaves that hold them.
     checked_record current;
-    QString* catching = nullptr;
+    // The record's texts as the leaves give them, kept once the record ends.
+    std::string caught[4]; // type, number, date, sticker
+    std::string* catching = nullptr;
+    const auto keep_record = [&] {
+        in_record = false;
+        current.offset = quint32(report.key_text.size());
+        quint16* sizes[4] = {&current.type_size, &current.number_size, &current.date_size,
+                             &current.sticker_size};
+        for (int part = 0; part < 4; ++part) {
+            // A text past the schema's limits is cut: it only has to tell records apart.
+            const std::size_t size = std::min<std::size_t>(caught[part].size(), 4096);
+            report.key_text.append(caught[part], 0, size);
+            *sizes[part] = quint16(size);
+            caught[part].clear();
+        }
+        report.keys.push_back(current);
+    };
     int status = 0;
     while (!refused && (status = xmlTextReaderRead(reader)) == 1) {
         const int type = xmlTextReaderNodeType(reader);
@@ -347,6 +364,8 @@ void file_pass::read_document(xmlTextReaderPtr reader) {
                 in_record = true;
                 current = {};
                 current.line = line;
+                for (std::string& part : caught)
+                    part.clear();
             }
             if (!unsettled.empty())
                 settle(line, name);
@@ -358,30 +377,26 @@ void file_pass::read_document(xmlTextReaderPtr reader) {
             if (depth == 4 && same(path[2], "miInfo") && same(path[3], "singleMI")) {
                 if (same(name, "mitypeNumber") || same(name, "crtmitypeTitle") ||
                     same(name, "milmitypeTitle"))
-                    catching = &current.type;
+                    catching = &caught[0];
                 else if (same(name, "manufactureNum") || same(name, "inventoryNum"))
-                    catching = &current.number;
+                    catching = &caught[1];
             } else if (depth == 2 && same(name, "vrfDate")) {
-                catching = &current.date;
+                catching = &caught[2];
             } else if (depth == 3 && same(path[2], "applicable") && same(name, "stickerNum")) {
-                catching = &current.sticker;
+                catching = &caught[3];
             }
             if (xmlTextReaderIsEmptyElement(reader)) {
                 catching = nullptr;
-                if (depth == 1 && in_record) {
-                    in_record = false;
-                    report.keys.push_back(std::move(current));
-                }
+                if (depth == 1 && in_record)
+                    keep_record();
             }
         } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA) {
             if (catching)
-                catching->append(QString::fromUtf8(utf8(xmlTextReaderConstValue(reader))));
+                catching->append(utf8(xmlTextReaderConstValue(reader)));
         } else if (type == XML_READER_TYPE_END_ELEMENT) {
             catching = nullptr;
-            if (depth == 1 && in_record) {
-                in_record = false;
-                report.keys.push_back(std::move(current));
-            }
+            if (depth == 1 && in_record)
+                keep_record();
         } else if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
             // Caught by the prolog's scan unless a long comment hid it; refused all the same.
             problem({check_kind::doctype,
@@ -470,46 +485,98 @@ QString place_text(const check_place& place) {
     return text;
 }
 
-QString instrument_key(const checked_record& record) {
-    return record.type + QChar(0x1F) + record.number + QChar(0x1F) + record.date;
+// A record's key, where it is: sorted by the key's hash, then its text and the
+// sizes of its parts, then its place, so that each run of equal keys starts
+// with the place seen first.
+struct placed_key {
+    std::size_t hash;
+    std::string_view text;
+    quint32 sizes; // of the type and the number: "12-3"+"4" is not "12-"+"34"
+    quint32 file;
+    quint32 record; // index in the file's keys
+    friend bool operator<(const placed_key& a, const placed_key& b) {
+        return std::tie(a.hash, a.text, a.sizes, a.file, a.record) <
+               std::tie(b.hash, b.text, b.sizes, b.file, b.record);
+    }
+    bool same_key(const placed_key& other) const {
+        return hash == other.hash && text == other.text && sizes == other.sizes;
+    }
+};
+
+// A record whose key an earlier record has.
+struct repeat {
+    quint32 file;
+    quint32 record;
+    bool sticker;
+    quint32 first_file;
+    quint32 first_record;
+    friend bool operator<(const repeat& a, const repeat& b) {
+        return std::tie(a.file, a.record, a.sticker) < std::tie(b.file, b.record, b.sticker);
+    }
+};
+
+// The key's parts' sizes, where one text could be cut into parts two ways.
+quint32 part_sizes(const checked_record& record) {
+    return quint32(record.type_size) << 16 | record.number_size;
 }
 
 // The same instrument on the same date, or the same sticker, in two records of
-// the files given, each repeat named with the place it was first seen.
+// the files given, each repeat named with the place it was first seen (in the
+// order the files were given). Sorted keys rather than a table of them: the
+// memory is a small entry per record, and only the repeats reported are worded.
 void find_repeats(check_report& report) {
-    QHash<QString, check_place> instruments;
-    QHash<QString, check_place> stickers;
-    const auto add = [&report](check_problem found) {
-        if (report.across.size() < kept_across)
-            report.across.push_back(std::move(found));
-        else
-            ++report.more_across;
+    std::vector<repeat> repeats;
+    for (const bool sticker : {false, true}) {
+        std::vector<placed_key> keys;
+        for (quint32 file = 0; file < report.files.size(); ++file) {
+            const file_report& in = report.files[file];
+            for (quint32 record = 0; record < in.keys.size(); ++record) {
+                const checked_record& each = in.keys[record];
+                // An instrument needs its number and date, a sticker its text.
+                if (sticker ? each.sticker_size == 0 : each.number_size == 0 || each.date_size == 0)
+                    continue;
+                const std::string_view text =
+                    sticker ? in.sticker_of(each) : in.instrument_of(each);
+                keys.push_back({std::hash<std::string_view>()(text), text,
+                                sticker ? 0 : part_sizes(each), file, record});
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t first = 0, next = 0; first < keys.size(); first = next) {
+            for (next = first + 1; next < keys.size() && keys[next].same_key(keys[first]); ++next)
+                repeats.push_back({keys[next].file, keys[next].record, sticker, keys[first].file,
+                                   keys[first].record});
+        }
+    }
+    // In the order of the files and records, an instrument before a sticker.
+    std::sort(repeats.begin(), repeats.end());
+    const auto place_of = [&report](quint32 file, quint32 record) {
+        const file_report& in = report.files[file];
+        return check_place{in.path, in.keys[record].line, 0, qint64(record) + 1};
     };
-    for (const file_report& file : report.files) {
-        qint64 index = 0;
-        for (const checked_record& record : file.keys) {
-            ++index;
-            const check_place here{file.path, record.line, 0, index};
-            if (!record.number.isEmpty() && !record.date.isEmpty()) {
-                const auto seen = instruments.constFind(instrument_key(record));
-                if (seen != instruments.constEnd())
-                    add({check_kind::duplicate_instrument, here, QStringLiteral("manufactureNum"),
-                         QStringLiteral("Номер СИ"),
-                         QStringLiteral("тип %1, номер %2, дата поверки %3")
-                             .arg(shown_value(record.type), shown_value(record.number),
-                                  shown_value(record.date)),
-                         *seen});
-                else
-                    instruments.insert(instrument_key(record), here);
-            }
-            if (!record.sticker.isEmpty()) {
-                const auto seen = stickers.constFind(record.sticker);
-                if (seen != stickers.constEnd())
-                    add({check_kind::duplicate_sticker, here, QStringLiteral("stickerNum"),
-                         QStringLiteral("Номер наклейки"), shown_value(record.sticker), *seen});
-                else
-                    stickers.insert(record.sticker, here);
-            }
+    for (const repeat& each : repeats) {
+        if (report.across.size() >= kept_across) {
+            ++report.more_across;
+            continue;
+        }
+        const file_report& in = report.files[each.file];
+        const checked_record& record = in.keys[each.record];
+        const check_place here = place_of(each.file, each.record);
+        const check_place seen = place_of(each.first_file, each.first_record);
+        if (each.sticker) {
+            const std::string_view sticker = in.sticker_of(record);
+            report.across.push_back(
+                {check_kind::duplicate_sticker, here, QStringLiteral("stickerNum"),
+                 QStringLiteral("Номер наклейки"),
+                 shown_value(QString::fromUtf8(sticker.data(), int(sticker.size()))), seen});
+        } else {
+            report.across.push_back(
+                {check_kind::duplicate_instrument, here, QStringLiteral("manufactureNum"),
+                 QStringLiteral("Номер СИ"),
+                 QStringLiteral("тип %1, номер %2, дата поверки %3")
+                     .arg(shown_value(in.type_of(record)), shown_value(in.number_of(record)),
+                          shown_value(in.date_of(record))),
+                 seen});
         }
     }
 }
@@ -569,9 +636,10 @@ void compare_with_journal(check_report& report, const QString& location) {
         qint64 index = 0;
         for (const checked_record& record : file.keys) {
             ++index;
-            if (record.number.isEmpty())
+            if (record.number_size == 0)
                 continue;
-            const journal::find_result hits = keeper.find(record.number);
+            const QString number = file.number_of(record);
+            const journal::find_result hits = keeper.find(number);
             if (!hits.failure.isEmpty()) {
                 add({check_kind::journal_failure, {}, {}, {}, hits.failure, {}});
                 return;
@@ -584,7 +652,7 @@ void compare_with_journal(check_report& report, const QString& location) {
                      QStringLiteral("manufactureNum"),
                      QStringLiteral("Номер СИ"),
                      QStringLiteral("номер %1 не записан ни одной партией журнала")
-                         .arg(shown_value(record.number)),
+                         .arg(shown_value(number)),
                      {}});
         }
     }
@@ -655,6 +723,31 @@ file_report check_file(const QString& path, const registry_schema& schema, bool 
     file_pass pass(path, digest);
     pass.run(schema);
     return std::move(pass.report);
+}
+
+std::string_view file_report::instrument_of(const checked_record& record) const {
+    return std::string_view(key_text).substr(
+        record.offset, std::size_t(record.type_size) + record.number_size + record.date_size);
+}
+
+std::string_view file_report::sticker_of(const checked_record& record) const {
+    return std::string_view(key_text).substr(std::size_t(record.offset) + record.type_size +
+                                                 record.number_size + record.date_size,
+                                             record.sticker_size);
+}
+
+QString file_report::type_of(const checked_record& record) const {
+    return QString::fromUtf8(key_text.data() + record.offset, record.type_size);
+}
+
+QString file_report::number_of(const checked_record& record) const {
+    return QString::fromUtf8(key_text.data() + record.offset + record.type_size,
+                             record.number_size);
+}
+
+QString file_report::date_of(const checked_record& record) const {
+    return QString::fromUtf8(
+        key_text.data() + record.offset + record.type_size + record.number_size, record.date_size);
 }
 
 qint64 check_report::problem_count() const {

@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltora {
@@ -64,13 +66,17 @@ struct check_problem {
 // букв А–Я": one line of a report, the file's own values shown escaped.
 QString check_problem_line(const check_problem& problem);
 
-// What the cross-file and journal checks need of a record.
+// What the cross-file and journal checks need of a record, its texts kept in
+// the file's one buffer: memory follows the records, a few dozen bytes each.
 struct checked_record {
     qint64 line = 0;
-    QString type;   // mitypeNumber, or the title given in its place
-    QString number; // manufactureNum or inventoryNum of singleMI
-    QString date;   // vrfDate
-    QString sticker;
+    quint32 offset = 0; // of the type's bytes in file_report::key_text
+    // Bytes of mitypeNumber (or the title in its place), of manufactureNum or
+    // inventoryNum, of vrfDate and of stickerNum, one after another.
+    quint16 type_size = 0;
+    quint16 number_size = 0;
+    quint16 date_size = 0;
+    quint16 sticker_size = 0;
 };
 
 struct file_report {
@@ -82,6 +88,14 @@ struct file_report {
     std::vector<check_problem> problems; // the first `kept_per_file`
     qint64 more_problems = 0;            // beyond those kept
     std::vector<checked_record> keys;    // every record, for the checks across files
+    std::string key_text;                // the records' texts, UTF-8
+
+    // The instrument (type, number, date) as one key, and the record's texts.
+    std::string_view instrument_of(const checked_record& record) const;
+    std::string_view sticker_of(const checked_record& record) const;
+    QString type_of(const checked_record& record) const;
+    QString number_of(const checked_record& record) const;
+    QString date_of(const checked_record& record) const;
 };
 
 constexpr int kept_per_file = 50;
