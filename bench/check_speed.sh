@@ -38,7 +38,7 @@ echo "xmllint: $(xmllint --noout --stream --schema "$schema" "${files[@]}" 2>&1 
 # $work/status (the checker's 0 and xmllint's 0 both mean every file validated).
 timed() {
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || true
-    cat "$work/time"
+    tail -1 "$work/time"
 }
 
 walls_check=() walls_lint=() ratios=()
