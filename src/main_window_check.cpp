@@ -31,7 +31,6 @@ void main_window::check_files(const QStringList& paths) {
     // One check at a time: a new one replaces the dialog of the last.
     delete check_view;
     check_view = new check_files_view(this);
-    check_view->setAttribute(Qt::WA_DeleteOnClose, false);
     check_view->open_url = report->open_url;
     check_view->show();
     // The window's journal; its default file only once a batch made it, so that

@@ -24,8 +24,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace veltora;
 
@@ -114,7 +119,11 @@ QJsonObject json_of(const check_problem& problem) {
 class progress_line final {
 public:
     progress_line()
+#ifdef _WIN32
+        : shown(::_isatty(::_fileno(stderr)) != 0) {
+#else
         : shown(::isatty(fileno(stderr)) == 1) {
+#endif
         clock.start();
     }
     void after(int done, int total) {

@@ -35,7 +35,6 @@ public:
     // Checks `paths` (files or folders), against the journal at `journal` when
     // it is not empty.
     void start(const QStringList& paths, const QString& journal);
-    bool running() const { return worker.joinable() && !finished_shown; }
 
     QProgressBar* progress;
     QLabel* summary;
