@@ -46,13 +46,11 @@ batch_report::batch_report(QStatusBar* bar)
     , summary_label(new QLabel(this))
     , open_folder(new QPushButton(form_text::tr(form_text::open_folder), this))
     , carry_on(new QPushButton(form_text::tr(form_text::carry_on), this))
-    , check(new QPushButton(form_text::tr(form_text::check_batch), this))
     , status_bar(bar) {
     setObjectName(QStringLiteral("batch_report"));
     summary_label->setObjectName(QStringLiteral("batch_summary"));
     open_folder->setObjectName(QStringLiteral("open_folder"));
     carry_on->setObjectName(QStringLiteral("carry_on"));
-    check->setObjectName(QStringLiteral("check_batch"));
     auto* const row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     // A long folder must not widen the window: the label takes what is left and
@@ -62,7 +60,6 @@ batch_report::batch_report(QStatusBar* bar)
     row->addWidget(summary_label, 1);
     row->addWidget(open_folder);
     row->addWidget(carry_on);
-    row->addWidget(check);
     // A permanent widget, so that the status bar leaves its visibility to the
     // report; the report steps aside for the bar's messages itself.
     bar->addPermanentWidget(this, 1);
@@ -70,7 +67,6 @@ batch_report::batch_report(QStatusBar* bar)
     connect(bar, &QStatusBar::messageChanged, this, &batch_report::show_when_free);
     connect(open_folder, &QPushButton::clicked, this,
             [this] { open_url(QUrl::fromLocalFile(folder)); });
-    connect(check, &QPushButton::clicked, this, [this] { emit check_asked(folder); });
     connect(carry_on, &QPushButton::clicked, this, [this] {
         own_edit = true;
         carry_on->hide();

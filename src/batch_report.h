@@ -44,15 +44,12 @@ public:
     QLabel* summary_label;
     QPushButton* open_folder;
     QPushButton* carry_on;
-    QPushButton* check; // the batch's folder checked as the registry will
 
 signals:
     // The operator asked to number the next batch from `counter`.
     // The next free counter and, when a sticker run numbered the batch, the next
     // sticker on the roll (else empty).
     void carry_on_asked(const QString& counter, const QString& sticker);
-    // The operator asked to check the files of the folder the batch went to.
-    void check_asked(const QString& folder);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,6 @@
-// Application files checked from the window: the menu's "Проверить файлы…"
-// and the batch report's "Проверить", both in one dialog of the widget layer
-// that runs the core's checker against the journal the window writes to.
+// Application files checked from the window: the menu's "Проверить файлы…" in
+// a dialog of the widget layer that runs the core's checker against the
+// journal the window writes to.
 
 #include "main_window.h"
 
@@ -23,8 +23,6 @@ void main_window::make_check_controls() {
         if (!paths.isEmpty())
             check_files(paths);
     });
-    connect(report, &batch_report::check_asked, this,
-            [this](const QString& folder) { check_files({folder}); });
 }
 
 void main_window::check_files(const QStringList& paths) {

@@ -1,6 +1,6 @@
 // Files checked from the window: the menu's "Проверить файлы…" lists every
-// problem in a table whose folder opens through the window's seam, and the
-// batch report's "Проверить" checks the batch the window has just written.
+// problem in a table whose folder opens through the window's seam, and finds
+// nothing wrong with the batch the window has just written.
 
 #include "batch_report.h"
 #include "check_files_fixture.h"
@@ -21,7 +21,7 @@ class test_check_window final : public QObject {
     Q_OBJECT
 private slots:
     void menuListsEveryProblem();
-    void reportChecksTheBatchJustWritten();
+    void batchJustWrittenPassesTheCheck();
 };
 
 namespace {
@@ -97,9 +97,8 @@ void test_check_window::menuListsEveryProblem() {
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder.path())});
 }
 
-// The window's own batch passes the registry's check; the files are the ones
-// the report's folder holds.
-void test_check_window::reportChecksTheBatchJustWritten() {
+// The window's own batch passes the registry's check, folder and all.
+void test_check_window::batchJustWrittenPassesTheCheck() {
     QTemporaryDir directory;
     main_window window;
     window.show();
@@ -111,10 +110,8 @@ void test_check_window::reportChecksTheBatchJustWritten() {
     stickers_in_a_run(window);
     QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(window));
-    auto* check = widget_named<QPushButton>(window, "check_batch");
-    QTRY_VERIFY(check->isVisible());
-    QCOMPARE(check->text(), QStringLiteral("Проверить"));
-    QTest::mouseClick(check, Qt::LeftButton);
+    window.ask_files_to_check = [&] { return QStringList{directory.path()}; };
+    window.findChild<QAction*>(QStringLiteral("action_check_files"))->trigger();
 
     check_files_view* view = finished_view(window);
     QVERIFY(view);
