@@ -28,6 +28,7 @@ endforeach()
 foreach(file
     share/bash-completion/completions/veltora-batch
     share/bash-completion/completions/veltora-journal
+    share/bash-completion/completions/veltora-check
     share/doc/veltora/copyright
     share/doc/veltora/changelog.gz
     share/veltora/verification_batch.json

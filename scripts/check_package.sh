@@ -51,7 +51,7 @@ trap leave EXIT
 # later version is replaced by this build, so that the checks see its files.
 $as_root apt-get install -y --no-install-recommends --reinstall --allow-downgrades "./$package"
 
-for program in veltora veltora-batch veltora-journal; do
+for program in veltora veltora-batch veltora-journal veltora-check; do
     test -x "/usr/bin/$program"
     file -L "/usr/bin/$program" | grep -q ', stripped'
     test -f "/usr/share/man/man1/$program.1.gz"
@@ -59,6 +59,7 @@ done
 test -f /usr/share/applications/org.veltora.Veltora.desktop
 test -f /usr/share/mime/packages/org.veltora.Veltora.xml
 test -f /usr/share/bash-completion/completions/veltora-batch
+test -f /usr/share/bash-completion/completions/veltora-check
 test -f /usr/share/doc/veltora/copyright
 test -f /usr/share/doc/veltora/changelog.gz
 echo "the package's files are in place, the programs stripped"

@@ -168,6 +168,8 @@ constexpr const char* journal_gap =
 constexpr const char* next_sticker = "Следующая: %1";
 constexpr const char* next_sticker_tip =
     "Номер после последней наклейки, записанной на этом рабочем месте";
+constexpr const char* check_files_title = "Проверить файлы";
+constexpr const char* check_files_filter = "Файлы заявок (*.xml)";
 constexpr const char* journal_location_title = "Журнал: расположение";
 constexpr const char* journal_location_label =
     "Файл журнала, строка подключения PostgreSQL или адрес postgresql://…\nПусто — файл по "

@@ -125,6 +125,7 @@ main_window::main_window(QWidget* parent)
     give_tooltips();
     watch_registry_rules();
     make_journal_controls();
+    make_check_controls();
 
     // Setting up the form may switch tabs; the operator has left none yet.
     tab_left = {};

@@ -123,6 +123,13 @@ public:
     // Asks for the journal's new location, showing the current one; a null text
     // means cancelled. Replaceable, so that tests need no modal box.
     std::function<QString(const QString& current)> ask_journal_location;
+    // Asks which application files to check (the menu's "Проверить файлы…");
+    // empty: none. Tests give their own.
+    std::function<QStringList()> ask_files_to_check;
+    // The last check's dialog, while it lives.
+    class check_files_view* check_view = nullptr;
+    // Checks the files or folders in a dialog of its own, against the journal.
+    void check_files(const QStringList& paths);
 
     // Everything the operator entered, as the core's form model, and its inverse:
     // every widget set from a model as the operator would type it, then every
@@ -359,6 +366,7 @@ private:
     QString journal_gap() const;
     void report_journal_gap();
     void make_journal_controls();
+    void make_check_controls();
     void show_next_sticker();
     void change_journal_location();
     QString next_sticker; // the sticker "Следующая" types; empty: none known
