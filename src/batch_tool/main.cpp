@@ -80,12 +80,6 @@ constexpr int exit_refused = 1;
 constexpr int exit_write = 2;
 constexpr int exit_usage = 64;
 
-void put(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 // Everything the run says on standard error, the progress bar aside: a script
 // reading --summary-json gets the same words in its "message".
 QString said_on_stderr;
@@ -93,7 +87,7 @@ QString said_on_stderr;
 void print(FILE* stream, const QString& text) {
     if (stream == stderr)
         said_on_stderr += text;
-    put(stream, text);
+    print_text(stream, text);
 }
 
 // Printed after the options by --help; the manual page says the same.
@@ -154,16 +148,16 @@ public:
             return;
         constexpr int width = 40;
         const int filled = percent * width / 100;
-        put(stderr,
-            QStringLiteral("\r[%1%2] %3% файл %4 из %5")
-                .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char('.')))
-                .arg(percent, 3)
-                .arg(done)
-                .arg(files));
+        print_text(stderr, QStringLiteral("\r[%1%2] %3% файл %4 из %5")
+                               .arg(QString(filled, QLatin1Char('#')),
+                                    QString(width - filled, QLatin1Char('.')))
+                               .arg(percent, 3)
+                               .arg(done)
+                               .arg(files));
     }
     void finish() {
         if (shown && done > 0)
-            put(stderr, QStringLiteral("\n"));
+            print_text(stderr, QStringLiteral("\n"));
     }
 
 private:
@@ -636,16 +630,9 @@ int run(json_summary& json) {
     json.wanted = parser.isSet(summary_json) && !parser.isSet(help) && !parser.isSet(version);
     if (!parsed)
         return usage_error(command_line_error(parser, arguments));
-    if (parser.isSet(help)) {
-        print(stdout, russian_help(parser.helpText(), arguments.constFirst(),
-                                   QCoreApplication::applicationName()) +
-                          QLatin1Char('\n') + QString::fromUtf8(exit_statuses));
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("veltora-batch %1\n").arg(QLatin1String(VELTORA_VERSION)));
-        return 0;
-    }
+    if (const auto answered = answer_help_or_version(parser, help, version, arguments,
+                                                     QString::fromUtf8(exit_statuses)))
+        return *answered;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
         return usage_error(QStringLiteral("нужен ровно один файл шаблона"));
@@ -918,6 +905,6 @@ int main(int argc, char** argv) {
     json_summary json;
     const int status = run(json);
     if (json.wanted)
-        put(stdout, QString::fromUtf8(json.text(status)));
+        print_text(stdout, QString::fromUtf8(json.text(status)));
     return status;
 }

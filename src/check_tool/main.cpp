@@ -40,12 +40,6 @@ constexpr int exit_problems = 1;
 constexpr int exit_unreadable = 2;
 constexpr int exit_usage = 64;
 
-void print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 // Printed after the options by --help; the manual page says the same.
 const char exit_statuses[] =
     "Коды завершения:\n"
@@ -62,8 +56,8 @@ const char exit_statuses[] =
     "rule, first_file, first_line, first_record}] (первые 50), unreadable.\n";
 
 int usage_error(const QString& message) {
-    print(stderr,
-          QStringLiteral("veltora-check: %1\nСправка: veltora-check --help\n").arg(message));
+    print_text(stderr,
+               QStringLiteral("veltora-check: %1\nСправка: veltora-check --help\n").arg(message));
     return exit_usage;
 }
 
@@ -131,11 +125,11 @@ public:
             return;
         last.start();
         drawn = true;
-        print(stderr, QStringLiteral("\rПроверено файлов: %1 из %2").arg(done).arg(total));
+        print_text(stderr, QStringLiteral("\rПроверено файлов: %1 из %2").arg(done).arg(total));
     }
     void finish() {
         if (drawn)
-            print(stderr, QStringLiteral("\n"));
+            print_text(stderr, QStringLiteral("\n"));
     }
 
 private:
@@ -177,16 +171,9 @@ int main(int argc, char** argv) {
     const QStringList typed = QCoreApplication::arguments();
     if (!parser.parse(typed))
         return usage_error(command_line_error(parser, typed));
-    if (parser.isSet(help)) {
-        print(stdout, russian_help(parser.helpText(), typed.constFirst(),
-                                   QCoreApplication::applicationName()) +
-                          QLatin1Char('\n') + QString::fromUtf8(exit_statuses));
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("veltora-check %1\n").arg(QLatin1String(VELTORA_VERSION)));
-        return 0;
-    }
+    if (const auto answered =
+            answer_help_or_version(parser, help, version, typed, QString::fromUtf8(exit_statuses)))
+        return *answered;
     const QString chosen_format =
         parser.isSet(format) ? parser.value(format) : QStringLiteral("text");
     if (chosen_format != QLatin1String("text") && chosen_format != QLatin1String("json"))
@@ -225,8 +212,9 @@ int main(int argc, char** argv) {
                                   {QStringLiteral("problems"), problems},
                                   {QStringLiteral("unreadable"), unreadable},
                                   {QStringLiteral("listed"), listed}};
-        print(stdout, QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)) +
-                          QLatin1Char('\n'));
+        print_text(stdout,
+                   QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)) +
+                       QLatin1Char('\n'));
         return status;
     }
     problem_list lines;
@@ -241,11 +229,11 @@ int main(int argc, char** argv) {
     for (qint64 more = problems - qint64(all.size()); more > 0; --more)
         lines.add({});
     for (const QString& line : lines.lines())
-        print(stdout, line + QLatin1Char('\n'));
-    print(stdout, QStringLiteral("Файлов: %1, записей: %2, ошибок: %3, не прочитано: %4\n")
-                      .arg(report.files.size())
-                      .arg(report.record_count())
-                      .arg(problems)
-                      .arg(unreadable));
+        print_text(stdout, line + QLatin1Char('\n'));
+    print_text(stdout, QStringLiteral("Файлов: %1, записей: %2, ошибок: %3, не прочитано: %4\n")
+                           .arg(report.files.size())
+                           .arg(report.record_count())
+                           .arg(problems)
+                           .arg(unreadable));
     return status;
 }

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace veltora {
@@ -63,6 +64,30 @@ QString command_line_error(const QCommandLineParser& parser, const QStringList& 
         if (argument.startsWith(option + QLatin1Char('=')))
             return QStringLiteral("параметр «%1» не принимает значения").arg(option);
     return QStringLiteral("после «%1» нет значения").arg(option);
+}
+
+void print_text(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+std::optional<int> answer_help_or_version(const QCommandLineParser& parser,
+                                          const QCommandLineOption& help,
+                                          const QCommandLineOption& version,
+                                          const QStringList& arguments, const QString& after_help) {
+    const QString name = QCoreApplication::applicationName();
+    if (parser.isSet(help)) {
+        print_text(stdout, russian_help(parser.helpText(), arguments.value(0), name) +
+                               QLatin1Char('\n') + after_help);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        print_text(stdout, name + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+                               QLatin1Char('\n'));
+        return 0;
+    }
+    return std::nullopt;
 }
 
 } // namespace veltora

@@ -44,12 +44,6 @@ constexpr int exit_usage = 64;
 // A path is longer than a value in a message, and a listing must not cut it.
 constexpr int shown_path_max = 4096;
 
-void print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 QString shown(const QString& text) {
     return shown_value(text, shown_path_max);
 }
@@ -74,13 +68,14 @@ const char commands_and_statuses[] =
     "  64  неверная командная строка.\n";
 
 int usage_error(const QString& message) {
-    print(stderr,
-          QStringLiteral("veltora-journal: %1\nСправка: veltora-journal --help\n").arg(message));
+    print_text(
+        stderr,
+        QStringLiteral("veltora-journal: %1\nСправка: veltora-journal --help\n").arg(message));
     return exit_usage;
 }
 
 int journal_error(const QString& failure) {
-    print(stderr, failure + QLatin1Char('\n'));
+    print_text(stderr, failure + QLatin1Char('\n'));
     return exit_journal;
 }
 
@@ -101,9 +96,9 @@ std::optional<int> missing_batch(journal& keeper, const std::vector<qint64>& ids
     for (const qint64 id : ids) {
         if (std::none_of(all.batches.cbegin(), all.batches.cend(),
                          [id](const journal_batch& batch) { return batch.id == id; })) {
-            print(stderr, QStringLiteral("Журнал %1: партии %2 нет.\n")
-                              .arg(keeper.location().described())
-                              .arg(id));
+            print_text(stderr, QStringLiteral("Журнал %1: партии %2 нет.\n")
+                                   .arg(keeper.location().described())
+                                   .arg(id));
             return exit_not_found;
         }
     }
@@ -128,7 +123,7 @@ int list(journal& keeper) {
                             batch.status}
                     .join(QLatin1Char('\t')) +
                 QLatin1Char('\n');
-    print(stdout, text);
+    print_text(stdout, text);
     return 0;
 }
 
@@ -137,8 +132,9 @@ int find(journal& keeper, const QString& wanted) {
     if (!found.failure.isEmpty())
         return journal_error(found.failure);
     if (found.hits.empty()) {
-        print(stderr, QStringLiteral("%1: в журнале не найден ни номер СИ, ни номер наклейки.\n")
-                          .arg(shown(wanted)));
+        print_text(stderr,
+                   QStringLiteral("%1: в журнале не найден ни номер СИ, ни номер наклейки.\n")
+                       .arg(shown(wanted)));
         return exit_not_found;
     }
     QString text;
@@ -146,7 +142,7 @@ int find(journal& keeper, const QString& wanted) {
         text += shown(hit_text(hit)) + QLatin1Char('\n');
     if (found.hits.size() >= std::size_t(journal::hits_max))
         text += QStringLiteral("Показаны первые %1 находок.\n").arg(journal::hits_max);
-    print(stdout, text);
+    print_text(stdout, text);
     return 0;
 }
 
@@ -207,7 +203,7 @@ int show(journal& keeper, qint64 id) {
                     .arg(file.size)
                     .arg(file.record_count)
                     .arg(shown(file.sha256));
-    print(stdout, text);
+    print_text(stdout, text);
     return 0;
 }
 
@@ -232,7 +228,7 @@ int verify(journal& keeper, qint64 id) {
                 .arg(checked.files.size())
                 .arg(as_written)
                 .arg(int(checked.files.size()) - as_written);
-    print(stdout, text);
+    print_text(stdout, text);
     return checked.intact() ? 0 : exit_not_found;
 }
 
@@ -257,9 +253,9 @@ int mark(journal& keeper, qint64 id, const QString& reason) {
     const QString failure = keeper.mark_not_uploaded(id, reason, os_user_name());
     if (!failure.isEmpty())
         return journal_error(failure);
-    print(stdout, QStringLiteral("Партия %1 отмечена как не загруженная; её наклейки и номера "
-                                 "СИ снова свободны. Файлы оставлены на месте.\n")
-                      .arg(id));
+    print_text(stdout, QStringLiteral("Партия %1 отмечена как не загруженная; её наклейки и номера "
+                                      "СИ снова свободны. Файлы оставлены на месте.\n")
+                           .arg(id));
     return 0;
 }
 
@@ -298,16 +294,9 @@ int main(int argc, char** argv) {
     const QStringList typed = QCoreApplication::arguments();
     if (!parser.parse(typed))
         return usage_error(command_line_error(parser, typed));
-    if (parser.isSet(help)) {
-        print(stdout, russian_help(parser.helpText(), typed.constFirst(),
-                                   QCoreApplication::applicationName()) +
-                          QLatin1Char('\n') + QString::fromUtf8(commands_and_statuses));
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("veltora-journal %1\n").arg(QLatin1String(VELTORA_VERSION)));
-        return 0;
-    }
+    if (const auto answered = answer_help_or_version(parser, help, version, typed,
+                                                     QString::fromUtf8(commands_and_statuses)))
+        return *answered;
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return usage_error(QStringLiteral("не указана команда"));
