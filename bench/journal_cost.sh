@@ -19,7 +19,12 @@ tool=$(realpath "${1:-$here/build/src/batch_tool/veltora-batch}")
 pairs=${2:-5}
 work=${3:-$(mktemp -d /tmp/journal_cost.XXXXXX)}
 template=$here/examples/verification_batch.json
-trap 'rm -rf "$work/out" "$work"/journal.sqlite*' EXIT
+# A work directory of our own goes whole; one given is left as it was found.
+if [ -n "${3:-}" ]; then
+    trap 'rm -rf "$work/out" "$work"/journal.sqlite* "$work/time"' EXIT
+else
+    trap 'rm -rf "$work"' EXIT
+fi
 
 . "$here/bench/paired_runs.sh"
 

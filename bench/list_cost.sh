@@ -20,7 +20,12 @@ tool=$(realpath "${2:-$here/build/src/batch_tool/veltora-batch}")
 count=${3:-5}
 work=${4:-$(mktemp -d /tmp/list_cost.XXXXXX)}
 template=$here/examples/verification_batch.json
-trap 'rm -rf "$work/out"' EXIT
+# A work directory of our own goes whole; one given is left as it was found.
+if [ -n "${4:-}" ]; then
+    trap 'rm -rf "$work/out" "$work/time"' EXIT
+else
+    trap 'rm -rf "$work"' EXIT
+fi
 
 run_a() {
     timed "$work/out" "$work/time" "$tool" "$template" -o "$work/out" --no-journal \
