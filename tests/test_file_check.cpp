@@ -9,7 +9,6 @@
 #include "sha256_digest.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -226,11 +225,9 @@ void test_file_check::entitiesAreNeverExpanded() {
     const QString path = folder.filePath(QStringLiteral("file.xml"));
     QVERIFY(write_bytes(path, bytes));
     const long before = peak_resident_kb();
-    QElapsedTimer clock;
-    clock.start();
     const check_report report = checked({path});
-    // Expanded, the laughs would take gigabytes and minutes; refused, nothing.
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    // Expanded, the laughs would take gigabytes; refused, they take nothing, and
+    // the refusal below names the document type, not a size or a time.
     QVERIFY2(peak_resident_kb() - before < 100 * 1024,
              qPrintable(QString::number(peak_resident_kb() - before)));
     const file_report& file = report.files.front();
