@@ -158,6 +158,7 @@ private slots:
     void every_line_ends_in_cr_lf();
     void files_wait_for_the_gate_data();
     void files_wait_for_the_gate();
+    void held_files_stay_within_the_open_file_limit();
 };
 
 void test_batch_writer::file_name_pieces_data() {
@@ -1506,6 +1507,9 @@ void test_batch_writer::flush_failure_is_a_write_failure() {
     }
 }
 
+// How many complete files the writer below keeps waiting for the gate.
+constexpr int files_held = 8;
+
 void test_batch_writer::files_wait_for_the_gate_data() {
     QTest::addColumn<int>("parts");
     QTest::addColumn<int>("settled_after"); // files written when the gate is settled
@@ -1516,7 +1520,7 @@ void test_batch_writer::files_wait_for_the_gate_data() {
     QTest::newRow("refused after three files of five: stops at once") << 5 << 3 << false << false;
     QTest::newRow("refused before the first file") << 5 << 0 << false << false;
     QTest::newRow("more files than may wait: the writer waits for the gate")
-        << batch_writer::held_max + 20 << batch_writer::held_max - 1 << true << true;
+        << files_held + 20 << files_held - 1 << true << true;
 }
 
 // Files complete before the gate opens wait under temporary names, and are
@@ -1538,6 +1542,7 @@ void test_batch_writer::files_wait_for_the_gate() {
     };
     publish_gate gate;
     writer.gate = &gate;
+    writer.held_max = files_held;
     std::atomic<int> written{0};
     QStringList visible_before_settling;
     const auto settle = [&] {
@@ -1590,6 +1595,49 @@ void test_batch_writer::files_wait_for_the_gate() {
     QCOMPARE(published, expected);
     expected.sort();
     QCOMPARE(left, expected);
+}
+
+// Files waiting for the gate are open files: a batch of more files than the
+// process may open waits for the gate instead of failing to open the next one.
+void test_batch_writer::held_files_stay_within_the_open_file_limit() {
+#ifdef VELTORA_PORTABLE_WRITER
+    QSKIP("The portable writer keeps a fixed number of files waiting.");
+#else
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &before) == 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 400)
+        QSKIP("The open file limit is already below what this test sets.");
+    rlimit lowered = before;
+    lowered.rlim_cur = 400;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &before); });
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    batch_writer writer(small_text(), number_run("", 1, 1, ""), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    publish_gate gate;
+    writer.gate = &gate;
+    const int parts = 500;
+    std::atomic<int> written{0};
+    writer.after_file = [&](int) { ++written; };
+    int written_when_opened = -1;
+    std::thread opener([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // The file that fills the waiting room is counted once the gate settles.
+        while (written < writer.held_max - 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Were the writer not waiting, it would have gone on, up to the limit.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        written_when_opened = written;
+        gate.open();
+    });
+    const auto failure = writer.write(directory.path(), batch_plan{parts, 1});
+    opener.join();
+    QVERIFY2(!failure, failure ? qPrintable(failure->reason) : "");
+    QCOMPARE(written_when_opened, writer.held_max - 1);
+    QCOMPARE(entries(directory.path()).size(), parts);
+#endif
 }
 
 QTEST_GUILESS_MAIN(test_batch_writer)

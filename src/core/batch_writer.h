@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform_file.h"
 #include "record_numbers.h"
 #include "record_text.h"
 #include "serial_number.h"
@@ -97,7 +98,10 @@ public:
     // then waits for the gate), and the gate's refusal removes them and stops the
     // batch. The gate is settled by another thread while write() runs.
     publish_gate* gate = nullptr;
-    static constexpr int held_max = 256;
+    // As many as the system lets the process keep open: a batch's files then
+    // rarely wait for the journal's claims, whose commit may take as long as the
+    // disk takes to write what is queued before it.
+    int held_max = platform::files_held_at_most();
     // The agreed files that are gone after the last write(), in part order.
     const QStringList& removed_files() const { return removed; }
 

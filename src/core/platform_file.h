@@ -102,4 +102,9 @@ int longest_name(const QString& directory);
 // UTF-16 code units on Windows.
 int name_length(const QString& name);
 
+// How many complete files a batch may keep open while they wait to be
+// published: as many as the process may open, less a reserve for everything
+// else it opens. The writer waits for the gate only past this many.
+int files_held_at_most();
+
 } // namespace veltora::platform

@@ -242,6 +242,11 @@ std::optional<QString> remove_file(const QString& directory, const QString& name
     return system_error_text(removed.errorString());
 }
 
+int files_held_at_most() {
+    // Qt's files hold a handle each; a count every system allows.
+    return 256;
+}
+
 int longest_name(const QString&) {
     return 255 - temporary_suffix;
 }

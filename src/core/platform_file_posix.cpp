@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -22,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -358,6 +360,18 @@ std::optional<QString> remove_file(const QString& directory, const QString& name
         errno == ENOENT)
         return std::nullopt;
     return system_error_text(errno);
+}
+
+int files_held_at_most() {
+    // The libraries, the journal's connection and the window need descriptors of
+    // their own; a held file past the limit would fail the batch, not wait.
+    constexpr rlim_t reserve = 256;
+    constexpr rlim_t most = 4096;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 16;
+    const rlim_t open_at_most = limit.rlim_cur == RLIM_INFINITY ? most + reserve : limit.rlim_cur;
+    return int(std::clamp<rlim_t>(open_at_most > reserve ? open_at_most - reserve : 0, 16, most));
 }
 
 int longest_name(const QString& directory) {
