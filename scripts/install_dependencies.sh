@@ -9,12 +9,13 @@ set -eu
 # Building and running: the compiler and Qt; libquazip1-qt5-dev: reading Excel
 # workbooks (zip archives) for number lists; libssl-dev: SHA-256 of the written
 # files (OpenSSL's libcrypto); libqt5sql5-sqlite: the journal's default store, a
-# SQLite file; libqt5sql5-psql: the journal shared by a lab's workstations on
+# SQLite file, with libsqlite3-dev for the batch's records written through SQLite's
+# own interface; libqt5sql5-psql: the journal shared by a lab's workstations on
 # PostgreSQL; libxml2-dev: veltora-check's reader and XML Schema validation of
 # application files; qttranslations5-l10n: Qt's own texts in Russian; xvfb, xauth and
 # fonts-dejavu-core: starting the program where there is no display.
 packages="cmake g++ make qtbase5-dev qtbase5-dev-tools libquazip1-qt5-dev libssl-dev libxml2-dev \
-libqt5sql5-sqlite libqt5sql5-psql qttranslations5-l10n xvfb xauth fonts-dejavu-core"
+libsqlite3-dev libqt5sql5-sqlite libqt5sql5-psql qttranslations5-l10n xvfb xauth fonts-dejavu-core"
 
 # The tests: libxml2-utils: xmllint checks the written files against the
 # registry's schema; python3-jsonschema: templates against our JSON Schema of

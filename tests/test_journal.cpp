@@ -140,6 +140,8 @@ private slots:
     void repeats_named_with_the_earlier_batch();
     void found_by_number_or_sticker_data();
     void found_by_number_or_sticker();
+    void every_record_of_a_long_batch_at_its_place_data();
+    void every_record_of_a_long_batch_at_its_place();
     void only_one_of_two_processes_takes_a_sticker_data();
     void only_one_of_two_processes_takes_a_sticker();
     void released_when_not_uploaded_or_aborted_without_files_data();
@@ -512,6 +514,51 @@ void test_journal::found_by_number_or_sticker() {
 
     QCOMPARE(journal->find(QStringLiteral("S8")).hits.size(), size_t(0));
     QCOMPARE(journal->find(QString()).hits.size(), size_t(0)); // empty stickers are no sticker
+}
+
+void test_journal::every_record_of_a_long_batch_at_its_place_data() {
+    BACKEND_ROWS();
+}
+
+// A batch long enough to go to the database in several statements: each record
+// is found at its own position, holds its sticker and its instrument, and a
+// later batch repeating records from its start, middle and end is refused with
+// exactly those.
+void test_journal::every_record_of_a_long_batch_at_its_place() {
+    FRESH_LOCATION(location);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    constexpr int records = 1237;
+    const auto opened = journal->open_batch(
+        batch_of(QStringLiteral("Иванова"), numbered(QStringLiteral("L-"), 1, records),
+                 numbered(QStringLiteral("6"), 1, records, 10)));
+    QVERIFY2(opened.batch != 0, qPrintable(opened.failure));
+    QCOMPARE(journal->record_file(opened.batch, {QStringLiteral("/out"), QStringLiteral("all.xml"),
+                                                 10, QString(), records}),
+             QString());
+    for (int position = 1; position <= records; ++position) {
+        const auto by_number = journal->find(QStringLiteral("L-%1").arg(position));
+        QCOMPARE(by_number.hits.size(), size_t(1));
+        QCOMPARE(by_number.hits.front().position, qint64(position));
+        const auto by_sticker =
+            journal->find(QStringLiteral("6%1").arg(position, 10, 10, QLatin1Char('0')));
+        QCOMPARE(by_sticker.hits.size(), size_t(1));
+        QCOMPARE(by_sticker.hits.front().position, qint64(position));
+    }
+
+    const QStringList repeated{QStringLiteral("L-1"), QStringLiteral("L-618"),
+                               QStringLiteral("L-1237")};
+    const auto refused =
+        journal->open_batch(batch_of(QStringLiteral("Петров"), repeated,
+                                     {QStringLiteral("60000000001"), QStringLiteral("60000000618"),
+                                      QStringLiteral("60000001237")}));
+    QCOMPARE(refused.batch, qint64(0));
+    QCOMPARE(refused.repeats.total, qint64(6)); // three stickers, three instruments
+    QStringList named;
+    for (const journal_repeat& repeat : refused.repeats.first)
+        named << repeat.number;
+    QCOMPARE(named, QStringList() << QStringLiteral("60000000001") << QStringLiteral("60000000618")
+                                  << QStringLiteral("60000001237") << repeated);
 }
 
 void test_journal::only_one_of_two_processes_takes_a_sticker_data() {

@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace veltora {
@@ -333,13 +335,12 @@ journal::opened journal::open(const QString& text, settings how) {
 
 namespace {
 
-// A batch's records go in chunks of `array_rows`, each chunk one bound text
-// that the database unpacks: a few statements per batch, and no value bound per
-// record (binding four values a record cost more than SQLite's own work, and
-// PostgreSQL parses and plans every statement's values as text).
+// PostgreSQL: a batch's records go in chunks of `array_rows`, each chunk two
+// bound texts that the server unpacks: a few statements per batch, and no value
+// bound per record (the server parses and plans every statement's values as text).
 constexpr int array_rows = 50000;
 
-// PostgreSQL: two arrays, the numbers and the stickers, unnested by the server.
+// The two arrays, the numbers and the stickers, are unnested by the server.
 // An element of an array literal: quoted, its quote and backslash escaped.
 void append_element(QString& array, const QString& value) {
     if (array.size() > 1)
@@ -353,27 +354,6 @@ void append_element(QString& array, const QString& value) {
     array += QLatin1Char('"');
 }
 
-// SQLite: one JSON array of [number, sticker] pairs, read by json_each, bound
-// as UTF-8 bytes, the encoding SQLite parses: the text of a batch's records is
-// neither widened to UTF-16 nor narrowed back.
-void append_json_text(QByteArray& json, const QString& value) {
-    json += '"';
-    for (const char c : value.toUtf8()) {
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            json += "\\u00";
-            json += hex[(c >> 4) & 0xf];
-            json += hex[c & 0xf];
-        } else {
-            json += c;
-        }
-    }
-    json += '"';
-}
-
 // Whether staged records hold their numbers: a batch being opened holds its
 // stickers and its (type, instrument, date), through its claim group; a batch
 // only checked for repeats, or allowed to repeat, holds none as it is staged.
@@ -385,50 +365,109 @@ struct record_claims {
     QVariant instrument() const { return held ? QVariant(group) : QVariant(QVariant::LongLong); }
 };
 
-bool stage_records_as_json(const journal::connection& session, qint64 id,
-                           const batch_description& batch, const record_claims& claims,
-                           QString& failed) {
-    // About what a chunk of short numbers takes, kept from chunk to chunk.
-    QByteArray pairs;
-    pairs.reserve(array_rows * 40);
-    pairs += '[';
-    qint64 first_position = 1;
-    qint64 rows = 0;
-    bool ok = true;
-    const auto flush = [&] {
-        if (!ok || rows == 0)
-            return;
-        pairs += ']';
-        ok = session.run(
-            QStringLiteral("INSERT INTO records (batch_id, position, instrument_number, "
-                           "sticker_number, sticker_claim, instrument_claim) SELECT ?, ? + key, "
-                           "number, sticker, CASE WHEN sticker <> '' THEN CAST(? AS INTEGER) END, "
-                           "CAST(? AS INTEGER) FROM (SELECT j.key AS key, json_extract(j.value, "
-                           "'$[0]') AS number, json_extract(j.value, '$[1]') AS sticker FROM "
-                           "json_each(CAST(? AS TEXT)) AS j)"),
-            {id, first_position, claims.sticker(), claims.instrument(), pairs}, failed,
-            QStringLiteral("запись номеров"));
-        first_position += rows;
-        rows = 0;
-        pairs.resize(0);
-        pairs += '[';
-    };
-    batch.records([&](const QString& number, const QString& sticker) {
-        if (!ok)
-            return;
-        if (rows > 0)
-            pairs += ',';
-        pairs += '[';
-        append_json_text(pairs, number);
-        pairs += ',';
-        append_json_text(pairs, sticker);
-        pairs += ']';
-        if (++rows == array_rows)
-            flush();
-    });
-    flush();
-    return ok;
-}
+// SQLite: the records go in statements of `rows_per_insert` rows, prepared once
+// and stepped over and over, each text bound as the UTF-8 bytes SQLite stores,
+// straight through SQLite's own interface (the handle of Qt's connection, whose
+// driver is the system's SQLite, as ours is): a record then costs little beyond
+// SQLite's insert, as a statement's own cost is shared by its rows.
+class sqlite_records final {
+public:
+    explicit sqlite_records(const journal::connection& session)
+        : session(session) {
+        const QVariant handle = session.database().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            database = *static_cast<sqlite3* const*>(handle.constData());
+        many = prepare(rows_per_insert);
+        one = prepare(1);
+    }
+    ~sqlite_records() {
+        sqlite3_finalize(many);
+        sqlite3_finalize(one);
+    }
+    sqlite_records(const sqlite_records&) = delete;
+    sqlite_records& operator=(const sqlite_records&) = delete;
+
+    bool stage(qint64 id, const batch_description& batch, const record_claims& claims,
+               QString& failed) {
+        if (!many || !one)
+            return fail(failed);
+        std::vector<std::pair<QByteArray, QByteArray>> rows(rows_per_insert);
+        int filled = 0;
+        qint64 next_position = 1;
+        bool ok = true;
+        const auto insert = [&](sqlite3_stmt* statement, int count) {
+            for (int row = 0; row < count && ok; ++row) {
+                const int first = row * columns;
+                const QByteArray& number = rows[row].first;
+                const QByteArray& sticker = rows[row].second;
+                sqlite3_bind_int64(statement, first + 1, id);
+                sqlite3_bind_int64(statement, first + 2, next_position++);
+                sqlite3_bind_text(statement, first + 3, number.constData(), number.size(),
+                                  SQLITE_STATIC);
+                sqlite3_bind_text(statement, first + 4, sticker.constData(), sticker.size(),
+                                  SQLITE_STATIC);
+                if (claims.held && !sticker.isEmpty())
+                    sqlite3_bind_int(statement, first + 5, 1);
+                else
+                    sqlite3_bind_null(statement, first + 5);
+                if (claims.held)
+                    sqlite3_bind_int64(statement, first + 6, claims.group);
+                else
+                    sqlite3_bind_null(statement, first + 6);
+            }
+            ok = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
+        };
+        batch.records([&](const QString& number, const QString& sticker) {
+            if (!ok)
+                return;
+            rows[filled].first = number.toUtf8();
+            rows[filled].second = sticker.toUtf8();
+            if (++filled == rows_per_insert) {
+                insert(many, rows_per_insert);
+                filled = 0;
+            }
+        });
+        for (int row = 0; row < filled && ok; ++row) {
+            std::swap(rows[0], rows[row]);
+            insert(one, 1);
+        }
+        return ok || fail(failed);
+    }
+
+private:
+    static constexpr int columns = 6;
+    static constexpr int rows_per_insert = 200;
+
+    sqlite3_stmt* prepare(int rows) const {
+        if (!database)
+            return nullptr;
+        QByteArray sql = "INSERT INTO records (batch_id, position, instrument_number, "
+                         "sticker_number, sticker_claim, instrument_claim) VALUES ";
+        for (int row = 0; row < rows; ++row)
+            sql += row == 0 ? "(?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?)";
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v3(database, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, nullptr);
+        return statement;
+    }
+
+    // SQLite's words for the last failure, as the journal words those of Qt.
+    bool fail(QString& failed) const {
+        const int code = database ? sqlite3_errcode(database) & 0xff : SQLITE_MISUSE;
+        const QString words = database ? QString::fromUtf8(sqlite3_errmsg(database))
+                                       : QStringLiteral("соединение без SQLite");
+        failed = session.failure(
+            QStringLiteral("запись номеров"),
+            QSqlError(QString(), words, QSqlError::StatementError, QString::number(code)));
+        return false;
+    }
+
+    const journal::connection& session;
+    sqlite3* database = nullptr;
+    sqlite3_stmt* many = nullptr;
+    sqlite3_stmt* one = nullptr;
+};
 
 bool stage_records_as_arrays(const journal::connection& session, qint64 id,
                              const batch_description& batch, const record_claims& claims,
@@ -524,7 +563,7 @@ bool stage_records(const journal::connection& session, qint64 id, const batch_de
                      {id, batch.single_sticker, claims.sticker()}, failed,
                      QStringLiteral("занятие наклейки")))
         return false;
-    return session.sqlite() ? stage_records_as_json(session, id, batch, claims, failed)
+    return session.sqlite() ? sqlite_records(session).stage(id, batch, claims, failed)
                             : stage_records_as_arrays(session, id, batch, claims, failed);
 }
 
