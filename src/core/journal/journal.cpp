@@ -304,6 +304,12 @@ journal::opened journal::open(const QString& text, settings how) {
     if (*found > schema_version)
         return {nullptr, newer_schema(where, *found)};
     if (sqlite) {
+        // A new journal takes pages of 16 KiB: a batch's records then cost a
+        // quarter of the page writes and tree steps they take on 4 KiB pages. A
+        // journal that has pages keeps its size (SQLite ignores the setting).
+        if (*found == 0 && !session->run(QStringLiteral("PRAGMA page_size=16384"), {}, failed,
+                                         QStringLiteral("настройка страниц")))
+            return {nullptr, failed};
         // A laboratory record: every commit on stable storage before it returns.
         QSqlQuery mode(session->database());
         if (!session->run(mode, QStringLiteral("PRAGMA journal_mode=WAL"), {}, failed,
