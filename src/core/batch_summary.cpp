@@ -6,30 +6,6 @@
 
 namespace veltora {
 
-plural_form plural_of(qint64 count) {
-    const qint64 last_two = (count < 0 ? -count : count) % 100;
-    const qint64 last = last_two % 10;
-    if (last_two >= 11 && last_two <= 14)
-        return plural_form::many;
-    if (last == 1)
-        return plural_form::one;
-    if (last >= 2 && last <= 4)
-        return plural_form::few;
-    return plural_form::many;
-}
-
-const char* plural(qint64 count, const char* one, const char* few, const char* many) {
-    switch (plural_of(count)) {
-    case plural_form::one:
-        return one;
-    case plural_form::few:
-        return few;
-    case plural_form::many:
-        break;
-    }
-    return many;
-}
-
 namespace {
 
 // The stickers of the batch's records, as the writer numbers them.

@@ -1,17 +1,12 @@
 #pragma once
 
+#include "text_rules.h"
+
 #include <QString>
 
 namespace veltora {
 
 struct batch_job;
-
-// Russian counts: "1 файл", "2 файла", "5 файлов"; 11 to 14 take the third
-// form whatever their last digit.
-enum class plural_form { one, few, many };
-plural_form plural_of(qint64 count);
-// The form of the three that goes with `count`.
-const char* plural(qint64 count, const char* one, const char* few, const char* many);
 
 // What a written batch amounts to, for the operator's report: its files and
 // records, the number of its last record as written, and the counter that

@@ -77,15 +77,7 @@ QString hidden_character_text(char32_t code) {
 }
 
 QString numbers_word(int count) {
-    const int last_two = count % 100;
-    const int last = count % 10;
-    if (last_two >= 11 && last_two <= 14)
-        return QStringLiteral("номеров");
-    if (last == 1)
-        return QStringLiteral("номер");
-    if (last >= 2 && last <= 4)
-        return QStringLiteral("номера");
-    return QStringLiteral("номеров");
+    return QString::fromUtf8(plural(count, "номер", "номера", "номеров"));
 }
 
 } // namespace

@@ -78,4 +78,11 @@ char* write_element_bytes(QStringView text, char* out);
 // character stays as typed, no-break spaces and line separators included.
 QString typed_document_text(QString raw);
 
+// Russian counts: "1 файл", "2 файла", "5 файлов"; 11 to 14 take the third
+// form whatever their last digit.
+enum class plural_form { one, few, many };
+plural_form plural_of(qint64 count);
+// The form of the three that goes with `count`.
+const char* plural(qint64 count, const char* one, const char* few, const char* many);
+
 } // namespace veltora
