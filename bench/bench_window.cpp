@@ -2,7 +2,7 @@
 //
 //   bench_window [directory]
 //
-// 500000 records at 5000 per file, every optional element present: the seconds
+// 500000 records at 1500 per file, every optional element present: the seconds
 // of the core's batch writer called directly, and of the same form's generation
 // through the main window, from the click to Done (capture, questions, the worker
 // thread and its queued progress reports). Both skip the final flush, as the
@@ -96,9 +96,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const form_model form = rich_form();
-    // A batch the registry would refuse (a field, or a file's size) stops at the
-    // warning box and times nothing.
+    form_model form = rich_form();
+    // The window asks before writing files the registry would refuse and before
+    // one sticker on many instruments: here each file stays within the registry's
+    // size and each instrument has a sticker of its own, so that nothing asks.
+    form.results_in_app = 1500;
+    form.numbers.stickers = sticker_mode::run;
+    // A batch the registry would refuse (a field, or a file's size) would stop at
+    // the warning box and time nothing.
     const std::optional<batch_job> job = batch_job::of(form);
     const batch_rules rules = batch_rules::of(form, job->sizes(), job->plan.results_in_app);
     for (const QString& line : rules.lines())
@@ -119,7 +124,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("500000 records, 5000 per file, every optional element, page cache\n");
+    std::printf("500000 records, %d per file, every optional element, page cache\n",
+                form.results_in_app);
     double best_writer = 1e300;
     double best_window = 1e300;
     qint64 writer_bytes = 0;
