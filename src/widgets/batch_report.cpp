@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
 
 namespace {
 
@@ -45,11 +47,20 @@ batch_report::batch_report(QStatusBar* bar)
     , open_url([](const QUrl& url) { return QDesktopServices::openUrl(url); })
     , summary_label(new QLabel(this))
     , open_folder(new QPushButton(report_text::tr(report_text::open_folder), this))
+    , check(new QToolButton(this))
     , carry_on(new QPushButton(report_text::tr(report_text::carry_on), this))
     , status_bar(bar) {
     setObjectName(QStringLiteral("batch_report"));
     summary_label->setObjectName(QStringLiteral("batch_summary"));
     open_folder->setObjectName(QStringLiteral("open_folder"));
+    check->setObjectName(QStringLiteral("check_batch"));
+    // A check mark without its word: at the default width the line has room
+    // for no further word, and the tooltip says what it checks.
+    check->setText(report_text::tr(report_text::check));
+    check->setToolTip(report_text::tr(report_text::check_tip));
+    check->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    check->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    check->setAutoRaise(true);
     carry_on->setObjectName(QStringLiteral("carry_on"));
     auto* const row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -59,14 +70,19 @@ batch_report::batch_report(QStatusBar* bar)
     summary_label->installEventFilter(this);
     row->addWidget(summary_label, 1);
     row->addWidget(open_folder);
+    row->addWidget(check);
     row->addWidget(carry_on);
     // A permanent widget, so that the status bar leaves its visibility to the
     // report; the report steps aside for the bar's messages itself.
     bar->addPermanentWidget(this, 1);
+    // The line needs the bar's whole width at the window's default width; the
+    // window's frame still resizes it.
+    bar->setSizeGripEnabled(false);
     hide();
     connect(bar, &QStatusBar::messageChanged, this, &batch_report::show_when_free);
     connect(open_folder, &QPushButton::clicked, this,
             [this] { open_url(QUrl::fromLocalFile(folder)); });
+    connect(check, &QToolButton::clicked, this, [this] { emit check_asked(files); });
     connect(carry_on, &QPushButton::clicked, this, [this] {
         own_edit = true;
         carry_on->hide();
@@ -75,8 +91,9 @@ batch_report::batch_report(QStatusBar* bar)
 }
 
 void batch_report::show_batch(const veltora::batch_summary& summary, const QString& directory,
-                              const QStringList& removed) {
+                              const QStringList& written, const QStringList& removed) {
     folder = directory;
+    files = written;
     next_counter = summary.next_counter;
     next_sticker = summary.next_sticker;
     const QString records = counted(summary.records, report_text::records_one,
@@ -114,6 +131,7 @@ void batch_report::show_batch(const veltora::batch_summary& summary, const QStri
         carry_on_tip += report_text::tr(report_text::carry_on_sticker_tip).arg(next_sticker);
     carry_on->setToolTip(carry_on_tip);
     carry_on->setVisible(!next_counter.isEmpty());
+    check->setVisible(!files.isEmpty());
     own_edit = false;
     standing = true;
     show_when_free();
