@@ -129,6 +129,7 @@ constexpr const char* next_sticker_tip =
     "Номер после последней наклейки, записанной на этом рабочем месте";
 constexpr const char* check_files_title = "Проверить файлы";
 constexpr const char* check_files_filter = "Файлы заявок (*.xml)";
+constexpr const char* check_folder_title = "Проверить файлы заявок в папке";
 constexpr const char* journal_location_title = "Журнал: расположение";
 constexpr const char* journal_location_label =
     "Файл журнала, строка подключения PostgreSQL или адрес postgresql://…\nПусто — файл по "

@@ -1,5 +1,5 @@
-// Files checked from the window: the menu's "Проверить файлы…" lists every
-// problem in a table whose folder opens through the window's seam, and finds
+// Files checked from the window: the menu's "Проверить файлы…" (or "Проверить
+// папку…") lists every problem in a table whose folder opens through the window's seam, and finds
 // nothing wrong with the batch the window has just written; the end-of-batch
 // report's "Проверить" checks exactly that batch's files, against the journal
 // when there is one.
@@ -29,6 +29,8 @@ private slots:
     void initTestCase();
     void menuListsEveryProblem();
     void batchJustWrittenPassesTheCheck();
+    void menuChecksFilesOrAFolder_data();
+    void menuChecksFilesOrAFolder();
     void reportChecksTheBatchJustWritten_data();
     void reportChecksTheBatchJustWritten();
 };
@@ -150,6 +152,70 @@ void test_check_window::batchJustWrittenPassesTheCheck() {
     QCOMPARE(view->summary->text(),
              QStringLiteral("Файлов: 3, записей: 5 — ошибок нет, реестр их примет."));
     QVERIFY(!view->problems->isVisible());
+}
+
+void test_check_window::menuChecksFilesOrAFolder_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("chosen"); // names in the folder; "." the folder itself
+    QTest::addColumn<QString>("summary");    // empty: no check runs
+    const QString files = QStringLiteral("action_check_files");
+    const QString folder = QStringLiteral("action_check_folder");
+    QTest::newRow("the files entry checks the files chosen")
+        << files << "Проверить файлы…" << QStringList{"clean.xml"}
+        << "Файлов: 1, записей: 1 — ошибок нет, реестр их примет.";
+    QTest::newRow("the folder entry checks every application file in the folder")
+        << folder << "Проверить папку…" << QStringList{"."}
+        << "Файлов: 2, записей: 2, ошибок: 2, не прочитано: 0.";
+    QTest::newRow("a cancelled file chooser checks nothing")
+        << files << "Проверить файлы…" << QStringList() << QString();
+    QTest::newRow("a cancelled folder chooser checks nothing")
+        << folder << "Проверить папку…" << QStringList() << QString();
+}
+
+// Each entry asks its own chooser only; the folder holds a clean file, a file
+// whose sticker repeats the clean one's, and a note that is no application file.
+void test_check_window::menuChecksFilesOrAFolder() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, summary);
+    QTemporaryDir folder;
+    QVERIFY(write_bytes(
+        folder.filePath(QStringLiteral("clean.xml")),
+        application_text(checked_record_text(QStringLiteral("К-1"), sticker_of(1))).toUtf8()));
+    QVERIFY(write_bytes(
+        folder.filePath(QStringLiteral("broken.xml")),
+        application_text(with_element(checked_record_text(QStringLiteral("К-2"), sticker_of(1)),
+                                      QStringLiteral("signCipher"), QStringLiteral("ГС1")))
+            .toUtf8()));
+    QVERIFY(write_bytes(folder.filePath(QStringLiteral("notes.txt")), "не заявка"));
+    QStringList paths;
+    for (const QString& name : chosen)
+        paths << (name == QLatin1String(".") ? folder.path() : folder.filePath(name));
+    main_window window;
+    window.show();
+    QStringList asked;
+    window.ask_files_to_check = [&] {
+        asked << QStringLiteral("action_check_files");
+        return paths;
+    };
+    window.ask_folder_to_check = [&] {
+        asked << QStringLiteral("action_check_folder");
+        return paths.value(0);
+    };
+    auto* const entry = window.findChild<QAction*>(action);
+    QVERIFY(entry);
+    QTEST(entry->text(), "text");
+    entry->trigger();
+    QCOMPARE(asked, QStringList{action});
+    if (summary.isEmpty()) {
+        QVERIFY(!window.findChild<check_files_view*>());
+        return;
+    }
+    check_files_view* view = finished_view(window);
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->summary->text(), summary);
 }
 
 void test_check_window::reportChecksTheBatchJustWritten_data() {
