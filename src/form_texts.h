@@ -15,28 +15,6 @@ constexpr const char* fill_the_form = "Заполните форму";
 constexpr const char* preparing = "Подготовка данных";
 constexpr const char* file_created = "Файл создан";
 constexpr const char* files_done = "Формирование файлов завершено!";
-// The end of a batch: what was written where, and what comes next.
-constexpr const char* files_created_one = "%1 файл создан";
-constexpr const char* files_created_few = "%1 файла созданы";
-constexpr const char* files_created_many = "%1 файлов создано";
-constexpr const char* files_one = "%1 файл";
-constexpr const char* files_few = "%1 файла";
-constexpr const char* files_many = "%1 файлов";
-constexpr const char* records_one = "%1 поверка";
-constexpr const char* records_few = "%1 поверки";
-constexpr const char* records_many = "%1 поверок";
-// The status line is short enough for the default width; its tooltip says it whole.
-constexpr const char* batch_line = "%1, %2 в %3; последний № %4";
-constexpr const char* batch_summary = "%1 (%2) в папке %3; последний номер: %4";
-constexpr const char* open_folder = "Открыть папку";
-constexpr const char* carry_on = "Продолжить";
-constexpr const char* carry_on_tip = "Продолжить нумерацию с %1";
-constexpr const char* carry_on_sticker_tip = ", наклейки с %1";
-// The ranges of a batch's numbers and stickers, in the report's tooltip: the
-// line has no room left for them at the window's default width.
-constexpr const char* number_range_tip = "Номера: %1 – %2";
-constexpr const char* sticker_range_tip = "Наклейки: %1 – %2";
-constexpr const char* one_sticker_tip = "Наклейка: %1";
 constexpr const char* directory_caption = "Каталог сохранения файлов";
 constexpr const char* write_failed_title = "Файлы не сформированы";
 constexpr const char* write_failed = "Не удалось записать файл\n%1\n\nПричина: %2";
@@ -52,11 +30,6 @@ constexpr const char* earlier_file_left =
     "Новая партия записана и надёжно сохранена, но файл прежней партии, который она "
     "заменяет, не удалён:\n%1\n\nПричина: %2\n\nУдалите его до загрузки в реестр: иначе "
     "его записи будут загружены дважды.";
-// Said in the batch report when replacing removed earlier files of other minutes' names.
-constexpr const char* earlier_removed_line = "; прежних удалено: %1";
-constexpr const char* earlier_removed_tip =
-    "Файлы прежней партии, не перезаписанные новой, удалены: %1 (первый: %2). В папке "
-    "осталась только новая партия.";
 constexpr const char* registry_title = "Предупреждение";
 constexpr const char* registry_refuses = "Реестр не примет эти файлы:";
 constexpr const char* registry_create = "Создать";
@@ -93,20 +66,6 @@ constexpr const char* add_reference_material = "Добавить СО";
 constexpr const char* measuring_instruments_section = "СИ, применяемые при поверке";
 constexpr const char* measuring_instruments_section_open = "> СИ, применяемые при поверке";
 constexpr const char* add_measuring_instrument = "Добавить СИ";
-
-// The size hint of the header: the largest file of the batch and, beyond the
-// registry's limit, the records-per-file count that keeps every file within it.
-constexpr const char* largest_file = "Наибольший файл: %1 байт";
-constexpr const char* largest_file_few = "Наибольший файл: %1 байта";
-constexpr const char* largest_file_one = "Наибольший файл: %1 байт";
-constexpr const char* file_over_limit =
-    "Файл больше 5 МБ (%1 байт): реестр его не примет. Поверок в одном файле должно быть "
-    "не больше %2.";
-constexpr const char* file_over_limit_short = "Файл больше 5 МБ: реестр не примет";
-constexpr const char* record_over_limit_short = "Поверка больше 5 МБ: реестр не примет";
-constexpr const char* set_fitting = "Установить %1";
-constexpr const char* record_over_limit =
-    "Файл больше 5 МБ (%1 байт): реестр его не примет, даже если в файле одна поверка.";
 
 // Templates: the whole form kept in a file and brought back.
 constexpr const char* template_filter = "Шаблон (*.json)";
@@ -170,6 +129,7 @@ constexpr const char* next_sticker_tip =
     "Номер после последней наклейки, записанной на этом рабочем месте";
 constexpr const char* check_files_title = "Проверить файлы";
 constexpr const char* check_files_filter = "Файлы заявок (*.xml)";
+constexpr const char* check_folder_title = "Проверить файлы заявок в папке";
 constexpr const char* journal_location_title = "Журнал: расположение";
 constexpr const char* journal_location_label =
     "Файл журнала, строка подключения PostgreSQL или адрес postgresql://…\nПусто — файл по "

@@ -117,6 +117,7 @@ void generation_machine::write(veltora::batch_writer writer, const QString& dire
     outcome.reset();
     stopped_before = false;
     removed.clear();
+    written.clear();
     worker.reset(QThread::create(
         [this, writer = std::move(writer), directory, plan, run_flush, steps]() mutable {
             writer.after_file = [this](int value) {
@@ -133,6 +134,7 @@ void generation_machine::write(veltora::batch_writer writer, const QString& dire
             }
             outcome = writer.write(directory, plan);
             removed = writer.removed_files();
+            written = writer.published_names();
             if (steps.after)
                 steps.after(outcome);
             wait_while_held();

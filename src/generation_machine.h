@@ -117,6 +117,8 @@ public:
     // The earlier files the batch last written removed because it wrote over none
     // of them (its files took a later minute's names), in part order.
     const QStringList& removed_files() const { return removed; }
+    // The names of the files the batch last written published, in part order.
+    const QStringList& written_files() const { return written; }
 
     // How long Done is shown; tests shorten it.
     void set_completion_interval(int milliseconds) { completion.setInterval(milliseconds); }
@@ -154,6 +156,7 @@ private:
     std::optional<veltora::write_failure> outcome;
     bool stopped_before = false;
     QStringList removed;
+    QStringList written;
     std::mutex hold_mutex;
     std::condition_variable hold_released;
     int holds = 0;

@@ -126,6 +126,9 @@ public:
     // Asks which application files to check (the menu's "Проверить файлы…");
     // empty: none. Tests give their own.
     std::function<QStringList()> ask_files_to_check;
+    // Asks which folder's application files to check (the menu's "Проверить
+    // папку…"); empty: none. Tests give their own.
+    std::function<QString()> ask_folder_to_check;
     // The last check's dialog, while it lives.
     class check_files_view* check_view = nullptr;
     // Checks the files or folders in a dialog of its own, against the journal.

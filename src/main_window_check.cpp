@@ -1,6 +1,7 @@
-// Application files checked from the window: the menu's "Проверить файлы…" in
-// a dialog of the widget layer that runs the core's checker against the
-// journal the window writes to.
+// Application files checked from the window: the menu's "Проверить файлы…" and
+// "Проверить папку…" (a file chooser takes files or a folder, never both) in a
+// dialog of the widget layer that runs the core's checker against the journal
+// the window writes to.
 
 #include "main_window.h"
 
@@ -18,10 +19,19 @@ void main_window::make_check_controls() {
                                              QString(),
                                              form_text::tr(form_text::check_files_filter));
     };
+    ask_folder_to_check = [this] {
+        return QFileDialog::getExistingDirectory(this,
+                                                 form_text::tr(form_text::check_folder_title));
+    };
     connect(ui.action_check_files, &QAction::triggered, this, [this] {
         const QStringList paths = ask_files_to_check();
         if (!paths.isEmpty())
             check_files(paths);
+    });
+    connect(ui.action_check_folder, &QAction::triggered, this, [this] {
+        const QString folder = ask_folder_to_check();
+        if (!folder.isEmpty())
+            check_files({folder});
     });
 }
 

@@ -21,15 +21,18 @@ constexpr int first_section = 0;
 
 void main_window::make_means_strips() {
     strip_SO.emplace(ui.toolBox, reference_materials_section, ui.tabWidget_2,
-                     means_strip::texts{form_text::reference_materials_section,
-                                        form_text::reference_materials_section_open,
-                                        form_text::add_reference_material, "nb_SO",
-                                        form_text::reference_material_tab});
-    strip_SI.emplace(ui.toolBox, measuring_instruments_section, ui.tabWidget_3,
-                     means_strip::texts{form_text::measuring_instruments_section,
-                                        form_text::measuring_instruments_section_open,
-                                        form_text::add_measuring_instrument, "nb_SI",
-                                        form_text::measuring_instrument_tab});
+                     means_strip::texts{form_text::tr(form_text::reference_materials_section),
+                                        form_text::tr(form_text::reference_materials_section_open),
+                                        form_text::tr(form_text::add_reference_material),
+                                        QStringLiteral("nb_SO"),
+                                        form_text::tr(form_text::reference_material_tab)});
+    strip_SI.emplace(
+        ui.toolBox, measuring_instruments_section, ui.tabWidget_3,
+        means_strip::texts{form_text::tr(form_text::measuring_instruments_section),
+                           form_text::tr(form_text::measuring_instruments_section_open),
+                           form_text::tr(form_text::add_measuring_instrument),
+                           QStringLiteral("nb_SI"),
+                           form_text::tr(form_text::measuring_instrument_tab)});
     connect(ui.toolBox, &QToolBox::currentChanged, this, &main_window::create_first_tabs);
     connect(ui.tabWidget_2, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SO);
     connect(ui.tabWidget_3, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SI);

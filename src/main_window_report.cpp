@@ -6,6 +6,8 @@
 
 #include "form_texts.h"
 
+#include <QDir>
+
 void main_window::make_batch_report() {
     report = new batch_report(ui.statusbar);
     // Carrying the counter on types the next free number into the counter in use
@@ -17,6 +19,8 @@ void main_window::make_batch_report() {
                 if (!sticker.isEmpty())
                     ui.lineEdit_12->setText(sticker);
             });
+    // The files just written, in the same dialog as the menu's check.
+    connect(report, &batch_report::check_asked, this, &main_window::check_files);
     // One pass per round of edits, the same rounds as the size hint's.
     connect(&size_hint_pass, &QTimer::timeout, report, &batch_report::form_edited);
 }
@@ -39,7 +43,10 @@ void main_window::show_batch_report() {
     if (generation.current() != generation_machine::state::done || !report_pending)
         return;
     report_pending = false;
-    report->show_batch(*written_batch, written_directory, generation.removed_files());
+    QStringList written;
+    for (const QString& name : generation.written_files())
+        written << QDir(written_directory).filePath(name);
+    report->show_batch(*written_batch, written_directory, written, generation.removed_files());
     show_next_sticker();
     // Told after the machine has shown Done, not from inside its change.
     if (!journal_gap().isEmpty())

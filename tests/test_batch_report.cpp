@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolButton>
 
 class test_batch_report : public QObject {
     Q_OBJECT
@@ -78,6 +79,7 @@ bool line_fits(const main_window& window) {
         return false;
     for (const QWidget* part : {static_cast<const QWidget*>(label),
                                 static_cast<const QWidget*>(report_of(window)->open_folder),
+                                static_cast<const QWidget*>(report_of(window)->check),
                                 static_cast<const QWidget*>(report_of(window)->carry_on)}) {
         if (!part->isVisible())
             continue;
@@ -165,6 +167,7 @@ void test_batch_report::report_fits_default_width() {
              qPrintable(shown));
     QVERIFY2(line_fits(window), qPrintable(shown));
     QVERIFY(report_of(window)->open_folder->isVisible());
+    QVERIFY(report_of(window)->check->isVisible());
     QVERIFY(report_of(window)->carry_on->isVisible());
     QVERIFY(
         report_of(window)->summary_label->toolTip().contains(QDir::toNativeSeparators(directory)));

@@ -241,10 +241,10 @@ void test_form_templates::menuEntries() {
     QStringList entries;
     for (const QAction* action : widget_named<QMenu>(*window, "menu")->actions())
         entries << (action->isSeparator() ? QStringLiteral("---") : action->text());
-    QCOMPARE(entries,
-             QStringList({"Инструкция", "О программе", "Новая форма", "Открыть шаблон…",
-                          "Последние шаблоны", "Сохранить шаблон", "Сохранить шаблон как…",
-                          "Журнал…", "Журнал: расположение…", "Проверить файлы…", "---", "Выход"}));
+    QCOMPARE(entries, QStringList({"Инструкция", "О программе", "Новая форма", "Открыть шаблон…",
+                                   "Последние шаблоны", "Сохранить шаблон", "Сохранить шаблон как…",
+                                   "Журнал…", "Журнал: расположение…", "Проверить файлы…",
+                                   "Проверить папку…", "---", "Выход"}));
     QCOMPARE(widget_named<QAction>(*window, "action_new_form")->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+N")));
     QCOMPARE(widget_named<QAction>(*window, "action_save_template_as")->shortcut(),

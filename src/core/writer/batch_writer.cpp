@@ -273,6 +273,7 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
     agreed = QSet<QString>(agreed_replacements.cbegin(), agreed_replacements.cend());
     agreed_written.clear();
     removed.clear();
+    published.clear();
     // Made before the first file, so that the flush also answers for write-backs
     // that fail while later files are still being written.
     platform::durable_flush durable(directory);
@@ -518,6 +519,7 @@ std::optional<write_failure> batch_writer::publish(const QString& directory, hel
         return write_failure{QDir::toNativeSeparators(joined_path(directory, name)),
                              done.file->reason(), false, done.file->name_taken()};
     ++published_files;
+    published.append(name);
     if (done.may_replace)
         agreed_written.insert(name);
     if (after_publish)

@@ -104,6 +104,8 @@ public:
     int held_max = platform::files_held_at_most();
     // The agreed files that are gone after the last write(), in part order.
     const QStringList& removed_files() const { return removed; }
+    // The names the last write() published, in part order.
+    const QStringList& published_names() const { return published; }
 
     // The final names of the batch, stamped with the minute `started`, that already
     // exist in `directory` (other than directories), in part order: the files that
@@ -191,6 +193,7 @@ private:
     QSet<QString> agreed;
     QSet<QString> agreed_written;
     QStringList removed;
+    QStringList published;
     // During write(), when digests are asked for: the thread that computes them
     // while the bytes are being written.
     digest_worker* digests = nullptr;

@@ -1,7 +1,5 @@
 #include "means_strip.h"
 
-#include "form_texts.h"
-
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBox>
@@ -41,15 +39,15 @@ bool means_strip::is_empty() const {
 
 QToolButton* means_strip::open() {
     auto* const button = new QToolButton;
-    button->setObjectName(QString::fromLatin1(names.add_button_name));
-    button->setText(form_text::tr(names.add_button));
+    button->setObjectName(names.add_button_name);
+    button->setText(names.add_button);
     button->setAutoRaise(true);
 
     const int add_tab = strip->addTab(new QWidget, QString());
     // The add button takes the place of the close button: the add tab stays.
     destroy_tab_buttons(strip->tabBar(), add_tab);
     strip->tabBar()->setTabButton(add_tab, QTabBar::RightSide, button);
-    sections->setItemText(section, form_text::tr(names.section_title_open));
+    sections->setItemText(section, names.section_title_open);
     return button;
 }
 
@@ -65,7 +63,7 @@ QToolButton* means_strip::add_button_of(const QTabWidget* strip) {
 }
 
 void means_strip::insert(QWidget* page) {
-    const int index = strip->insertTab(strip->count() - 1, page, form_text::tr(names.data_tab));
+    const int index = strip->insertTab(strip->count() - 1, page, names.data_tab);
     strip->setCurrentIndex(index);
 }
 
@@ -74,7 +72,7 @@ void means_strip::append(QWidget* page) {
 }
 
 void means_strip::end_appending() {
-    const QString title = form_text::tr(names.data_tab);
+    const QString title = names.data_tab;
     for (int index = 0; index + 1 < strip->count(); ++index) {
         if (strip->tabText(index).isEmpty())
             strip->setTabText(index, title);
@@ -102,6 +100,6 @@ bool means_strip::close(int index) {
     destroy_tab_buttons(strip->tabBar(), 0);
     strip->removeTab(0);
     delete add_page;
-    sections->setItemText(section, form_text::tr(names.section_title));
+    sections->setItemText(section, names.section_title);
     return true;
 }

@@ -12,10 +12,12 @@
 class QLabel;
 class QPushButton;
 class QStatusBar;
+class QToolButton;
 
 // The end of a batch in the status bar: how many files and records went to
-// which folder and the last number used, a button that opens the folder and one
-// that carries the counter on to the next free number. The report stands until
+// which folder and the last number used, a button that opens the folder, one
+// that checks the files just written and one that carries the counter on to
+// the next free number. The report stands until
 // the operator next edits the form or another batch is written; when replacing
 // removed earlier files the new batch did not write over, it says how many. Carrying the
 // counter on is an edit, yet keeps the report so that the folder can still be
@@ -30,10 +32,11 @@ public:
     // open nothing.
     std::function<bool(const QUrl&)> open_url;
 
-    // `removed`: the earlier files that replacing took away because the batch's
-    // own files took other names (a later minute's); the report says so.
+    // `written`: the paths of the batch's files, which "Проверить" offers to
+    // check. `removed`: the earlier files that replacing took away because the
+    // batch's own files took other names (a later minute's); the report says so.
     void show_batch(const veltora::batch_summary& summary, const QString& directory,
-                    const QStringList& removed = {});
+                    const QStringList& written, const QStringList& removed = {});
     // A round of edits of the form has ended.
     void form_edited();
     // The report no longer says what the folder holds: another batch is written.
@@ -43,6 +46,7 @@ public:
     QString text() const;
     QLabel* summary_label;
     QPushButton* open_folder;
+    QToolButton* check;
     QPushButton* carry_on;
 
 signals:
@@ -50,6 +54,8 @@ signals:
     // The next free counter and, when a sticker run numbered the batch, the next
     // sticker on the roll (else empty).
     void carry_on_asked(const QString& counter, const QString& sticker);
+    // The operator asked to check the files of the batch reported.
+    void check_asked(const QStringList& files);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +67,7 @@ private:
     QStatusBar* status_bar;
     bool standing = false; // a report is there to be shown
     QString folder;
+    QStringList files;
     QString next_counter;
     QString next_sticker;
     // The line around the folder, which alone gives way when the line is short.

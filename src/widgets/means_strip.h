@@ -17,12 +17,13 @@ class QWidget;
 // grow and nothing can reach a page that is gone.
 class means_strip final {
 public:
+    // Translated by the window, which names the strips and their tabs.
     struct texts {
-        const char* section_title;      // while the strip is empty
-        const char* section_title_open; // while it holds tabs
-        const char* add_button;
-        const char* add_button_name;
-        const char* data_tab;
+        QString section_title;      // while the strip is empty
+        QString section_title_open; // while it holds tabs
+        QString add_button;
+        QString add_button_name;
+        QString data_tab;
     };
 
     means_strip(QToolBox* sections, int section, QTabWidget* strip, const texts& texts);

@@ -2,7 +2,7 @@
 
 #include "batch_size.h"
 #include "batch_summary.h"
-#include "form_texts.h"
+#include "size_hint_texts.h"
 #include "style.h"
 
 #include <QGridLayout>
@@ -83,15 +83,15 @@ size_hint::size_hint(QGridLayout* header)
     }
     // Measured with words in them, as they will be shown: an empty button is only
     // as tall as an icon.
-    warning_label->setText(form_text::tr(form_text::file_over_limit_short));
-    fix_button->setText(form_text::tr(form_text::set_fitting).arg(0));
+    warning_label->setText(size_text::tr(size_text::file_over_limit_short));
+    fix_button->setText(size_text::tr(size_text::set_fitting).arg(0));
     hide();
 }
 
 void size_hint::show(qint64 largest_file, int fitting) {
     size_label->setText(
-        form_text::tr(veltora::plural(largest_file, form_text::largest_file_one,
-                                      form_text::largest_file_few, form_text::largest_file))
+        size_text::tr(veltora::plural(largest_file, size_text::largest_file_one,
+                                      size_text::largest_file_few, size_text::largest_file))
             .arg(grouped(largest_file)));
     size_label->show();
     if (largest_file <= veltora::registry_file_limit) {
@@ -100,12 +100,12 @@ void size_hint::show(qint64 largest_file, int fitting) {
     }
     const QString limit = grouped(veltora::registry_file_limit);
     fitting_now = fitting;
-    warning_label->setText(form_text::tr(fitting > 0 ? form_text::file_over_limit_short
-                                                     : form_text::record_over_limit_short));
+    warning_label->setText(size_text::tr(fitting > 0 ? size_text::file_over_limit_short
+                                                     : size_text::record_over_limit_short));
     warning_label->setToolTip(
-        fitting > 0 ? form_text::tr(form_text::file_over_limit).arg(limit).arg(fitting)
-                    : form_text::tr(form_text::record_over_limit).arg(limit));
-    fix_button->setText(form_text::tr(form_text::set_fitting).arg(fitting));
+        fitting > 0 ? size_text::tr(size_text::file_over_limit).arg(limit).arg(fitting)
+                    : size_text::tr(size_text::record_over_limit).arg(limit));
+    fix_button->setText(size_text::tr(size_text::set_fitting).arg(fitting));
     fix_button->setToolTip(warning_label->toolTip());
     fix_button->setVisible(fitting > 0);
     show_warning(true);
