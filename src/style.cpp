@@ -5,7 +5,8 @@ namespace veltora {
 // A tooltip takes the style sheet of the widget it tells about: a mark's colour
 // would colour its words too, red or amber on the pale tooltip. Dark on light,
 // whatever the mark.
-#define READABLE_TIP "QToolTip{color: black; background-color: #ffffe1; border: 1px solid #767676;}"
+#define READABLE_TIP_LOOK "{color: black; background-color: #ffffe1; border: 1px solid #767676;}"
+#define READABLE_TIP "QToolTip" READABLE_TIP_LOOK
 
 #define RED_MARK                                                                                   \
     "{border: 1px solid #ff0000; border-radius: 3px; background: #ffbcbc; "                        \
@@ -14,9 +15,12 @@ namespace veltora {
     "{border: 1px solid #e08a00; border-radius: 3px; background: #ffe2a8; "                        \
     "selection-background-color: darkgray;}"
 
+// A marked field's tooltip is drawn as it was while the mark was the field's
+// own style sheet: the tooltip's style parent is the field it tells about.
 const QString mark_sheet =
     QStringLiteral("QLineEdit[mark=\"red\"]" RED_MARK "QTextEdit[mark=\"red\"]" RED_MARK
-                   "QLineEdit[mark=\"amber\"]" AMBER_MARK "QTextEdit[mark=\"amber\"]" AMBER_MARK);
+                   "QLineEdit[mark=\"amber\"]" AMBER_MARK "QTextEdit[mark=\"amber\"]" AMBER_MARK
+                   "*[mark=\"red\"] QToolTip, *[mark=\"amber\"] QToolTip" READABLE_TIP_LOOK);
 
 #undef RED_MARK
 #undef AMBER_MARK
@@ -44,5 +48,6 @@ const QString qss = QStringLiteral(
     "QCalendarWidget QToolButton{color:rgb(0, 0, 0);}");
 
 #undef READABLE_TIP
+#undef READABLE_TIP_LOOK
 
 } // namespace veltora
