@@ -143,7 +143,7 @@ void main_window::connect_fields() {
         if (!tab)
             return;
         if (row.rule && !veltora::verdict_reads(row))
-            refresh_registry_rules(read_round(), *tab);
+            refresh_registry_rules(*read_round(), *tab);
         else
             check(*tab);
     });

@@ -9,19 +9,24 @@
 // The window reads the whole form as the core's form model (`current_form`),
 // through the form's binding (form_binding.h), which walks the core's table of
 // fields: each row names its widget, and an edit of a row's widget runs the
-// check its row asks for. The window keeps no record of its own: the core judges each tab from that
-// model, and the batch job captures the record from it when a batch starts. Every edit of a checked
-// field runs its tab's check: read the form, take the core's verdict for the tab, mark its fields
-// through one field-to-widget mapping, set the tab's alert line, then re-evaluate the gate, which
-// is the core's verdict on the whole form. The create button hands over to the generation machine,
-// which owns a generation from the click to the ready state: the window reads the form again, has
-// the core build the batch (the invariant record text once, the cut into files), asks its questions
-// in order (the directory, and, when files of the batch's names are there already, whether to
-// replace exactly those), and the machine's worker thread lets the core's batch writer write the
-// files and put them on disk, reporting each file to the progress bar; the agreed files the batch
-// did not write over are removed after it, and the batch report says so. What the tabs, the button,
-// the bar and the status line show of a generation is set in one function, from the machine's
-// state.
+// check its row asks for. The window keeps no record of its own: the core
+// judges each tab from that model, and the batch job captures the record from
+// it when a batch starts. Every edit is one round: the form is read once and
+// judged once (all four tabs), and the edited tab's look, the gate, the size
+// hint and the title's unsaved star all follow from that round. A tab's look
+// is the core's tab view (tab_view.h), computed from the round and from what
+// the tab shows as the check starts, and applied in one function; a mark is a
+// property the window's style sheet matches. The create button hands over to
+// the generation machine, which owns a generation from the click to the ready
+// state: the window reads the form again, has the core build the batch (the
+// invariant record text once, the cut into files), asks its questions in order
+// (the directory, and, when files of the batch's names are there already,
+// whether to replace exactly those), and
+// the machine's worker thread lets the core's batch writer write the files and
+// put them on disk, reporting each file to the progress bar; the agreed files the
+// batch did not write over are removed after it, and the batch report says so. What the tabs, the
+// button, the bar and the status line show of a generation is set in one
+// function, from the machine's state.
 //
 // The two date fields store their dates as yyyy-MM-dd whether typed or picked
 // from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
@@ -219,9 +224,10 @@ private:
         const veltora::tab_verdict& verdict(veltora::form_tab tab) const;
         bool complete() const;
     };
-    std::optional<form_round> last_round;
-    form_round read_round();
-    form_round current_round();
+    // Shared, so that a check keeps the round it read whatever an edit during it forgets.
+    std::shared_ptr<const form_round> last_round;
+    std::shared_ptr<const form_round> read_round();
+    std::shared_ptr<const form_round> current_round();
     void forget_round();
 
     // Checks and the generation gate.

@@ -194,18 +194,18 @@ void main_window::check(veltora::form_tab tab) {
         check_tab_3();
         return;
     }
-    const form_round round = read_round();
-    show_tab(tab, round, veltora::view_scope::whole_check);
-    start_to_create_application(round);
+    const std::shared_ptr<const form_round> round = read_round();
+    show_tab(tab, *round, veltora::view_scope::whole_check);
+    start_to_create_application(*round);
 }
 
 // The sticker controls follow the mode; the marks, the date conflict and the
 // sticker's problem are the tab's view.
 void main_window::check_tab_2() {
-    const form_round round = read_round();
-    show_sticker_numbers(round.form);
-    show_tab(veltora::form_tab::verification, round, veltora::view_scope::whole_check);
-    start_to_create_application(round);
+    const std::shared_ptr<const form_round> round = read_round();
+    show_sticker_numbers(round->form);
+    show_tab(veltora::form_tab::verification, *round, veltora::view_scope::whole_check);
+    start_to_create_application(*round);
 }
 
 void main_window::show_tab_3_problem(const QString& message) {
@@ -216,15 +216,15 @@ void main_window::show_tab_3_problem(const QString& message) {
 
 void main_window::check_tab_3() {
     clear_registry_line(veltora::form_tab::means);
-    const form_round round = read_round();
-    const veltora::form_model& form = round.form;
-    const tab_verdict& verdict = round.verdict(veltora::form_tab::means);
+    const std::shared_ptr<const form_round> round = read_round();
+    const veltora::form_model& form = round->form;
+    const tab_verdict& verdict = round->verdict(veltora::form_tab::means);
     const field_state* const means = verdict.find(form_field::means);
     if (!means) { // a method without means is chosen
         ui.line_3->hide();
         ui.label_24->hide();
-        show_tab(veltora::form_tab::means, round, veltora::view_scope::registry_only);
-        start_to_create_application(round);
+        show_tab(veltora::form_tab::means, *round, veltora::view_scope::registry_only);
+        start_to_create_application(*round);
         return;
     }
 
@@ -245,8 +245,8 @@ void main_window::check_tab_3() {
         ui.line_3->show();
         ui.label_24->show();
     }
-    show_tab(veltora::form_tab::means, round, veltora::view_scope::registry_only);
-    start_to_create_application(round);
+    show_tab(veltora::form_tab::means, *round, veltora::view_scope::registry_only);
+    start_to_create_application(*round);
 }
 
 namespace {
@@ -350,7 +350,7 @@ void main_window::test_filled_tabs() {
 // core's verdict on the whole form, the same one the tab checks show; numbering
 // that cannot number the batch is an incomplete field there like any other.
 void main_window::start_to_create_application() {
-    start_to_create_application(read_round());
+    start_to_create_application(*read_round());
 }
 
 void main_window::start_to_create_application(const form_round& round) {
@@ -369,17 +369,18 @@ bool main_window::form_round::complete() const {
 
 // A check runs because something changed: it always reads afresh, and the
 // round it reads stands for those that follow it within the same edit.
-main_window::form_round main_window::read_round() {
+std::shared_ptr<const main_window::form_round> main_window::read_round() {
     veltora::form_model form = capture_form();
     std::array<tab_verdict, 4> verdicts = veltora::judge(form);
-    last_round = form_round{std::move(form), std::move(verdicts)};
+    last_round =
+        std::make_shared<const form_round>(form_round{std::move(form), std::move(verdicts)});
     emit form_judged();
-    return *last_round;
+    return last_round;
 }
 
 // The round of the last check, unless a value was edited since.
-main_window::form_round main_window::current_round() {
-    return last_round ? *last_round : read_round();
+std::shared_ptr<const main_window::form_round> main_window::current_round() {
+    return last_round ? last_round : read_round();
 }
 
 void main_window::forget_round() {

@@ -89,7 +89,7 @@ void main_window::connect_page_fields(const std::vector<means_page_field>& field
             connect(edit, &QLineEdit::textChanged, this, &main_window::check_tab_3);
         else
             connect(edit, &QLineEdit::textChanged, this,
-                    [this] { refresh_registry_rules(read_round(), veltora::form_tab::means); });
+                    [this] { refresh_registry_rules(*read_round(), veltora::form_tab::means); });
     }
 }
 

@@ -70,9 +70,9 @@ void main_window::refresh_registry_rules(const form_round& round, veltora::form_
 void main_window::watch_registry_rules() {
     using veltora::form_tab;
     connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] {
-        const form_round round = read_round();
-        refresh_registry_rules(round, form_tab::instrument);
-        refresh_registry_rules(round, form_tab::verification);
+        const std::shared_ptr<const form_round> round = read_round();
+        refresh_registry_rules(*round, form_tab::instrument);
+        refresh_registry_rules(*round, form_tab::verification);
     });
     make_shared_sticker_row();
     // The lines' red as the form gives it, amber by their property, with a

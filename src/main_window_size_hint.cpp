@@ -57,10 +57,10 @@ void main_window::watch_for_size(const QWidget* root) {
 }
 
 void main_window::show_size_hint() {
-    const form_round round = current_round();
-    const veltora::form_model& form = round.form;
+    const std::shared_ptr<const form_round> round = current_round();
+    const veltora::form_model& form = round->form;
     const std::optional<veltora::batch_job> job =
-        round.complete() ? veltora::batch_job::of(form) : std::nullopt;
+        round->complete() ? veltora::batch_job::of(form) : std::nullopt;
     if (!job) {
         hint->hide();
         return;
