@@ -14,21 +14,16 @@
 #include <QTabBar>
 #include <QToolButton>
 
-void mark(QWidget* field) {
-    field->setStyleSheet(veltora::style_line);
-}
-void unmark(QWidget* field) {
-    field->setStyleSheet(QString());
-}
-bool is_marked(const QWidget* field) {
-    return field->styleSheet() == veltora::style_line;
-}
-
 main_window::main_window(QWidget* parent)
     : QMainWindow(parent) {
     ui.setupUi(this);
+    // The marks of the fields, as their "mark" property says.
+    setStyleSheet(veltora::mark_sheet);
     bind_form();
     make_calendars();
+    // Before any check is connected, so that an edit forgets the last round
+    // before its check reads the next one.
+    watch_for_size(ui.tabWidget);
 
     connect(this, &main_window::resized, this, &main_window::resizeInstruction);
     // Made after every widget of the form, so it lies above all of them.
@@ -148,7 +143,7 @@ void main_window::connect_fields() {
         if (!tab)
             return;
         if (row.rule && !veltora::verdict_reads(row))
-            refresh_registry_rules(*tab);
+            refresh_registry_rules(*read_round(), *tab);
         else
             check(*tab);
     });

@@ -9,16 +9,19 @@
 // The window reads the whole form as the core's form model (`current_form`),
 // through the form's binding (form_binding.h), which walks the core's table of
 // fields: each row names its widget, and an edit of a row's widget runs the
-// check its row asks for. The window keeps no record of its own: the core judges each tab from that model, and the
-// batch job captures the record from it when a batch starts. Every edit of a
-// checked field runs its tab's check: read the form, take the core's verdict for
-// the tab, mark its fields through one field-to-widget mapping, set the tab's
-// alert line, then re-evaluate the gate, which is the core's verdict on the
-// whole form. The create button hands over to the generation machine, which
-// owns a generation from the click to the ready state: the window reads the
-// form again, has the core build the batch (the invariant record text once, the
-// cut into files), asks its questions in order (the directory, and, when files
-// of the batch's names are there already, whether to replace exactly those), and
+// check its row asks for. The window keeps no record of its own: the core
+// judges each tab from that model, and the batch job captures the record from
+// it when a batch starts. Every edit is one round: the form is read once and
+// judged once (all four tabs), and the edited tab's look, the gate, the size
+// hint and the title's unsaved star all follow from that round. A tab's look
+// is the core's tab view (tab_view.h), computed from the round and from what
+// the tab shows as the check starts, and applied in one function; a mark is a
+// property the window's style sheet matches. The create button hands over to
+// the generation machine, which owns a generation from the click to the ready
+// state: the window reads the form again, has the core build the batch (the
+// invariant record text once, the cut into files), asks its questions in order
+// (the directory, and, when files of the batch's names are there already,
+// whether to replace exactly those), and
 // the machine's worker thread lets the core's batch writer write the files and
 // put them on disk, reporting each file to the progress bar; the agreed files the
 // batch did not write over are removed after it, and the batch report says so. What the tabs, the
@@ -70,6 +73,7 @@
 #include "generation_machine.h"
 #include "page_fields.h"
 #include "registry_rules.h"
+#include "tab_view.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -77,6 +81,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -161,8 +166,10 @@ public:
 
 signals:
     void resized();
-    // The whole form was judged and the create button set from the verdict, once
-    // per check that ran; those that care how often a check runs count it.
+    // The whole form was read from its widgets, and judged: once per round of an
+    // edit, however many of the tab's look, the gate, the size hint and the
+    // unsaved star follow from it; those that care how often count them.
+    void form_read() const;
     void form_judged();
 
 protected:
@@ -211,6 +218,21 @@ private:
     // marked at once.
     veltora::form_model capture_form();
 
+    // One round per edit: the form read once and judged once, and everything the
+    // edit changes shown from it. A round stands until the next edit of a value,
+    // so the size hint's pass after a check reads and judges nothing again.
+    struct form_round {
+        veltora::form_model form;
+        std::array<veltora::tab_verdict, 4> verdicts;
+        const veltora::tab_verdict& verdict(veltora::form_tab tab) const;
+        bool complete() const;
+    };
+    // Shared, so that a check keeps the round it read whatever an edit during it forgets.
+    std::shared_ptr<const form_round> last_round;
+    std::shared_ptr<const form_round> read_round();
+    std::shared_ptr<const form_round> current_round();
+    void forget_round();
+
     // Checks and the generation gate.
     // Runs the check of `tab`; tabs 1 and 4 share one, as nothing but their
     // fields sets them apart.
@@ -219,6 +241,7 @@ private:
     void check_tab_3();
     void test_filled_tabs();
     void start_to_create_application();
+    void start_to_create_application(const form_round& round);
 
     // Mode switches.
     void onClicked_type_SI();
@@ -274,14 +297,17 @@ private:
     // The fields of data tab `page` of a strip, with their rows; none past its last tab.
     std::vector<means_page_field> page_fields_of(veltora::means_page kind, int page) const;
 
-    // Full-tab checking marks every judged field of the verdict; sender-only
-    // checking only the widget whose signal started the check.
+    // A tab's look: the core's view of it computed once from the round and from
+    // what the tab shows as the check starts (its red marks, its line), then
+    // applied in one function. Until the tab was left, only the widget whose
+    // signal started the check has its mark decided.
+    void show_tab(veltora::form_tab tab, const form_round& round, veltora::view_scope scope);
+    void show_tab_view(const veltora::tab_view& view,
+                       const std::map<veltora::mark_place, QWidget*>& widgets);
+    std::map<veltora::mark_place, QWidget*> widgets_of_places(const veltora::form_model& form,
+                                                              veltora::form_tab tab) const;
+    // Tab 3's strips mark their pages as they visit them.
     void show_mark(const veltora::field_state& state);
-    void universal_fields_checker(const veltora::tab_verdict& verdict);
-    void universal_fields_checker_with_sender(const veltora::tab_verdict& verdict);
-    void mark_fields(const veltora::tab_verdict& verdict, bool whole_tab);
-    void show_verdict(const veltora::tab_verdict& verdict, bool whole_tab, QFrame* alert_line);
-    void show_date_conflict(const veltora::form_model& form);
     void make_calendars();
     Calendar& calendar_of(const QLineEdit* date_field) const;
     QString& stored_date_of(const QLineEdit* date_field);
@@ -320,23 +346,19 @@ private:
     void report_means_tab(QTabWidget* strip, int index, const char* title, const char* message);
     void show_tab_3_problem(const QString& message);
 
-    // The registry's rules: amber marks, the amber alert line, the box before writing.
-    std::vector<QWidget*> widgets_of(const veltora::registry_problem& problem,
-                                     const veltora::form_model& form) const;
-    void show_registry_rules(const veltora::form_model& form, veltora::form_tab tab);
+    // The registry's rules: the box before writing, and the amber layer of a
+    // tab's view when only a field the registry limits changed.
     void clear_registry_line(veltora::form_tab tab);
     QFrame* alert_line_of(veltora::form_tab tab) const;
     bool confirm_registry_rules(const veltora::form_model& form,
                                 const std::optional<veltora::batch_job>& job);
     void watch_registry_rules();
-    void refresh_registry_rules(veltora::form_tab tab);
+    void refresh_registry_rules(const form_round& round, veltora::form_tab tab);
     // One sticker on many fit instruments: its line under the sticker field, with
     // the one click that makes the field the first of a run.
     QWidget* shared_sticker_row = nullptr;
     QLabel* shared_sticker_label = nullptr;
     void make_shared_sticker_row();
-    void show_shared_sticker(const veltora::form_model& form, std::vector<QWidget*>& amber,
-                             QStringList& alerts);
 
     void place_alert_lines();
     void connect_fields();
@@ -381,7 +403,7 @@ private:
     void make_number_list_controls();
     void show_number_source();
     veltora::sticker_mode chosen_sticker_mode() const;
-    void show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
+    void show_sticker_numbers(const veltora::form_model& form);
     // With stickers from the list the row says so in place of the field and its tick.
     QLabel* stickers_listed = nullptr;
     void show_sticker_mode(const veltora::form_model& form);
@@ -422,13 +444,17 @@ private:
     std::vector<QLabel*> number_captions;
 };
 
-// Marking a field is setting the red style on it; nothing else records it.
+// A field's mark is its "mark" property, which the window's style sheet
+// matches: red, amber for a value the registry would refuse, or none.
+void set_mark(QWidget* field, veltora::field_mark mark);
 void mark(QWidget* field);
 void unmark(QWidget* field);
 bool is_marked(const QWidget* field);
-// The amber mark of a value the registry would refuse.
 void mark_registry(QWidget* field);
 bool is_registry_marked(const QWidget* field);
+// An alert line's colour is its "alert" property, matched by its own style sheet.
+void set_alert_colour(QWidget* alert_line, veltora::alert_colour colour);
+veltora::alert_colour alert_colour_of(const QWidget* alert_line);
 // A field's own tooltip (its label and rule) is kept on the field: the
 // registry's alert takes its place while the value is refused, and it comes back.
 void give_readable_tip(QWidget* field, const QString& tip);

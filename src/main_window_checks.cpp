@@ -9,6 +9,7 @@
 #include "form_texts.h"
 #include "tab_pages.h"
 
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -19,62 +20,170 @@ using veltora::field_state;
 using veltora::form_field;
 using veltora::tab_verdict;
 
-void set_marked(QWidget* field, bool marked) {
-    if (marked)
-        mark(field);
-    else
-        unmark(field);
+constexpr char mark_property[] = "mark";
+constexpr char alert_property[] = "alert";
+
+const char* mark_name(veltora::field_mark mark) {
+    switch (mark) {
+    case veltora::field_mark::red:
+        return "red";
+    case veltora::field_mark::amber:
+        return "amber";
+    case veltora::field_mark::none:
+        break;
+    }
+    return "";
+}
+
+// The style sheet matches the property only when the widget is polished again.
+void set_property_shown(QWidget* widget, const char* property, const char* value) {
+    if (widget->property(property).toString() == QLatin1String(value))
+        return;
+    widget->setProperty(property, QString::fromLatin1(value));
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
 }
 
 } // namespace
 
-// --- Field highlighting ---------------------------------------------------
+// --- Marks ------------------------------------------------------------------
 
-// A field is marked exactly while it keeps its tab incomplete; a field of an
-// alternative that is not chosen is never judged, so never marked.
+void set_mark(QWidget* field, veltora::field_mark mark) {
+    set_property_shown(field, mark_property, mark_name(mark));
+}
+
+void mark(QWidget* field) {
+    set_mark(field, veltora::field_mark::red);
+}
+
+void unmark(QWidget* field) {
+    set_mark(field, veltora::field_mark::none);
+}
+
+bool is_marked(const QWidget* field) {
+    return field->property(mark_property).toString() == QLatin1String("red");
+}
+
+void mark_registry(QWidget* field) {
+    set_mark(field, veltora::field_mark::amber);
+}
+
+bool is_registry_marked(const QWidget* field) {
+    return field->property(mark_property).toString() == QLatin1String("amber");
+}
+
+void set_alert_colour(QWidget* alert_line, veltora::alert_colour colour) {
+    set_property_shown(alert_line, alert_property,
+                       colour == veltora::alert_colour::amber ? "amber" : "red");
+}
+
+veltora::alert_colour alert_colour_of(const QWidget* alert_line) {
+    return alert_line->property(alert_property).toString() == QLatin1String("amber")
+               ? veltora::alert_colour::amber
+               : veltora::alert_colour::red;
+}
+
+// A field of tab 3 is marked exactly while it keeps its page incomplete.
 void main_window::show_mark(const field_state& state) {
     for (QWidget* const field : widgets_of(state))
-        set_marked(field, state.problem.has_value());
+        set_mark(field, state.problem ? veltora::field_mark::red : veltora::field_mark::none);
 }
 
-void main_window::universal_fields_checker(const tab_verdict& verdict) {
-    for (const field_state& state : verdict.fields)
-        show_mark(state);
+// --- A tab's view -----------------------------------------------------------
+
+// Every place of the tab with the widget that shows it, the pages of tab 3
+// walked once.
+std::map<veltora::mark_place, QWidget*>
+main_window::widgets_of_places(const veltora::form_model& form, veltora::form_tab tab) const {
+    std::map<veltora::mark_place, QWidget*> widgets;
+    for (const veltora::mark_place& place : veltora::places_of(form, tab))
+        if (place.row)
+            widgets.emplace(place, binding->widgets(*place.row).front());
+    if (tab != veltora::form_tab::means)
+        return widgets;
+    const auto add_pages = [&](veltora::means_page kind, const auto& pages) {
+        for (std::size_t page = 0; page < pages.size(); ++page)
+            for (const means_page_field& field : pages[page]->fields())
+                widgets.emplace(veltora::mark_place{nullptr, field.row, kind, int(page)},
+                                field.widget);
+    };
+    add_pages(veltora::means_page::reference_material, reference_material_pages());
+    add_pages(veltora::means_page::measuring_instrument, measuring_instrument_pages());
+    return widgets;
 }
 
-// A sender that shows no judged field (a switch, a spin box, a clear button,
-// the valid-until date) is unmarked, which leaves it as it looks.
-void main_window::universal_fields_checker_with_sender(const tab_verdict& verdict) {
+// The view takes the tab as the check finds it (its red marks, its line) and
+// the field whose signal started the check; a sender that shows no place (a
+// switch, a spin box, a clear button) is unmarked, which leaves it as it looks.
+void main_window::show_tab(veltora::form_tab tab, const form_round& round,
+                           veltora::view_scope scope) {
+    const std::map<veltora::mark_place, QWidget*> widgets = widgets_of_places(round.form, tab);
+    veltora::tab_view_input input{round.form, round.verdict(tab)};
+    input.scope = scope;
+    input.whole_tab = was_left(tab);
     auto* const source = qobject_cast<QWidget*>(sender());
-    if (!source)
-        return;
-    for (const field_state& state : verdict.fields) {
-        const std::vector<QWidget*> fields = widgets_of(state);
-        if (std::find(fields.begin(), fields.end(), source) != fields.end()) {
-            set_marked(source, state.problem.has_value());
-            return;
+    bool source_placed = false;
+    for (const auto& [place, widget] : widgets) {
+        if (is_marked(widget))
+            input.red.insert(place);
+        if (widget == source) {
+            input.sender = place;
+            source_placed = true;
         }
     }
-    unmark(source);
+    QFrame* const line = alert_line_of(tab);
+    input.line = {!line->isHidden(), alert_colour_of(line)};
+    input.shared_sticker_advice = form_text::tr(form_text::shared_sticker_advice);
+    if (!input.whole_tab && scope == veltora::view_scope::whole_check && source && !source_placed)
+        unmark(source);
+    show_tab_view(veltora::view_of(input), widgets);
+}
+
+// The one place that paints a tab's view: marks, tooltips, the alert line and
+// tab 2's messages.
+void main_window::show_tab_view(const veltora::tab_view& view,
+                                const std::map<veltora::mark_place, QWidget*>& widgets) {
+    for (const veltora::place_view& place : view.places) {
+        const auto found = widgets.find(place.place);
+        if (found == widgets.end())
+            continue;
+        QWidget* const field = found->second;
+        const bool was_amber = is_registry_marked(field);
+        if (place.mark)
+            set_mark(field, *place.mark);
+        if (place.tip == veltora::tip_change::alert) {
+            field->setToolTip(place.alert);
+        } else if (place.tip == veltora::tip_change::own) {
+            // An amber mark's alert goes with it, also from a field without words of its own.
+            if (was_amber && !is_registry_marked(field))
+                field->setToolTip(QString());
+            show_readable_tip(field);
+        }
+    }
+    QFrame* const line = alert_line_of(view.tab);
+    set_alert_colour(line, view.line.colour);
+    line->setVisible(view.line.shown);
+    if (view.line_tip)
+        line->setToolTip(*view.line_tip);
+    if (view.date_conflict) {
+        if (*view.date_conflict)
+            ui.label_43->setText(**view.date_conflict);
+        ui.label_43->setVisible(view.date_conflict->has_value());
+    }
+    if (view.sticker_problem) {
+        if (*view.sticker_problem)
+            ui.label_sticker_problem->setText(**view.sticker_problem);
+        ui.label_sticker_problem->setVisible(view.sticker_problem->has_value());
+    }
+    if (view.shared_sticker) {
+        shared_sticker_row->setVisible(!view.shared_sticker->isEmpty());
+        if (!view.shared_sticker->isEmpty())
+            shared_sticker_label->setText(*view.shared_sticker);
+    }
 }
 
 // --- Tab checks -------------------------------------------------------------
-
-// Until the operator has left a tab, only the field that changed shows its mark;
-// from then on the whole tab does.
-void main_window::mark_fields(const tab_verdict& verdict, bool whole_tab) {
-    if (whole_tab)
-        universal_fields_checker(verdict);
-    else
-        universal_fields_checker_with_sender(verdict);
-}
-
-// Tabs 1 and 4: their alert line follows the verdict once the tab is judged whole.
-void main_window::show_verdict(const tab_verdict& verdict, bool whole_tab, QFrame* alert_line) {
-    mark_fields(verdict, whole_tab);
-    if (whole_tab)
-        alert_line->setVisible(!verdict.complete());
-}
 
 void main_window::check(veltora::form_tab tab) {
     if (tab == veltora::form_tab::verification) {
@@ -85,44 +194,18 @@ void main_window::check(veltora::form_tab tab) {
         check_tab_3();
         return;
     }
-    clear_registry_line(tab);
-    const veltora::form_model form = capture_form();
-    show_verdict(veltora::judge(form, tab), was_left(tab), alert_line_of(tab));
-    show_registry_rules(form, tab);
-    start_to_create_application();
+    const std::shared_ptr<const form_round> round = read_round();
+    show_tab(tab, *round, veltora::view_scope::whole_check);
+    start_to_create_application(*round);
 }
 
-// The date conflict is judged only once the rest of the tab is filled, and it
-// shows in both modes.
-void main_window::show_date_conflict(const veltora::form_model& form) {
-    const auto conflict = veltora::date_conflict_of(form.vrfDate, form.validDate);
-    if (conflict)
-        ui.label_43->setText(veltora::date_conflict_text(*conflict));
-    ui.label_43->setVisible(conflict.has_value());
-    ui.line_2->setVisible(conflict.has_value());
-}
-
+// The sticker controls follow the mode; the marks, the date conflict and the
+// sticker's problem are the tab's view.
 void main_window::check_tab_2() {
-    clear_registry_line(veltora::form_tab::verification);
-    const veltora::form_model form = capture_form();
-    const tab_verdict verdict = veltora::judge(form, veltora::form_tab::verification);
-    const bool whole_tab = was_left(veltora::form_tab::verification);
-    mark_fields(verdict, whole_tab);
-
-    // The date conflict and the sticker numbers have lines of their own; the
-    // conflict waits only for the fields above it.
-    const std::vector<field_state> problems = verdict.problems();
-    const bool filled = std::all_of(problems.begin(), problems.end(), [](const field_state& state) {
-        return state.field == form_field::validDate || state.field == form_field::stickerNum ||
-               state.field == form_field::sticker_numbers;
-    });
-    if (filled)
-        show_date_conflict(form);
-    else if (whole_tab)
-        ui.line_2->show();
-    show_sticker_numbers(form, verdict);
-    show_registry_rules(form, veltora::form_tab::verification);
-    start_to_create_application();
+    const std::shared_ptr<const form_round> round = read_round();
+    show_sticker_numbers(round->form);
+    show_tab(veltora::form_tab::verification, *round, veltora::view_scope::whole_check);
+    start_to_create_application(*round);
 }
 
 void main_window::show_tab_3_problem(const QString& message) {
@@ -133,14 +216,15 @@ void main_window::show_tab_3_problem(const QString& message) {
 
 void main_window::check_tab_3() {
     clear_registry_line(veltora::form_tab::means);
-    const veltora::form_model form = capture_form();
-    const tab_verdict verdict = veltora::judge(form, veltora::form_tab::means);
+    const std::shared_ptr<const form_round> round = read_round();
+    const veltora::form_model& form = round->form;
+    const tab_verdict& verdict = round->verdict(veltora::form_tab::means);
     const field_state* const means = verdict.find(form_field::means);
     if (!means) { // a method without means is chosen
         ui.line_3->hide();
         ui.label_24->hide();
-        show_registry_rules(form, veltora::form_tab::means);
-        start_to_create_application();
+        show_tab(veltora::form_tab::means, *round, veltora::view_scope::registry_only);
+        start_to_create_application(*round);
         return;
     }
 
@@ -161,8 +245,8 @@ void main_window::check_tab_3() {
         ui.line_3->show();
         ui.label_24->show();
     }
-    show_registry_rules(form, veltora::form_tab::means);
-    start_to_create_application();
+    show_tab(veltora::form_tab::means, *round, veltora::view_scope::registry_only);
+    start_to_create_application(*round);
 }
 
 namespace {
@@ -266,6 +350,39 @@ void main_window::test_filled_tabs() {
 // core's verdict on the whole form, the same one the tab checks show; numbering
 // that cannot number the batch is an incomplete field there like any other.
 void main_window::start_to_create_application() {
-    generation.gate_evaluated(veltora::is_complete(current_form()));
+    start_to_create_application(*read_round());
+}
+
+void main_window::start_to_create_application(const form_round& round) {
+    generation.gate_evaluated(round.complete());
+}
+
+// --- Rounds -------------------------------------------------------------------
+
+const veltora::tab_verdict& main_window::form_round::verdict(veltora::form_tab tab) const {
+    return verdicts[std::size_t(tab)];
+}
+
+bool main_window::form_round::complete() const {
+    return veltora::is_complete(verdicts);
+}
+
+// A check runs because something changed: it always reads afresh, and the
+// round it reads stands for those that follow it within the same edit.
+std::shared_ptr<const main_window::form_round> main_window::read_round() {
+    veltora::form_model form = capture_form();
+    std::array<tab_verdict, 4> verdicts = veltora::judge(form);
+    last_round =
+        std::make_shared<const form_round>(form_round{std::move(form), std::move(verdicts)});
     emit form_judged();
+    return last_round;
+}
+
+// The round of the last check, unless a value was edited since.
+std::shared_ptr<const main_window::form_round> main_window::current_round() {
+    return last_round ? last_round : read_round();
+}
+
+void main_window::forget_round() {
+    last_round.reset();
 }

@@ -34,12 +34,15 @@ void main_window::make_means_strips() {
                            QStringLiteral("nb_SI"),
                            form_text::tr(form_text::measuring_instrument_tab)});
     connect(ui.toolBox, &QToolBox::currentChanged, this, &main_window::create_first_tabs);
+    // A closed page takes its fields with it without a change notification; the
+    // round is forgotten before the close's check reads the next one.
+    for (QTabWidget* strip : {ui.tabWidget_2, ui.tabWidget_3})
+        connect(strip, &QTabWidget::tabCloseRequested, this, [this] {
+            forget_round();
+            size_hint_pass.start();
+        });
     connect(ui.tabWidget_2, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SO);
     connect(ui.tabWidget_3, &QTabWidget::tabCloseRequested, this, &main_window::closeTab_SI);
-    // A closed page takes its fields with it without a change notification.
-    for (QTabWidget* strip : {ui.tabWidget_2, ui.tabWidget_3})
-        connect(strip, &QTabWidget::tabCloseRequested, &size_hint_pass,
-                QOverload<>::of(&QTimer::start));
 }
 
 void main_window::create_first_tabs() {
@@ -89,7 +92,7 @@ void main_window::connect_page_fields(const std::vector<means_page_field>& field
             connect(edit, &QLineEdit::textChanged, this, &main_window::check_tab_3);
         else
             connect(edit, &QLineEdit::textChanged, this,
-                    [this] { refresh_registry_rules(veltora::form_tab::means); });
+                    [this] { refresh_registry_rules(*read_round(), veltora::form_tab::means); });
     }
 }
 
@@ -171,8 +174,8 @@ void main_window::show_means_pages(means_strip& strip,
         auto* const page = new Page(this);
         page->set_value(values[index]);
         strip.append(page);
-        wire_means_page(page->fields());
         watch_for_size(page);
+        wire_means_page(page->fields());
     }
     strip.end_appending();
 }

@@ -71,7 +71,7 @@ void main_window::enable_recent_menu(bool form_enabled) {
 }
 
 void main_window::follow_changes() {
-    form_changed = !(current_form() == baseline_form);
+    form_changed = !(current_round()->form == baseline_form);
     if (!template_path.isEmpty())
         setWindowModified(form_changed);
 }

@@ -83,6 +83,7 @@ veltora::form_model main_window::current_form() const {
     form.numbers = {number_list_in_use, chosen_sticker_mode()};
     form.reference_materials = page_values<TabPage_SO>(ui.tabWidget_2);
     form.measuring_instruments = page_values<TabPage_SI>(ui.tabWidget_3);
+    emit form_read();
     return form;
 }
 

@@ -73,10 +73,9 @@ veltora::sticker_mode main_window::chosen_sticker_mode() const {
 }
 
 // Part of tab 2's check: stickers from the list leave the sticker field out of
-// use; a run the core refuses (not from 11 digits, or past 99999999999) marks
-// the field at once, its reason under it, and keeps the tab incomplete.
-void main_window::show_sticker_numbers(const veltora::form_model& form,
-                                       const veltora::tab_verdict& verdict) {
+// use. A run the core refuses (not from 11 digits, or past 99999999999) is
+// marked at once by the tab's view, its reason under the field.
+void main_window::show_sticker_numbers(const veltora::form_model& form) {
     const bool from_list = form.numbers.stickers == veltora::sticker_mode::from_list;
     ui.checkBox_sticker_run->setEnabled(form.fit && !from_list);
     if (form.fit)
@@ -86,21 +85,6 @@ void main_window::show_sticker_numbers(const veltora::form_model& form,
     ui.lineEdit_12->setPlaceholderText(from_list ? form_text::tr(form_text::stickers_from_list)
                                                  : QString());
     show_sticker_mode(form);
-    const veltora::field_state* const run = verdict.find(veltora::form_field::stickerNum);
-    const veltora::field_state* const mode = verdict.find(veltora::form_field::sticker_numbers);
-    const bool refused = (run && run->problem) || (mode && mode->problem);
-    if (run)
-        show_mark(*run);
-    else
-        unmark(ui.lineEdit_12);
-    if (refused)
-        ui.label_sticker_problem->setText(veltora::numbering_problem(form).value_or(QString()));
-    ui.label_sticker_problem->setVisible(refused);
-    // A complete tab shows no alert line in either mode of checking.
-    if (refused)
-        ui.line_2->show();
-    else if (verdict.complete())
-        ui.line_2->hide();
 }
 
 // The field's own number and the "по порядку" tick are not in use while the

@@ -47,6 +47,8 @@ private slots:
     void closingAMeansTabChecksTabThreeOnce_data();
     void closingAMeansTabChecksTabThreeOnce();
     void completeFormOpensGateAndWrites();
+    void oneReadAndOneJudgementPerKeystroke_data();
+    void oneReadAndOneJudgementPerKeystroke();
 
 private:
     main_window* window = nullptr;
@@ -714,6 +716,54 @@ void test_form_checks::completeFormOpensGateAndWrites() {
     QTest::mouseClick(widget_named<QPushButton>(*window, "pushButton"), Qt::LeftButton);
     QVERIFY(generation_ended(*window));
     QCOMPARE(QDir(directory.path()).entryList({QStringLiteral("*.xml")}).size(), 1);
+}
+
+void test_form_checks::oneReadAndOneJudgementPerKeystroke_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the serial number's counter") << QStringLiteral("lineEdit_27") << "4";
+    QTest::newRow("a date being typed") << QStringLiteral("lineEdit_9") << "7";
+    QTest::newRow("a field of tab 1") << QStringLiteral("lineEdit") << "8";
+    QTest::newRow("a field of a means page") << QStringLiteral("lineEditTypeSI") << "9";
+    QTest::newRow("a field only the registry limits")
+        << QStringLiteral("lineEdit_14") << QString(QChar(0x0416));
+}
+
+// Each keystroke is one round: the form is read once and judged once, and the
+// marks, the gate, the size hint and the title's unsaved star all come from it.
+// The form is complete, so that the size hint has a batch to measure.
+void test_form_checks::oneReadAndOneJudgementPerKeystroke() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    fill_complete_form(*window);
+    auto* const instrument =
+        add_means_tab<TabPage_SI>(widget_named<QTabWidget>(*window, "tabWidget_3"), 4);
+    QVERIFY(instrument);
+    type_into(instrument->lineEditTypeSI, QStringLiteral("12345-01"));
+    type_into(instrument->lineEditZavNumber, QStringLiteral("1"));
+    auto* const pass = window->findChild<QTimer*>(QStringLiteral("size_hint_pass"));
+    QVERIFY(pass);
+    QTRY_VERIFY(!pass->isActive());
+
+    QWidget* const typed = field == QLatin1String("lineEditTypeSI")
+                               ? instrument->lineEditTypeSI
+                               : widget_named<QWidget>(*window, qPrintable(field));
+    // A date field takes keys only while the pointer is over it, and the typed
+    // date filled it to its length.
+    QEvent pointer_over(QEvent::Enter);
+    QApplication::sendEvent(typed, &pointer_over);
+    if (field == QLatin1String("lineEdit_9"))
+        widget_named<QLineEdit>(*window, "lineEdit_9")->clear();
+    QTRY_VERIFY(!pass->isActive());
+    QSignalSpy reads(window, &main_window::form_read);
+    QSignalSpy judgements(window, &main_window::form_judged);
+    for (int keystroke = 1; keystroke <= 3; ++keystroke) {
+        type_text(typed, text);
+        QVERIFY(pass->isActive());
+        QTRY_VERIFY(!pass->isActive());
+        QCOMPARE(reads.count(), keystroke);
+        QCOMPARE(judgements.count(), keystroke);
+    }
 }
 
 QTEST_MAIN(test_form_checks)

@@ -154,7 +154,7 @@ void test_registry_window::brokenRuleIsAmberAndAsked() {
     QVERIFY(!is_marked(widget));
     QCOMPARE(widget->toolTip(), alert);
     QVERIFY(!alert_line->isHidden());
-    QCOMPARE(alert_line->styleSheet(), veltora::alert_line_amber);
+    QCOMPARE(alert_colour_of(alert_line), veltora::alert_colour::amber);
     QCOMPARE(alert_line->toolTip(), alert);
     QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
@@ -243,7 +243,8 @@ void test_registry_window::meansPageFieldIsAmber() {
     }
     QCOMPARE(edit->toolTip(), alert);
     QVERIFY(!widget_named<QFrame>(*window, "line_3")->isHidden());
-    QCOMPARE(widget_named<QFrame>(*window, "line_3")->styleSheet(), veltora::alert_line_amber);
+    QCOMPARE(alert_colour_of(widget_named<QFrame>(*window, "line_3")),
+             veltora::alert_colour::amber);
     QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 }
 
@@ -261,12 +262,13 @@ void test_registry_window::redStaysRedOverAmber() {
     QVERIFY(is_marked(widget_named<QLineEdit>(*window, "lineEdit_8")));
     QVERIFY(is_registry_marked(widget_named<QLineEdit>(*window, "lineEdit_12")));
     QVERIFY(!widget_named<QFrame>(*window, "line_2")->isHidden());
-    QCOMPARE(widget_named<QFrame>(*window, "line_2")->styleSheet(), veltora::alert_line_red);
+    QCOMPARE(alert_colour_of(widget_named<QFrame>(*window, "line_2")), veltora::alert_colour::red);
     QVERIFY(!widget_named<QPushButton>(*window, "pushButton")->isEnabled());
 
     type_into(widget_named<QLineEdit>(*window, "lineEdit_8"), QStringLiteral("ООО"));
     QVERIFY(!is_marked(widget_named<QLineEdit>(*window, "lineEdit_8")));
-    QCOMPARE(widget_named<QFrame>(*window, "line_2")->styleSheet(), veltora::alert_line_amber);
+    QCOMPARE(alert_colour_of(widget_named<QFrame>(*window, "line_2")),
+             veltora::alert_colour::amber);
     QVERIFY(!widget_named<QFrame>(*window, "line_2")->isHidden());
 }
 
@@ -350,7 +352,7 @@ void test_registry_window::oneStickerOnManyIsAmberAndRunsInOneClick() {
     QCOMPARE(widget_named<QLabel>(*window, "shared_sticker_label")->text(), shared);
     QFrame* const line = widget_named<QFrame>(*window, "line_2");
     QVERIFY(!line->isHidden());
-    QCOMPARE(line->styleSheet(), veltora::alert_line_amber);
+    QCOMPARE(alert_colour_of(line), veltora::alert_colour::amber);
     QCOMPARE(line->toolTip(), shared);
     QVERIFY(widget_named<QPushButton>(*window, "pushButton")->isEnabled());
     {
@@ -402,7 +404,7 @@ void test_registry_window::redLineSaysWhatIsMissing() {
     type_into(widget_named<QLineEdit>(*window, "lineEdit_11"), QStringLiteral(" "));
     QFrame* const line = widget_named<QFrame>(*window, "line_2");
     QVERIFY(!line->isHidden());
-    QCOMPARE(line->styleSheet(), veltora::alert_line_red);
+    QCOMPARE(alert_colour_of(line), veltora::alert_colour::red);
     QCOMPARE(line->toolTip().split(QLatin1Char('\n')),
              (QStringList{QStringLiteral("«Документ на методику поверки»: не заполнено"),
                           QStringLiteral("«Владелец СИ»: не заполнено")}));

@@ -280,10 +280,13 @@ std::array<tab_verdict, 4> judge(const form_model& model) {
             judge(model, form_tab::means), judge(model, form_tab::conditions)};
 }
 
-bool is_complete(const form_model& model) {
-    const auto verdicts = judge(model);
+bool is_complete(const std::array<tab_verdict, 4>& verdicts) {
     return std::all_of(verdicts.begin(), verdicts.end(),
                        [](const tab_verdict& verdict) { return verdict.complete(); });
+}
+
+bool is_complete(const form_model& model) {
+    return is_complete(judge(model));
 }
 
 namespace {

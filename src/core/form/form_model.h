@@ -175,6 +175,8 @@ struct tab_verdict {
 tab_verdict judge(const form_model& model, form_tab tab);
 std::array<tab_verdict, 4> judge(const form_model& model);
 bool is_complete(const form_model& model);
+// The same, from the four verdicts already taken.
+bool is_complete(const std::array<tab_verdict, 4>& verdicts);
 
 // Stable names for the window's mapping and for messages.
 QString field_key(form_field field);
