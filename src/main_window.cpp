@@ -48,7 +48,7 @@ main_window::main_window(QWidget* parent)
         hidden->hide();
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
-                                                 memory.output_folder());
+                                                 templates->memory().output_folder());
     };
     // Nothing is replaced by a stray Enter or Escape.
     confirm_replacement = [this](int count, const QString& first_name) {
@@ -59,12 +59,12 @@ main_window::main_window(QWidget* parent)
     };
     choose_template_to_open = [this] {
         return QFileDialog::getOpenFileName(this, form_text::tr(form_text::open_template_caption),
-                                            memory.template_folder(),
+                                            templates->memory().template_folder(),
                                             form_text::tr(form_text::template_filter));
     };
     choose_template_to_save = [this] {
         return QFileDialog::getSaveFileName(this, form_text::tr(form_text::save_template_caption),
-                                            memory.template_folder(),
+                                            templates->memory().template_folder(),
                                             form_text::tr(form_text::template_filter));
     };
     // The button is disabled until the gate is first evaluated.
@@ -90,11 +90,6 @@ main_window::main_window(QWidget* parent)
     // Spelled out: Qt binds "save as" to no key on some systems.
     ui.action_save_template_as->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ui.action_new_form->setShortcut(QKeySequence::New);
-    connect(ui.action_open_template, &QAction::triggered, this, &main_window::open_form_template);
-    connect(ui.action_save_template, &QAction::triggered, this, &main_window::save_form_template);
-    connect(ui.action_save_template_as, &QAction::triggered, this,
-            &main_window::save_form_template_as);
-    connect(ui.action_new_form, &QAction::triggered, this, &main_window::new_form);
     connect(ui.action_4, &QAction::triggered, this, &QWidget::close);
     // The journal the batches are written to, once the program or a test gave one.
     add_journal_command(*ui.menu, *this, [this] {
@@ -120,7 +115,7 @@ main_window::main_window(QWidget* parent)
     make_number_list_controls();
     make_size_hint();
     make_batch_report();
-    make_memory();
+    make_template_session();
     make_number_captions();
     give_tooltips();
     watch_registry_rules();
@@ -244,7 +239,8 @@ void main_window::show_generation() {
     // A template opened now would rewrite the form under a running batch.
     ui.action_open_template->setEnabled(shown.form_enabled);
     ui.action_new_form->setEnabled(shown.form_enabled);
-    enable_recent_menu(shown.form_enabled);
+    if (templates)
+        templates->enable_commands(shown.form_enabled);
     ui.pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
                                ? done_button_text()
                                : form_text::tr(shown.button_text));
@@ -280,7 +276,7 @@ main_window::ask_registry_rules(const veltora::form_model& form,
 generation_machine::answer main_window::ask_directory(batch_request& batch) {
     batch.directory = choose_directory();
     if (!batch.directory.isEmpty())
-        memory.remember_output_folder(batch.directory);
+        templates->memory().remember_output_folder(batch.directory);
     return batch.directory.isEmpty() ? generation_machine::answer::refused()
                                      : generation_machine::answer::go_on();
 }

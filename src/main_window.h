@@ -9,21 +9,19 @@
 // The window reads the whole form as the core's form model (`current_form`),
 // through the form's binding (form_binding.h), which walks the core's table of
 // fields: each row names its widget, and an edit of a row's widget runs the
-// check its row asks for. The window keeps no record of its own: the core judges each tab from that model, and the
-// batch job captures the record from it when a batch starts. Every edit of a
-// checked field runs its tab's check: read the form, take the core's verdict for
-// the tab, mark its fields through one field-to-widget mapping, set the tab's
-// alert line, then re-evaluate the gate, which is the core's verdict on the
-// whole form. The create button hands over to the generation machine, which
-// owns a generation from the click to the ready state: the window reads the
-// form again, has the core build the batch (the invariant record text once, the
-// cut into files), asks its questions in order (the directory, and, when files
-// of the batch's names are there already, whether to replace exactly those), and
-// the machine's worker thread lets the core's batch writer write the files and
-// put them on disk, reporting each file to the progress bar; the agreed files the
-// batch did not write over are removed after it, and the batch report says so. What the tabs, the
-// button, the bar and the status line show of a generation is set in one
-// function, from the machine's state.
+// check its row asks for. The window keeps no record of its own: the core judges each tab from that
+// model, and the batch job captures the record from it when a batch starts. Every edit of a checked
+// field runs its tab's check: read the form, take the core's verdict for the tab, mark its fields
+// through one field-to-widget mapping, set the tab's alert line, then re-evaluate the gate, which
+// is the core's verdict on the whole form. The create button hands over to the generation machine,
+// which owns a generation from the click to the ready state: the window reads the form again, has
+// the core build the batch (the invariant record text once, the cut into files), asks its questions
+// in order (the directory, and, when files of the batch's names are there already, whether to
+// replace exactly those), and the machine's worker thread lets the core's batch writer write the
+// files and put them on disk, reporting each file to the progress bar; the agreed files the batch
+// did not write over are removed after it, and the batch report says so. What the tabs, the button,
+// the bar and the status line show of a generation is set in one function, from the machine's
+// state.
 //
 // The two date fields store their dates as yyyy-MM-dd whether typed or picked
 // from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
@@ -49,8 +47,8 @@
 // records each file as it is published. "Следующая: N" beside the sticker run
 // offers the sticker after the highest this workstation holds.
 //
-// Templates keep the whole form as the core's form model: saving writes
-// current_form(), opening reads and validates the whole file in the core and only
+// Templates (template_session.h) keep the whole form as the core's form model:
+// saving writes current_form(), opening reads and validates the whole file in the core and only
 // then lets show_form() type it in, checks included. While the form is complete,
 // the size hint under the create button shows the largest file the batch would
 // write, recomputed once after each round of edits.
@@ -63,7 +61,7 @@
 #include "instruction.h"
 #include "means_strip.h"
 #include "size_hint.h"
-#include "window_memory.h"
+#include "template_session.h"
 
 #include "batch_job.h"
 #include "form_model.h"
@@ -137,14 +135,9 @@ public:
     veltora::form_model current_form() const;
     void show_form(const veltora::form_model& form);
 
-    // Commands of the menu, the command line and a drop. Opening a template at
-    // `path` and a new form ask first when the form holds unsaved work: a changed
-    // template, or anything typed into a form that came from none. Saving goes to
-    // the template behind the form without a question; "save as" always asks.
+    // Opening a template, chosen or at `path` (the command line), as the menu
+    // opens one: the template session asks first when the form holds unsaved work.
     void open_form_template();
-    void save_form_template();
-    void save_form_template_as();
-    void new_form();
     void open_template_file(const QString& path);
 
     // What a generation is doing, for those that must wait for it (tests, the
@@ -169,9 +162,6 @@ protected:
     // Keeps the alert lines over their tab titles wherever the font puts them,
     // and opens a date field's calendar when the field takes the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A template file dropped on the window is opened.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // The form as uic builds it; only the window reaches its widgets.
@@ -197,8 +187,6 @@ private:
     void open_number_list();
     void use_number_list(std::shared_ptr<const veltora::number_list> list);
     void clear_number_list();
-
-    window_memory memory;
 
     // The size hint, shown while the form is complete.
     std::optional<size_hint> hint;
@@ -393,24 +381,10 @@ private:
     QString written_directory;
     bool report_pending = false;
 
-    // The opened template and whether the form has changed since.
-    void make_memory();
-    void fill_recent_menu();
-    void enable_recent_menu(bool form_enabled);
-    void follow_changes();
-    void template_taken(const QString& path);
-    bool has_unsaved_changes();
-    bool may_discard_changes(const char* question, const char* typed_question, const char* discard);
-    bool save_template_to(const QString& path);
-    // The close question when an opened template's changes would be lost.
-    bool may_close_changed_template();
+    // The opened template, the recent ones and what the window remembers.
+    std::optional<template_session> templates;
+    void make_template_session();
     std::vector<QWidget*> alert_widgets() const;
-    QMenu* recent_menu = nullptr;
-    QString base_title;
-    QString template_path;
-    veltora::form_model baseline_form;
-    veltora::form_model start_form; // the form as the window was made
-    bool form_changed = false;
 
     // Readable fields: tooltips from the rules, captions over the number fields.
     void make_number_captions();

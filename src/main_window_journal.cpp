@@ -99,6 +99,7 @@ generation_machine::worker_steps main_window::journal_steps(const batch_request&
     run->location = batch.journal;
     run->directory = batch.directory;
     QByteArray template_bytes;
+    const QString template_path = templates->path();
     if (!template_path.isEmpty()) {
         QFile file(template_path);
         if (file.open(QIODevice::ReadOnly))
