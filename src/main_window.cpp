@@ -28,6 +28,11 @@ main_window::main_window(QWidget* parent)
     : QMainWindow(parent) {
     ui.setupUi(this);
     bind_form();
+    // Made with the form, as the form model reads the list in use.
+    number_lists.emplace(
+        number_list_controls::widgets{this, ui.pushButton_number_list, ui.pushButton_clear_list,
+                                      ui.label_number_list, ui.spinBox_3, ui.checkBox_sticker_run},
+        choose_number_file);
     make_calendars();
 
     connect(this, &main_window::resized, this, &main_window::resizeInstruction);

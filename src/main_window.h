@@ -60,6 +60,7 @@
 #include "form_binding.h"
 #include "instruction.h"
 #include "means_strip.h"
+#include "number_list_controls.h"
 #include "size_hint.h"
 #include "template_session.h"
 
@@ -184,9 +185,7 @@ private:
     bool was_left(veltora::form_tab tab) const;
 
     // Numbers from a list: the dialog, a list taken into use (null: the counter again).
-    void open_number_list();
-    void use_number_list(std::shared_ptr<const veltora::number_list> list);
-    void clear_number_list();
+    std::optional<number_list_controls> number_lists;
 
     // The size hint, shown while the form is complete.
     std::optional<size_hint> hint;
@@ -362,10 +361,7 @@ private:
     // take a while, and the window never waits for it.
     std::unique_ptr<QThread> sticker_reader;
     bool sticker_read_again = false;
-    std::shared_ptr<const veltora::number_list> number_list_in_use;
     void make_number_list_controls();
-    void show_number_source();
-    veltora::sticker_mode chosen_sticker_mode() const;
     void show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
     // With stickers from the list the row says so in place of the field and its tick.
     QLabel* stickers_listed = nullptr;
