@@ -81,7 +81,7 @@ main_window::main_window(QWidget* parent)
                 const QString gap = journal_gap();
                 report_failure(failure_text(failure) +
                                (gap.isEmpty() ? QString() : QStringLiteral("\n\n") + gap));
-                show_next_sticker();
+                journal->show_next_sticker();
             });
     connect(&generation, &generation_machine::stopped_before_writing, this,
             &main_window::batch_stopped_by_journal);
@@ -217,7 +217,7 @@ void main_window::create() {
         [&] { return check_counter(batch); },
         [&] { return check_directory_in_the_way(batch); },
         [&] { return ask_replacement(batch); },
-        [&] { return open_journal(batch); },
+        [&] { return journal->open(batch.journal); },
     });
     if (!confirmed)
         return;
@@ -232,8 +232,12 @@ void main_window::start_writing(const batch_request& batch, bool allow_repeats) 
     if (clock)
         writer.clock = clock;
     batch_handed_over(*batch.job, batch.directory);
+    journaled_request.reset();
+    if (!batch.journal.isNull())
+        journaled_request = batch;
     generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush,
-                     journal_steps(batch, allow_repeats));
+                     journal->steps(*batch.job, batch.directory, batch.journal, templates->path(),
+                                    allow_repeats));
 }
 
 // The one place that shows a generation: the tabs, opening a template, the

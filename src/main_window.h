@@ -59,6 +59,7 @@
 #include "calendar.h"
 #include "form_binding.h"
 #include "instruction.h"
+#include "journal_controls.h"
 #include "means_strip.h"
 #include "number_list_controls.h"
 #include "size_hint.h"
@@ -90,7 +91,6 @@ class main_window : public QMainWindow {
     Q_OBJECT
 public:
     explicit main_window(QWidget* parent = nullptr);
-    // Waits for the journal's reader of the sticker roll.
     ~main_window() override;
 
     // Asks the operator for the directory of a batch; an empty path means
@@ -341,26 +341,16 @@ private:
     generation_machine::answer ask_replacement(batch_request& batch);
 
     // The journal: the question before writing, the worker's steps around the
-    // writer, and what the window says when it refused or failed.
-    struct journal_run;
-    std::shared_ptr<journal_run> journaling; // the batch last handed to the worker
+    // writer, the sticker roll and its location; the batch it last took, to be
+    // written again when its repeats are agreed.
+    std::optional<journal_controls> journal;
     std::optional<batch_request> journaled_request;
-    generation_machine::answer open_journal(batch_request& batch);
-    bool ask_to_write_without_journal(const QString& why);
-    generation_machine::worker_steps journal_steps(const batch_request& batch, bool allow_repeats);
     void batch_stopped_by_journal();
-    bool confirm_repeats(const QString& text);
     QString journal_gap() const;
     void report_journal_gap();
     void make_journal_controls();
     void make_check_controls();
     void show_next_sticker();
-    void change_journal_location();
-    QString next_sticker; // the sticker "Следующая" types; empty: none known
-    // The roll is read on a thread of its own: in a shared journal the query may
-    // take a while, and the window never waits for it.
-    std::unique_ptr<QThread> sticker_reader;
-    bool sticker_read_again = false;
     void make_number_list_controls();
     void show_sticker_numbers(const veltora::form_model& form, const veltora::tab_verdict& verdict);
     // With stickers from the list the row says so in place of the field and its tick.
