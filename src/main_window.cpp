@@ -39,7 +39,7 @@ main_window::main_window(QWidget* parent)
     // Made after every widget of the form, so it lies above all of them.
     instruction = new Instruction(this);
     instruction->hide();
-    connect(instruction->pushButton, &QPushButton::clicked, this, &main_window::close_instruction);
+    connect(instruction, &Instruction::close_clicked, this, &main_window::close_instruction);
 
     // The form carries one sample page per means strip; the strips start empty.
     delete ui.tabWidget_2->widget(0);
