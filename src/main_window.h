@@ -9,19 +9,21 @@
 // The window reads the whole form as the core's form model (`current_form`),
 // through the form's binding (form_binding.h), which walks the core's table of
 // fields: each row names its widget, and an edit of a row's widget runs the
-// check its row asks for. The window keeps no record of its own: the core judges each tab from that
-// model, and the batch job captures the record from it when a batch starts. Every edit of a checked
-// field runs its tab's check: read the form, take the core's verdict for the tab, mark its fields
-// through one field-to-widget mapping, set the tab's alert line, then re-evaluate the gate, which
-// is the core's verdict on the whole form. The create button hands over to the generation machine,
-// which owns a generation from the click to the ready state: the window reads the form again, has
-// the core build the batch (the invariant record text once, the cut into files), asks its questions
-// in order (the directory, and, when files of the batch's names are there already, whether to
-// replace exactly those), and the machine's worker thread lets the core's batch writer write the
-// files and put them on disk, reporting each file to the progress bar; the agreed files the batch
-// did not write over are removed after it, and the batch report says so. What the tabs, the button,
-// the bar and the status line show of a generation is set in one function, from the machine's
-// state.
+// check its row asks for. The window keeps no record of its own: the core judges each tab from that model, and the
+// batch job captures the record from it when a batch starts. Every edit of a
+// checked field runs its tab's check: read the form, take the core's verdict for
+// the tab, mark its fields through one field-to-widget mapping, set the tab's
+// alert line, then re-evaluate the gate, which is the core's verdict on the
+// whole form. The create button hands over to the generation machine, which
+// owns a generation from the click to the ready state: the window reads the
+// form again, has the core build the batch (the invariant record text once, the
+// cut into files), asks its questions in order (the directory, and, when files
+// of the batch's names are there already, whether to replace exactly those), and
+// the machine's worker thread lets the core's batch writer write the files and
+// put them on disk, reporting each file to the progress bar; the agreed files the
+// batch did not write over are removed after it, and the batch report says so. What the tabs, the
+// button, the bar and the status line show of a generation is set in one
+// function, from the machine's state.
 //
 // The two date fields store their dates as yyyy-MM-dd whether typed or picked
 // from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
@@ -48,8 +50,8 @@
 // offers the sticker after the highest this workstation holds.
 //
 // Templates (template_session.h) keep the whole form as the core's form model:
-// saving writes current_form(), opening reads and validates the whole file in the core and only
-// then lets show_form() type it in, checks included. While the form is complete,
+// saving writes current_form(), opening reads and validates the whole file in
+// the core and only then lets show_form() type it in, checks included. While the form is complete,
 // the size hint under the create button shows the largest file the batch would
 // write, recomputed once after each round of edits.
 
