@@ -20,6 +20,11 @@ main_window::main_window(QWidget* parent)
     // The marks of the fields, as their "mark" property says.
     setStyleSheet(veltora::mark_sheet);
     bind_form();
+    // Made with the form, as the form model reads the list in use.
+    number_lists.emplace(
+        number_list_controls::widgets{this, ui.pushButton_number_list, ui.pushButton_clear_list,
+                                      ui.label_number_list, ui.spinBox_3, ui.checkBox_sticker_run},
+        choose_number_file);
     make_calendars();
     // Before any check is connected, so that an edit forgets the last round
     // before its check reads the next one.
@@ -29,7 +34,7 @@ main_window::main_window(QWidget* parent)
     // Made after every widget of the form, so it lies above all of them.
     instruction = new Instruction(this);
     instruction->hide();
-    connect(instruction->pushButton, &QPushButton::clicked, this, &main_window::close_instruction);
+    connect(instruction, &Instruction::close_clicked, this, &main_window::close_instruction);
 
     // The form carries one sample page per means strip; the strips start empty.
     delete ui.tabWidget_2->widget(0);
@@ -43,7 +48,7 @@ main_window::main_window(QWidget* parent)
         hidden->hide();
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
-                                                 memory.output_folder());
+                                                 templates->memory().output_folder());
     };
     // Nothing is replaced by a stray Enter or Escape.
     confirm_replacement = [this](int count, const QString& first_name) {
@@ -54,12 +59,12 @@ main_window::main_window(QWidget* parent)
     };
     choose_template_to_open = [this] {
         return QFileDialog::getOpenFileName(this, form_text::tr(form_text::open_template_caption),
-                                            memory.template_folder(),
+                                            templates->memory().template_folder(),
                                             form_text::tr(form_text::template_filter));
     };
     choose_template_to_save = [this] {
         return QFileDialog::getSaveFileName(this, form_text::tr(form_text::save_template_caption),
-                                            memory.template_folder(),
+                                            templates->memory().template_folder(),
                                             form_text::tr(form_text::template_filter));
     };
     // The button is disabled until the gate is first evaluated.
@@ -71,7 +76,7 @@ main_window::main_window(QWidget* parent)
                 const QString gap = journal_gap();
                 report_failure(failure_text(failure) +
                                (gap.isEmpty() ? QString() : QStringLiteral("\n\n") + gap));
-                show_next_sticker();
+                journal->show_next_sticker();
             });
     connect(&generation, &generation_machine::stopped_before_writing, this,
             &main_window::batch_stopped_by_journal);
@@ -85,11 +90,6 @@ main_window::main_window(QWidget* parent)
     // Spelled out: Qt binds "save as" to no key on some systems.
     ui.action_save_template_as->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ui.action_new_form->setShortcut(QKeySequence::New);
-    connect(ui.action_open_template, &QAction::triggered, this, &main_window::open_form_template);
-    connect(ui.action_save_template, &QAction::triggered, this, &main_window::save_form_template);
-    connect(ui.action_save_template_as, &QAction::triggered, this,
-            &main_window::save_form_template_as);
-    connect(ui.action_new_form, &QAction::triggered, this, &main_window::new_form);
     connect(ui.action_4, &QAction::triggered, this, &QWidget::close);
     // The journal the batches are written to, once the program or a test gave one.
     add_journal_command(*ui.menu, *this, [this] {
@@ -115,7 +115,7 @@ main_window::main_window(QWidget* parent)
     make_number_list_controls();
     make_size_hint();
     make_batch_report();
-    make_memory();
+    make_template_session();
     make_number_captions();
     give_tooltips();
     watch_registry_rules();
@@ -212,7 +212,7 @@ void main_window::create() {
         [&] { return check_counter(batch); },
         [&] { return check_directory_in_the_way(batch); },
         [&] { return ask_replacement(batch); },
-        [&] { return open_journal(batch); },
+        [&] { return journal->open(batch.journal); },
     });
     if (!confirmed)
         return;
@@ -227,8 +227,12 @@ void main_window::start_writing(const batch_request& batch, bool allow_repeats) 
     if (clock)
         writer.clock = clock;
     batch_handed_over(*batch.job, batch.directory);
+    journaled_request.reset();
+    if (!batch.journal.isNull())
+        journaled_request = batch;
     generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush,
-                     journal_steps(batch, allow_repeats));
+                     journal->steps(*batch.job, batch.directory, batch.journal, templates->path(),
+                                    allow_repeats));
 }
 
 // The one place that shows a generation: the tabs, opening a template, the
@@ -239,7 +243,8 @@ void main_window::show_generation() {
     // A template opened now would rewrite the form under a running batch.
     ui.action_open_template->setEnabled(shown.form_enabled);
     ui.action_new_form->setEnabled(shown.form_enabled);
-    enable_recent_menu(shown.form_enabled);
+    if (templates)
+        templates->enable_commands(shown.form_enabled);
     ui.pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
                                ? done_button_text()
                                : form_text::tr(shown.button_text));
@@ -275,7 +280,7 @@ main_window::ask_registry_rules(const veltora::form_model& form,
 generation_machine::answer main_window::ask_directory(batch_request& batch) {
     batch.directory = choose_directory();
     if (!batch.directory.isEmpty())
-        memory.remember_output_folder(batch.directory);
+        templates->memory().remember_output_folder(batch.directory);
     return batch.directory.isEmpty() ? generation_machine::answer::refused()
                                      : generation_machine::answer::go_on();
 }

@@ -52,9 +52,9 @@
 // records each file as it is published. "Следующая: N" beside the sticker run
 // offers the sticker after the highest this workstation holds.
 //
-// Templates keep the whole form as the core's form model: saving writes
-// current_form(), opening reads and validates the whole file in the core and only
-// then lets show_form() type it in, checks included. While the form is complete,
+// Templates (template_session.h) keep the whole form as the core's form model:
+// saving writes current_form(), opening reads and validates the whole file in
+// the core and only then lets show_form() type it in, checks included. While the form is complete,
 // the size hint under the create button shows the largest file the batch would
 // write, recomputed once after each round of edits.
 
@@ -64,9 +64,11 @@
 #include "calendar.h"
 #include "form_binding.h"
 #include "instruction.h"
+#include "journal_controls.h"
 #include "means_strip.h"
+#include "number_list_controls.h"
 #include "size_hint.h"
-#include "window_memory.h"
+#include "template_session.h"
 
 #include "batch_job.h"
 #include "form_model.h"
@@ -96,7 +98,6 @@ class main_window : public QMainWindow {
     Q_OBJECT
 public:
     explicit main_window(QWidget* parent = nullptr);
-    // Waits for the journal's reader of the sticker roll.
     ~main_window() override;
 
     // Asks the operator for the directory of a batch; an empty path means
@@ -145,14 +146,9 @@ public:
     veltora::form_model current_form() const;
     void show_form(const veltora::form_model& form);
 
-    // Commands of the menu, the command line and a drop. Opening a template at
-    // `path` and a new form ask first when the form holds unsaved work: a changed
-    // template, or anything typed into a form that came from none. Saving goes to
-    // the template behind the form without a question; "save as" always asks.
+    // Opening a template, chosen or at `path` (the command line), as the menu
+    // opens one: the template session asks first when the form holds unsaved work.
     void open_form_template();
-    void save_form_template();
-    void save_form_template_as();
-    void new_form();
     void open_template_file(const QString& path);
 
     // What a generation is doing, for those that must wait for it (tests, the
@@ -179,9 +175,6 @@ protected:
     // Keeps the alert lines over their tab titles wherever the font puts them,
     // and opens a date field's calendar when the field takes the focus.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A template file dropped on the window is opened.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // The form as uic builds it; only the window reaches its widgets.
@@ -204,11 +197,7 @@ private:
     bool was_left(veltora::form_tab tab) const;
 
     // Numbers from a list: the dialog, a list taken into use (null: the counter again).
-    void open_number_list();
-    void use_number_list(std::shared_ptr<const veltora::number_list> list);
-    void clear_number_list();
-
-    window_memory memory;
+    std::optional<number_list_controls> number_lists;
 
     // The size hint, shown while the form is complete.
     std::optional<size_hint> hint;
@@ -379,30 +368,17 @@ private:
     generation_machine::answer ask_replacement(batch_request& batch);
 
     // The journal: the question before writing, the worker's steps around the
-    // writer, and what the window says when it refused or failed.
-    struct journal_run;
-    std::shared_ptr<journal_run> journaling; // the batch last handed to the worker
+    // writer, the sticker roll and its location; the batch it last took, to be
+    // written again when its repeats are agreed.
+    std::optional<journal_controls> journal;
     std::optional<batch_request> journaled_request;
-    generation_machine::answer open_journal(batch_request& batch);
-    bool ask_to_write_without_journal(const QString& why);
-    generation_machine::worker_steps journal_steps(const batch_request& batch, bool allow_repeats);
     void batch_stopped_by_journal();
-    bool confirm_repeats(const QString& text);
     QString journal_gap() const;
     void report_journal_gap();
     void make_journal_controls();
     void make_check_controls();
     void show_next_sticker();
-    void change_journal_location();
-    QString next_sticker; // the sticker "Следующая" types; empty: none known
-    // The roll is read on a thread of its own: in a shared journal the query may
-    // take a while, and the window never waits for it.
-    std::unique_ptr<QThread> sticker_reader;
-    bool sticker_read_again = false;
-    std::shared_ptr<const veltora::number_list> number_list_in_use;
     void make_number_list_controls();
-    void show_number_source();
-    veltora::sticker_mode chosen_sticker_mode() const;
     void show_sticker_numbers(const veltora::form_model& form);
     // With stickers from the list the row says so in place of the field and its tick.
     QLabel* stickers_listed = nullptr;
@@ -418,24 +394,10 @@ private:
     QString written_directory;
     bool report_pending = false;
 
-    // The opened template and whether the form has changed since.
-    void make_memory();
-    void fill_recent_menu();
-    void enable_recent_menu(bool form_enabled);
-    void follow_changes();
-    void template_taken(const QString& path);
-    bool has_unsaved_changes();
-    bool may_discard_changes(const char* question, const char* typed_question, const char* discard);
-    bool save_template_to(const QString& path);
-    // The close question when an opened template's changes would be lost.
-    bool may_close_changed_template();
+    // The opened template, the recent ones and what the window remembers.
+    std::optional<template_session> templates;
+    void make_template_session();
     std::vector<QWidget*> alert_widgets() const;
-    QMenu* recent_menu = nullptr;
-    QString base_title;
-    QString template_path;
-    veltora::form_model baseline_form;
-    veltora::form_model start_form; // the form as the window was made
-    bool form_changed = false;
 
     // Readable fields: tooltips from the rules, captions over the number fields.
     void make_number_captions();

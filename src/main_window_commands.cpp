@@ -8,7 +8,6 @@
 #include "program_version.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,8 +59,8 @@ void main_window::closeEvent(QCloseEvent* event) {
     }
     const bool confirmed = [this] {
         const generation_machine::hold held(generation);
-        if (!template_path.isEmpty() && has_unsaved_changes())
-            return may_close_changed_template();
+        if (templates->holds_changed_template())
+            return templates->may_close_changed_template();
         return QMessageBox::question(this, form_text::tr(form_text::close_title),
                                      form_text::tr(form_text::close_question),
                                      QMessageBox::Yes | QMessageBox::No,
@@ -77,28 +76,6 @@ void main_window::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-}
-
-// The same question, offering to save the opened template's changes first.
-// Saving is the default, as in an office program: Enter never drops the
-// changes, and Escape keeps the window open. A save that fails keeps it open too.
-bool main_window::may_close_changed_template() {
-    QMessageBox box(QMessageBox::Question, form_text::tr(form_text::close_title),
-                    form_text::tr(form_text::close_question), QMessageBox::NoButton, this);
-    box.setInformativeText(
-        form_text::tr(form_text::close_unsaved).arg(QFileInfo(template_path).fileName()));
-    QPushButton* const save =
-        box.addButton(form_text::tr(form_text::close_save), QMessageBox::AcceptRole);
-    QPushButton* const discard =
-        box.addButton(form_text::tr(form_text::close_discard), QMessageBox::DestructiveRole);
-    QPushButton* const cancel =
-        box.addButton(form_text::tr(form_text::close_cancel), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == save)
-        return save_template_to(template_path);
-    return box.clickedButton() == discard;
 }
 
 // Only keys that the focused field leaves alone arrive here. Return never

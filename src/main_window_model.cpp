@@ -80,7 +80,7 @@ void main_window::bind_form() {
 veltora::form_model main_window::current_form() const {
     veltora::form_model form;
     binding->read(form);
-    form.numbers = {number_list_in_use, chosen_sticker_mode()};
+    form.numbers = {number_lists->list(), number_lists->sticker_mode()};
     form.reference_materials = page_values<TabPage_SO>(ui.tabWidget_2);
     form.measuring_instruments = page_values<TabPage_SI>(ui.tabWidget_3);
     emit form_read();
@@ -98,7 +98,7 @@ veltora::form_model main_window::current_form() const {
 // and the method is chosen last.
 void main_window::show_form(const veltora::form_model& form) {
     binding->write(form);
-    use_number_list(form.numbers.list);
+    number_lists->use(form.numbers.list);
     ui.checkBox_sticker_run->setChecked(form.numbers.stickers == veltora::sticker_mode::run);
     rebuild_strips(form);
     ui.comboBox->setCurrentIndex(form.oMethod);

@@ -1,111 +1,65 @@
-// Templates: the whole form saved to a file and brought back. The core reads and
-// judges the file in full before the form is touched, so a bad template leaves
-// the form exactly as it was.
+// The template session's wiring: what it reads and shows of the form, and the
+// window's commands that reach it.
 
 #include "main_window.h"
 
-#include "form_texts.h"
-#include "template_file.h"
-
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
-#include <QMessageBox>
 
-namespace {
+void main_window::make_template_session() {
+    template_session::window_side side;
+    side.window = this;
+    side.menu = ui.menu;
+    side.recent_before = ui.action_save_template;
+    side.status = ui.statusbar;
+    // The session follows changes once per edit from the edit's own round; a
+    // pending date, once committed, ends that round, so a save reads it afresh.
+    side.read_form = [this] { return current_round()->form; };
+    side.show_form = [this](const veltora::form_model& form) { show_form(form); };
+    side.commit_edits = [this] {
+        commit_typed_dates();
+        forget_round();
+    };
+    // The form as the program starts: the start values, no tab left yet, so no
+    // field marked.
+    side.start_again = [this](const veltora::form_model& start) {
+        show_form(start);
+        // The calendars open on today again, as at start; an empty date keeps them where they were.
+        for (const QLineEdit* const date_field : {ui.lineEdit_9, ui.lineEdit_10})
+            calendar_of(date_field).setSelectedDate(QDate::currentDate());
+        ui.tabWidget->setCurrentIndex(0);
+        tabCurrIndex = 0;
+        tab_left = {};
+        for (QWidget* const widget : binding->all_widgets())
+            if (is_marked(widget) || is_registry_marked(widget)) {
+                unmark(widget);
+                show_readable_tip(widget);
+            }
+        for (const auto tab : {veltora::form_tab::instrument, veltora::form_tab::verification,
+                               veltora::form_tab::means, veltora::form_tab::conditions})
+            clear_registry_line(tab);
+        for (QWidget* const line : alert_widgets())
+            line->hide();
+    };
+    side.form_free = [this] { return generation.current() == generation_machine::state::ready; };
+    // Through the window's seams, which tests replace.
+    side.choose_to_open = [this] { return choose_template_to_open(); };
+    side.choose_to_save = [this] { return choose_template_to_save(); };
+    templates.emplace(std::move(side));
+    templates->enable_commands(generation.shown().form_enabled);
 
-// The chooser on some desktops returns the name as typed, without the filter's
-// suffix; a template is always a .json file.
-QString with_template_suffix(const QString& path) {
-    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".json") : path;
-}
-
-} // namespace
-
-// Saving as an office program does: to the template the form came from or was
-// last saved to, without a question; a form no template backs asks for a name.
-void main_window::save_form_template() {
-    if (template_path.isEmpty())
-        save_form_template_as();
-    else
-        save_template_to(template_path);
-}
-
-void main_window::save_form_template_as() {
-    commit_typed_dates();
-    const QString chosen = choose_template_to_save();
-    if (!chosen.isEmpty())
-        save_template_to(with_template_suffix(chosen));
-}
-
-bool main_window::save_template_to(const QString& path) {
-    commit_typed_dates();
-    if (const auto failure = veltora::save_template(path, current_form())) {
-        QMessageBox::critical(this, form_text::tr(form_text::template_not_saved_title),
-                              form_text::tr(form_text::template_not_saved)
-                                  .arg(QDir::toNativeSeparators(failure->file), failure->reason));
-        return false;
-    }
-    template_taken(path);
-    ui.statusbar->showMessage(
-        form_text::tr(form_text::template_saved).arg(QDir::toNativeSeparators(path)), 2500);
-    return true;
-}
-
-// The form as the program starts: the start values, no tab left yet, so no
-// field marked, and no template behind it.
-void main_window::new_form() {
-    if (generation.current() != generation_machine::state::ready ||
-        !may_discard_changes(form_text::new_form_question, form_text::new_form_typed_question,
-                             form_text::new_form_button))
-        return;
-    show_form(start_form);
-    // The calendars open on today again, as at start; an empty date keeps them where they were.
-    for (const QLineEdit* const date_field : {ui.lineEdit_9, ui.lineEdit_10})
-        calendar_of(date_field).setSelectedDate(QDate::currentDate());
-    ui.tabWidget->setCurrentIndex(0);
-    tabCurrIndex = 0;
-    tab_left = {};
-    for (QWidget* const widget : binding->all_widgets())
-        if (is_marked(widget) || is_registry_marked(widget)) {
-            unmark(widget);
-            show_readable_tip(widget);
-        }
-    for (const auto tab : {veltora::form_tab::instrument, veltora::form_tab::verification,
-                           veltora::form_tab::means, veltora::form_tab::conditions})
-        clear_registry_line(tab);
-    for (QWidget* const line : alert_widgets())
-        line->hide();
-    template_path.clear();
-    baseline_form = start_form;
-    form_changed = false;
-    setWindowTitle(base_title);
-    setWindowModified(false);
+    connect(ui.action_open_template, &QAction::triggered, this, &main_window::open_form_template);
+    connect(ui.action_save_template, &QAction::triggered, &*templates, &template_session::save);
+    connect(ui.action_save_template_as, &QAction::triggered, &*templates,
+            &template_session::save_as);
+    connect(ui.action_new_form, &QAction::triggered, &*templates, &template_session::new_form);
+    // The changed mark follows the same rounds of edits as the size hint.
+    connect(&size_hint_pass, &QTimer::timeout, &*templates, &template_session::follow_changes);
 }
 
 void main_window::open_form_template() {
-    if (generation.current() != generation_machine::state::ready)
-        return;
-    const QString path = choose_template_to_open();
-    if (!path.isEmpty())
-        open_template_file(path);
+    templates->open();
 }
 
 void main_window::open_template_file(const QString& path) {
-    if (generation.current() != generation_machine::state::ready ||
-        !may_discard_changes(form_text::discard_question, form_text::discard_typed_question,
-                             form_text::discard_button))
-        return;
-    const auto opened = veltora::open_template(path);
-    if (const auto* problems = std::get_if<QStringList>(&opened)) {
-        QMessageBox::warning(
-            this, form_text::tr(form_text::template_not_opened_title),
-            form_text::tr(form_text::template_not_opened)
-                .arg(QDir::toNativeSeparators(path), problems->join(QLatin1Char('\n'))));
-        return;
-    }
-    show_form(std::get<veltora::form_model>(opened));
-    template_taken(path);
-    ui.statusbar->showMessage(
-        form_text::tr(form_text::template_opened).arg(QDir::toNativeSeparators(path)), 2500);
+    templates->open_file(path);
 }

@@ -4,8 +4,22 @@
 #include "instruction.h"
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
+
+namespace {
+
+// The page's list and its "Закрыть" button, by the names the form gives them.
+QListWidget* page_list(const Instruction& page) {
+    return page.findChild<QListWidget*>(QStringLiteral("listWidget"));
+}
+QPushButton* page_button(const Instruction& page) {
+    return page.findChild<QPushButton*>(QStringLiteral("pushButton"));
+}
+
+} // namespace
 
 class test_instruction_page : public QObject {
     Q_OBJECT
@@ -356,15 +370,15 @@ void test_instruction_page::rows() {
     QFETCH(bool, centred);
 
     const Instruction page;
-    QCOMPARE(page.listWidget->count(), 78);
-    const QListWidgetItem* item = page.listWidget->item(row);
+    QCOMPARE(page_list(page)->count(), 78);
+    const QListWidgetItem* item = page_list(page)->item(row);
     if (text.isNull())
         QVERIFY(!item->data(Qt::DisplayRole).isValid());
     else
         QCOMPARE(item->text(), text);
 
     // What the delegate paints: the row's own font settings over the list's font.
-    const QFont shown = item->font().resolve(page.listWidget->font());
+    const QFont shown = item->font().resolve(page_list(page)->font());
     QCOMPARE(shown.bold(), bold);
     QCOMPARE(shown.underline(), underlined);
     if (bold)
@@ -373,7 +387,7 @@ void test_instruction_page::rows() {
     if (centred)
         QCOMPARE(shown.family(), QStringLiteral("Calibri"));
     else
-        QCOMPARE(shown.family(), page.listWidget->font().family());
+        QCOMPARE(shown.family(), page_list(page)->font().family());
     const Qt::Alignment alignment(item->textAlignment());
     QCOMPARE(alignment & Qt::AlignHorizontal_Mask, centred ? Qt::AlignHCenter : Qt::AlignLeading);
     QCOMPARE(alignment & Qt::AlignVertical_Mask, Qt::AlignVCenter);
@@ -381,7 +395,7 @@ void test_instruction_page::rows() {
 
 void test_instruction_page::listIsAReadOnlyPage() {
     const Instruction page;
-    const QListWidget* list = page.listWidget;
+    const QListWidget* list = page_list(page);
     QCOMPARE(list->focusPolicy(), Qt::NoFocus);
     QCOMPARE(list->selectionMode(), QAbstractItemView::NoSelection);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -398,8 +412,8 @@ void test_instruction_page::listIsAReadOnlyPage() {
     QCOMPARE(list->minimumSize(), QSize(590, 500));
     QCOMPARE(list->maximumSize(), QSize(960, 1080));
 
-    QCOMPARE(page.pushButton->text(), QStringLiteral("Закрыть"));
-    QCOMPARE(page.pushButton->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(page_button(page)->text(), QStringLiteral("Закрыть"));
+    QCOMPARE(page_button(page)->focusPolicy(), Qt::ClickFocus);
     QCOMPARE(page.windowTitle(), QStringLiteral("Form"));
     QVERIFY(!page.windowIcon().isNull());
 }
@@ -409,7 +423,7 @@ void test_instruction_page::clicksSelectAndEditNothing() {
     page.resize(700, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QListWidget* list = page.listWidget;
+    QListWidget* list = page_list(page);
     QWidget* viewport = list->viewport();
     const QPoint on_row = list->visualItemRect(list->item(4)).center();
 
@@ -444,16 +458,16 @@ void test_instruction_page::listKeepsItsWidthAndButtonItsHeight() {
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTRY_COMPARE(page.size(), size);
-        const QRect list = page.listWidget->geometry();
-        const QRect button = page.pushButton->geometry();
-        QCOMPARE(page.pushButton->height(), 30);
+        const QRect list = page_list(page)->geometry();
+        const QRect button = page_button(page)->geometry();
+        QCOMPARE(page_button(page)->height(), 30);
         QVERIFY(button.top() > list.bottom());
         QVERIFY(button.width() >= list.width());
         QVERIFY(list.width() <= 960 && list.height() <= 1080);
         if (size.width() > 1100) {
             QCOMPARE(list.width(), 960);
             QCOMPARE(list.height(), 1080);
-            const QPoint centre = page.listWidget->mapTo(&page, list.center() - list.topLeft());
+            const QPoint centre = page_list(page)->mapTo(&page, list.center() - list.topLeft());
             QVERIFY2(qAbs(centre.x() - page.width() / 2) <= 1,
                      qPrintable(QString::number(centre.x())));
         } else {

@@ -3,8 +3,10 @@
 
 #include "logo.h"
 #include "start_up.h"
+#include "ui_start_logo.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QWindow>
 #include <QtTest>
@@ -29,6 +31,11 @@ Logo* shown_splash() {
     return nullptr;
 }
 
+// A widget of the splash's form, by the name the form gives it.
+template <typename Widget> Widget* part(const Logo& splash, const char* name) {
+    return splash.findChild<Widget*>(QLatin1String(name));
+}
+
 } // namespace
 
 // What the splash looks like is sampled from a timer that runs during its own
@@ -46,9 +53,10 @@ void test_splash::showsFramelessWithVersionWhileWaiting() {
             return;
         ++samples;
         flags = splash->windowFlags();
-        version = splash->label_2->text();
-        title = splash->label_5->text();
-        busy = splash->progressBar->minimum() == 0 && splash->progressBar->maximum() == 0;
+        version = part<QLabel>(*splash, "label_2")->text();
+        title = part<QLabel>(*splash, "label_5")->text();
+        busy = part<QProgressBar>(*splash, "progressBar")->minimum() == 0 &&
+               part<QProgressBar>(*splash, "progressBar")->maximum() == 0;
         for (const QWidget* widget : QApplication::topLevelWidgets())
             if (widget != splash && widget->isVisible())
                 ++other_windows;
@@ -69,11 +77,11 @@ void test_splash::showsFramelessWithVersionWhileWaiting() {
     QCOMPARE(splash.size(), QSize(709, 240));
     QCOMPARE(splash.windowTitle(), QStringLiteral("LOGO"));
     QVERIFY(!splash.windowIcon().isNull());
-    QVERIFY(!splash.label_1->pixmap(Qt::ReturnByValue).isNull());
-    QVERIFY(splash.label_1->hasScaledContents());
-    QVERIFY(splash.label_3->text().contains(QStringLiteral("ООО «Велтора Софт»")));
-    QVERIFY(splash.label_4->text().isEmpty());
-    QVERIFY(splash.label_6->text().isEmpty());
+    QVERIFY(!part<QLabel>(splash, "label_1")->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(part<QLabel>(splash, "label_1")->hasScaledContents());
+    QVERIFY(part<QLabel>(splash, "label_3")->text().contains(QStringLiteral("ООО «Велтора Софт»")));
+    QVERIFY(part<QLabel>(splash, "label_4")->text().isEmpty());
+    QVERIFY(part<QLabel>(splash, "label_6")->text().isEmpty());
 }
 
 // Bottom to top of the stacking order, with the geometry the splash is drawn in.

@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -385,20 +386,26 @@ void test_window_commands::overlayCoversTheWindowAndKeepsItsPlace() {
     QCOMPARE(instruction_overlay(window)->geometry(), window.rect());
 
     // Scrolled, closed with its button, opened again: the same place.
-    QScrollBar* scroll = instruction_overlay(window)->listWidget->verticalScrollBar();
+    QScrollBar* scroll = instruction_overlay(window)
+                             ->findChild<QListWidget*>(QStringLiteral("listWidget"))
+                             ->verticalScrollBar();
     window.resize(780, 700);
     QTRY_COMPARE(window.size(), QSize(780, 700));
     QTRY_VERIFY(scroll->maximum() > 100);
     scroll->setValue(scroll->maximum() / 2);
     const int place = scroll->value();
     QVERIFY(place > 0);
-    QTest::mouseClick(instruction_overlay(window)->pushButton, Qt::LeftButton);
+    QTest::mouseClick(
+        instruction_overlay(window)->findChild<QPushButton*>(QStringLiteral("pushButton")),
+        Qt::LeftButton);
     QVERIFY(instruction_overlay(window)->isHidden());
     QVERIFY(widget_named<QMenuBar>(window, "menubar")->isVisible());
     widget_named<QAction>(window, "action")->trigger();
     QVERIFY(instruction_overlay(window)->isVisible());
     QCOMPARE(scroll->value(), place);
-    QTest::mouseClick(instruction_overlay(window)->pushButton, Qt::LeftButton);
+    QTest::mouseClick(
+        instruction_overlay(window)->findChild<QPushButton*>(QStringLiteral("pushButton")),
+        Qt::LeftButton);
     QVERIFY(instruction_overlay(window)->isHidden());
     QVERIFY(widget_named<QMenuBar>(window, "menubar")->isVisible());
 }

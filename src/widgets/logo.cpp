@@ -1,16 +1,18 @@
 #include "logo.h"
 
 #include "program_version.h"
+#include "ui_start_logo.h"
 
 #include <QApplication>
 
 Logo::Logo(QWidget* parent)
-    : QWidget(parent) {
-    setupUi(this);
+    : QWidget(parent)
+    , ui(std::make_unique<start_logo::Ui_Form>()) {
+    ui->setupUi(this);
     // No title bar and no border: the splash cannot be moved, resized or closed
     // by the operator.
     setWindowFlags(Qt::FramelessWindowHint);
-    label_2->setText(QCoreApplication::translate("Form", veltora::version));
+    ui->label_2->setText(QCoreApplication::translate("Form", veltora::version));
     show();
     // The passes do not depend on the splash still being open: if the window
     // system closes it early, the main window still waits for all of them.
@@ -18,3 +20,5 @@ Logo::Logo(QWidget* parent)
         QApplication::processEvents();
     close();
 }
+
+Logo::~Logo() = default;
