@@ -322,10 +322,12 @@ journal::opened journal::open(const QString& text, settings how) {
         if (!session->run(QStringLiteral("PRAGMA synchronous=FULL"), {}, failed,
                           QStringLiteral("настройка записи")))
             return {nullptr, failed};
-        // A batch's records and claims are written in one transaction: with the
-        // default cache of 2 MiB its pages spill into the WAL again and again
-        // before the commit. Memory is taken only as a batch needs it.
-        if (!session->run(QStringLiteral("PRAGMA cache_size=-131072"), {}, failed,
+        // A batch's records and claims are written in one transaction, in the
+        // order of their keys, so the pages it still changes are few: a cache of
+        // 4 MiB spills the finished ones to the WAL as it goes. A cache holding
+        // the whole batch took fresh memory for every page, and cost more time
+        // in the kernel than the spills save (and 50 MB more at 500000 records).
+        if (!session->run(QStringLiteral("PRAGMA cache_size=-4096"), {}, failed,
                           QStringLiteral("настройка записи")))
             return {nullptr, failed};
     }
