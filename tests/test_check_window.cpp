@@ -72,6 +72,22 @@ bool rewrite(const QString& path, const std::function<void(QByteArray&)>& change
     return bytes != before && write_bytes(path, bytes);
 }
 
+// Writes five records in files of two into `directory` through the window, the
+// stickers in a run; true once the batch has ended.
+bool write_small_batch(main_window& window, const QString& directory) {
+    window.show();
+    fill_complete_form(window);
+    widget_named<QSpinBox>(window, "spinBox_3")->setValue(5);
+    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
+    window.choose_directory = [directory] { return directory; };
+    auto* const create = widget_named<QPushButton>(window, "pushButton");
+    if (!QTest::qWaitFor([create] { return create->isEnabled(); }))
+        return false;
+    stickers_in_a_run(window);
+    QTest::mouseClick(create, Qt::LeftButton);
+    return generation_ended(window);
+}
+
 } // namespace
 
 void test_check_window::initTestCase() {
@@ -135,15 +151,7 @@ void test_check_window::menuListsEveryProblem() {
 void test_check_window::batchJustWrittenPassesTheCheck() {
     QTemporaryDir directory;
     main_window window;
-    window.show();
-    fill_complete_form(window);
-    widget_named<QSpinBox>(window, "spinBox_3")->setValue(5);
-    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
-    window.choose_directory = [&] { return directory.path(); };
-    QTRY_VERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
-    stickers_in_a_run(window);
-    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
-    QVERIFY(generation_ended(window));
+    QVERIFY(write_small_batch(window, directory.path()));
     window.ask_files_to_check = [&] { return QStringList{directory.path()}; };
     window.findChild<QAction*>(QStringLiteral("action_check_files"))->trigger();
 
@@ -256,15 +264,7 @@ void test_check_window::reportChecksTheBatchJustWritten() {
         const QString journal_path = journal_folder.filePath(QStringLiteral("journal.sqlite"));
         window.journal_location = [journal_path] { return journal_path; };
     }
-    window.show();
-    fill_complete_form(window);
-    widget_named<QSpinBox>(window, "spinBox_3")->setValue(5);
-    widget_named<QSpinBox>(window, "spinBox_4")->setValue(2);
-    window.choose_directory = [&] { return directory.path(); };
-    QTRY_VERIFY(widget_named<QPushButton>(window, "pushButton")->isEnabled());
-    stickers_in_a_run(window);
-    QTest::mouseClick(widget_named<QPushButton>(window, "pushButton"), Qt::LeftButton);
-    QVERIFY(generation_ended(window));
+    QVERIFY(write_small_batch(window, directory.path()));
     const QStringList files = batch_files(directory.path(), {stranger});
     QCOMPARE(files.size(), 3);
     if (journal)

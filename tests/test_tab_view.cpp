@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(veltora::form_model)
 namespace {
 
 mark_place place_of(form_field field) {
-    return {veltora::row_of(field), nullptr, veltora::means_page::reference_material, -1};
+    return veltora::mark_place::of(veltora::row_of(field));
 }
 
 mark_place page_place(veltora::means_page kind, int page, const char* key) {

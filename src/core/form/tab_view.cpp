@@ -40,7 +40,7 @@ std::vector<mark_place> places_of(const form_model& form, const field_state& sta
     if (state.field == form_field::validDate)
         return places;
     if (const field_row* const row = row_of(state.field); row && !row->widgets.empty())
-        places.push_back({row, nullptr, means_page::reference_material, -1});
+        places.push_back(mark_place::of(row));
     return places;
 }
 
@@ -56,7 +56,7 @@ std::vector<mark_place> places_of(const form_model& form, const registry_problem
     }
     for (const field_row& row : form_fields())
         if (row.rule == problem.rule && is_active(form, row) && !row.widgets.empty())
-            places.push_back({&row, nullptr, means_page::reference_material, -1});
+            places.push_back(mark_place::of(&row));
     return places;
 }
 
@@ -142,8 +142,7 @@ void decide_verification(const tab_view_input& input, view_builder& view, tab_vi
 
     const field_state* const run = verdict.find(form_field::stickerNum);
     const field_state* const mode = verdict.find(form_field::sticker_numbers);
-    const mark_place sticker{row_of(form_field::stickerNum), nullptr,
-                             means_page::reference_material, -1};
+    const mark_place sticker = mark_place::of(row_of(form_field::stickerNum));
     view.decide_mark(sticker, run && run->problem ? field_mark::red : field_mark::none);
     const bool refused = (run && run->problem) || (mode && mode->problem);
     result.sticker_problem =
@@ -175,7 +174,7 @@ QStringList decide_registry(const tab_view_input& input, view_builder& view, tab
         result.shared_sticker = shared;
         if (!shared.isEmpty()) {
             alerts << shared;
-            lay_amber({row_of(form_field::stickerNum), nullptr, means_page::reference_material, -1},
+            lay_amber(mark_place::of(row_of(form_field::stickerNum)),
                       shared + input.shared_sticker_advice);
         }
     }
@@ -203,7 +202,7 @@ std::vector<mark_place> places_of(const form_model& form, form_tab tab) {
     std::vector<mark_place> places;
     for (const field_row& row : form_fields())
         if (!row.widgets.empty() && tab_of_section(row.section) == tab)
-            places.push_back({&row, nullptr, means_page::reference_material, -1});
+            places.push_back(mark_place::of(&row));
     if (tab == form_tab::means)
         for (const means_page kind :
              {means_page::reference_material, means_page::measuring_instrument})

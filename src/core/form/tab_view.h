@@ -36,6 +36,11 @@ struct mark_place {
     means_page kind = means_page::reference_material;
     int page = -1;
 
+    // The place of a row of the form's table.
+    static mark_place of(const field_row* row) {
+        return {row, nullptr, means_page::reference_material, -1};
+    }
+
     friend bool operator<(const mark_place& a, const mark_place& b) {
         return std::tie(a.row, a.page_row, a.kind, a.page) <
                std::tie(b.row, b.page_row, b.kind, b.page);

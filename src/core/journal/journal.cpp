@@ -403,11 +403,12 @@ public:
         int filled = 0;
         qint64 next_position = 1;
         bool ok = true;
-        const auto insert = [&](sqlite3_stmt* statement, int count) {
-            for (int row = 0; row < count && ok; ++row) {
+        // Binds rows `from` to `from + count` to `statement`'s places and steps it.
+        const auto insert = [&](sqlite3_stmt* statement, int from, int count) {
+            for (int row = 0; row < count; ++row) {
                 const int first = row * columns;
-                const QByteArray& number = rows[row].first;
-                const QByteArray& sticker = rows[row].second;
+                const QByteArray& number = rows[from + row].first;
+                const QByteArray& sticker = rows[from + row].second;
                 sqlite3_bind_int64(statement, first + 1, id);
                 sqlite3_bind_int64(statement, first + 2, next_position++);
                 sqlite3_bind_text(statement, first + 3, number.constData(), number.size(),
@@ -432,14 +433,12 @@ public:
             rows[filled].first = number.toUtf8();
             rows[filled].second = sticker.toUtf8();
             if (++filled == rows_per_insert) {
-                insert(many, rows_per_insert);
+                insert(many, 0, rows_per_insert);
                 filled = 0;
             }
         });
-        for (int row = 0; row < filled && ok; ++row) {
-            std::swap(rows[0], rows[row]);
-            insert(one, 1);
-        }
+        for (int row = 0; row < filled && ok; ++row)
+            insert(one, row, 1);
         return ok || fail(failed);
     }
 
