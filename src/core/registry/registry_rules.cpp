@@ -144,6 +144,9 @@ int decimal_length_after(const whole_number& first, int steps) {
 } // namespace
 
 bool operator==(const registry_rule& a, const registry_rule& b) {
+    // A field's rule has no element until its row is in the form's table.
+    if (!a.element || !b.element)
+        return a.element == b.element;
     return std::strcmp(a.element, b.element) == 0;
 }
 
