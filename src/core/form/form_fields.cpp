@@ -90,8 +90,12 @@ field_row number_list(const char* section, const char* key, numbering m::*member
     return row;
 }
 
-// The sticker's pattern, from the run's own count of digits.
-const QByteArray sticker_pattern = "[0-9]{" + QByteArray::number(sticker_run::digits) + '}';
+// The sticker's pattern, from the run's own count of digits; made on first use,
+// as the rows are, whatever order the program's statics start in.
+const char* sticker_pattern() {
+    static const QByteArray pattern = "[0-9]{" + QByteArray::number(sticker_run::digits) + '}';
+    return pattern.constData();
+}
 
 constexpr char batch[] = "batch";
 constexpr char instrument[] = "instrument";
@@ -226,7 +230,7 @@ std::vector<field_row> all_rows() {
             .judging(f::stickerNum, "stickerNum", r::numbering)
             .written(110, "kvel:stickerNum", applicable)
             .optional(omission::empty)
-            .matching(sticker_pattern.constData(), "Номер наклейки",
+            .matching(sticker_pattern(), "Номер наклейки",
                       "для пригодного СИ обязателен, ровно 11 цифр")
             .when(a::single_sticker),
         [] {
