@@ -101,10 +101,10 @@ inline void check_written_form(const veltora::form_model& model, const QByteArra
     const std::vector<written_leaf> leaves = first_record_leaves(file);
 
     for (const field_row& row : form_fields()) {
-        if (!row.rule || *row.rule == registry_rule::instrument_number || !is_active(model, row))
+        if (!row.rule || *row.rule == number_run_rule() || !is_active(model, row))
             continue;
         const QString& value = model.*row.text;
-        const QString element = QString::fromLatin1(registry_rule_of(*row.rule).element);
+        const QString element = QString::fromLatin1(row.rule->element);
         if (row.separated_list) {
             // "npe/number": the container holds the items as written, in order.
             const QString container = element.section(QLatin1Char('/'), 0, 0);
@@ -119,10 +119,10 @@ inline void check_written_form(const veltora::form_model& model, const QByteArra
             continue;
         }
         const auto found = leaves_named(leaves, element);
-        if (*row.rule == registry_rule::sign_cipher) {
+        if (row.upper_cased) {
             FUZZ_CHECK(found.size() == 1, element);
             check_written_value(*found.front(), value.toUpper());
-        } else if (*row.rule == registry_rule::sticker_number) {
+        } else if (row.judged == form_field::stickerNum) {
             // A single sticker number is written as typed when there is one; a run's
             // and a list's are the writer's own.
             if (model.numbers.stickers == sticker_mode::single)
@@ -202,7 +202,7 @@ inline void check_written_form(const veltora::form_model& model, const QByteArra
     const std::vector<registry_problem> problems = registry_problems(model);
     const bool sticker_refused =
         std::any_of(problems.begin(), problems.end(), [](const registry_problem& problem) {
-            return problem.rule == registry_rule::sticker_number;
+            return problem.rule == registry_rule_of("stickerNum");
         });
     for (const written_leaf& leaf : leaves)
         FUZZ_CHECK(!leaf.text.isEmpty() ||

@@ -256,7 +256,7 @@ void test_file_check::tableRuleIsTheSchemasRule_data() {
          {QStringLiteral("12345678901"), QStringLiteral("1234567890")}},
     };
     for (const registry_rule_row& row : registry_rules()) {
-        if (row.rule == registry_rule::file_size)
+        if (&row == &registry_file_rule())
             continue;
         QStringList values;
         if (row.pattern) {
@@ -321,7 +321,7 @@ void test_file_check::verdictsAgreeWithXmllint() {
     using breaking = std::function<QString(const QString& record)>;
     std::vector<breaking> breaks;
     for (const registry_rule_row& row : registry_rules()) {
-        if (row.rule == registry_rule::file_size)
+        if (&row == &registry_file_rule())
             continue;
         const QString element = QString::fromUtf8(row.element);
         const QString value =

@@ -412,21 +412,19 @@ void test_form_fields::ruledRowsAreJudgedByTheirRule_data() {
 void test_form_fields::ruledRowsAreJudgedByTheirRule() {
     QFETCH(int, index);
     const field_row& row = form_fields()[std::size_t(index)];
-    const registry_rule_row& rule = registry_rule_of(*row.rule);
+    const registry_rule& rule = *row.rule;
     form_model model = complete_form();
     choose(model, row.active, true);
     const auto reported = [&](const QString& value) {
         model.*row.text = value;
         const std::vector<registry_problem> problems = registry_problems(model);
-        return std::any_of(problems.begin(), problems.end(), [&](const registry_problem& problem) {
-            return problem.rule == *row.rule;
-        });
+        return std::any_of(problems.begin(), problems.end(),
+                           [&](const registry_problem& problem) { return *problem.rule == rule; });
     };
     if (rule.pattern) {
         // The cipher is judged as the file writes it, upper-cased.
-        const QString on_pattern = *row.rule == registry_rule::sign_cipher
-                                       ? QStringLiteral("абв")
-                                       : QStringLiteral("12345678901");
+        const QString on_pattern =
+            row.upper_cased ? QStringLiteral("абв") : QStringLiteral("12345678901");
         QVERIFY(!reported(on_pattern));
         QVERIFY(reported(QStringLiteral("1A")));
         return;
@@ -435,7 +433,7 @@ void test_form_fields::ruledRowsAreJudgedByTheirRule() {
     // other value, take letters. The pieces of a number share one limit.
     const QChar filler = row.required == requirement::whole_number ? u'1' : u'Я';
     int others = 0;
-    if (*row.rule == registry_rule::instrument_number) {
+    if (rule == number_run_rule()) {
         // A run of one, the other pieces a one-digit counter alone.
         for (QString* piece : {&model.serial_prefix, &model.serial_tail, &model.designation_prefix,
                                &model.designation_tail})

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -127,6 +128,8 @@ private slots:
     void oneStickerOnManyInstruments();
     void pagesAreNamedByTheirPlace_data();
     void pagesAreNamedByTheirPlace();
+    void everyRuleHasItsWords();
+    void problemsComeInTheTablesOrder();
 };
 
 void test_registry_rules::ruleBrokenInCoreAndSchema_data() {
@@ -653,10 +656,10 @@ void test_registry_rules::droppedCharactersDoNotCount() {
 }
 
 void test_registry_rules::alertTextNamesTheRule() {
-    QCOMPARE(registry_alert_text({registry_rule::sign_cipher}),
+    QCOMPARE(registry_alert_text({registry_rule_of("signCipher")}),
              QStringLiteral("Шифр знака поверки: от 1 до 3 заглавных русских букв А–Я — иначе "
                             "реестр не примет файл"));
-    QCOMPARE(registry_alert_text({registry_rule::means_instrument_type, 1}),
+    QCOMPARE(registry_alert_text({registry_rule_of("mi/typeNum"), 1}),
              QStringLiteral("Вторая страница «СИ», Регистрационный № типа СИ: не "
                             "длиннее 32 знаков — иначе реестр не примет файл"));
 }
@@ -829,6 +832,69 @@ void test_registry_rules::pagesAreNamedByTheirPlace() {
     QVERIFY2(registry_problem_line(problems.front())
                  .startsWith(QStringLiteral("Средства поверки — ") + name + QStringLiteral(", ")),
              qPrintable(registry_problem_line(problems.front())));
+}
+
+// The rules are gathered from the field rows, the page rows and the rules of
+// no field: each is told by its own element and in words of its own, and a
+// limit without words of its own would leave a message without its rule.
+void test_registry_rules::everyRuleHasItsWords() {
+    QSet<QString> elements;
+    for (const registry_rule_row& row : registry_rules()) {
+        QVERIFY(row.element);
+        const QString element = QString::fromUtf8(row.element);
+        QVERIFY2(!elements.contains(element), row.element);
+        elements.insert(element);
+        QVERIFY2(row.field && *row.field, row.element);
+        QVERIFY2(row.text && *row.text, row.element);
+        QVERIFY2((row.limit > 0) != (row.pattern != nullptr), row.element);
+        QCOMPARE(registry_rule_of(row.element), &row);
+    }
+    QCOMPARE(registry_rule_of("kvel:result"), nullptr);
+    QCOMPARE(QString::fromUtf8(registry_file_rule().element), QStringLiteral("application"));
+}
+
+// A form that breaks a rule of every kind on every tab lists them tab by tab,
+// each tab's fields in the record's order and its means pages after them,
+// whatever order the rows and pages are walked in.
+void test_registry_rules::problemsComeInTheTablesOrder() {
+    form_model model = complete_form();
+    model.mitypeNumber = text_of(33);
+    model.serial_prefix = text_of(130);
+    model.modification = text_of(129);
+    model.signCipher = QStringLiteral("АБВГ");
+    model.miOwner = text_of(513);
+    model.stickerNum = QStringLiteral("1");
+    model.method = text_of(129);
+    model.metrologist = text_of(129);
+    model.npe_number = QStringLiteral("ГЭТ 1;") + text_of(33);
+    model.reagent_number = text_of(33);
+    model.reference_materials = {{text_of(129), 2020, {}, {}}};
+    model.measuring_instruments = {{QStringLiteral("1-1"), QString(), text_of(129)},
+                                   {text_of(33), QStringLiteral("1"), {}}};
+    model.temperature = text_of(129);
+    model.additional_info = text_of(1025);
+    QStringList told;
+    for (const QString& line : lines_of(registry_problems(model)))
+        told << line.section(QStringLiteral(": "), 0, 0);
+    const QStringList expected = {
+        QStringLiteral("Сведения о СИ — Тип СИ в реестре ФИФ ОЕИ"),
+        QStringLiteral("Сведения о СИ — Номер СИ"),
+        QStringLiteral("Сведения о СИ — Модификация"),
+        QStringLiteral("Сведения о поверке — Шифр знака поверки"),
+        QStringLiteral("Сведения о поверке — Владелец СИ"),
+        QStringLiteral("Сведения о поверке — Номер наклейки"),
+        QStringLiteral("Сведения о поверке — Документ на методику поверки"),
+        QStringLiteral("Сведения о поверке — Поверитель"),
+        QStringLiteral("Средства поверки — Эталоны ГПЭ"),
+        QStringLiteral("Средства поверки — Вещества (материалы)"),
+        QStringLiteral("Средства поверки — первая страница «Образец», № типа СО по реестру"),
+        QStringLiteral("Средства поверки — вторая страница «СИ», Регистрационный № типа СИ"),
+        QStringLiteral("Средства поверки — первая страница «СИ», Заводской номер или "
+                       "буквенно-цифровое обозначение"),
+        QStringLiteral("Прочие сведения — Температура"),
+        QStringLiteral("Прочие сведения — Дополнительные сведения"),
+    };
+    QCOMPARE(told, expected);
 }
 
 QTEST_GUILESS_MAIN(test_registry_rules)

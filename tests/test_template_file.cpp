@@ -652,8 +652,8 @@ void test_template_file::fullestListOpensAgain() {
     stickers.reserve(form_limits::total_results_max);
     for (int entry = 0; entry < form_limits::total_results_max; ++entry) {
         const QString counter = QString::number(entry);
-        numbers.append(QString(listed_number_max - counter.size(), QLatin1Char('N')) + counter);
-        stickers.append(QStringLiteral("%1").arg(entry, sticker_digits, 10, QLatin1Char('0')));
+        numbers.append(QString(instrument_number_max - counter.size(), QLatin1Char('N')) + counter);
+        stickers.append(QStringLiteral("%1").arg(entry, sticker_run::digits, 10, QLatin1Char('0')));
     }
     form_model model;
     model.numbers.list = std::make_shared<number_list>(listed_entries(numbers, stickers));

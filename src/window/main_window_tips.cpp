@@ -25,8 +25,8 @@ QString tip(const QString& label, const QStringList& lines) {
     return (QStringList{label} + lines).join(QLatin1Char('\n'));
 }
 
-QString rule_text(veltora::registry_rule rule) {
-    return form_text::tr(veltora::registry_rule_of(rule).text);
+QString rule_text(const veltora::registry_rule& rule) {
+    return form_text::tr(rule.text);
 }
 
 } // namespace

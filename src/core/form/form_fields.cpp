@@ -1,19 +1,20 @@
 #include "form_fields.h"
 
 #include "page_fields.h"
+#include "serial_number.h"
 #include "text_rules.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace veltora {
 
 namespace {
 
 using m = form_model;
-using rule = registry_rule;
 
 field_row text(const char* section, const char* key, QString m::*member, int max_length,
                const char* widget, const char* label) {
@@ -89,6 +90,13 @@ field_row number_list(const char* section, const char* key, numbering m::*member
     return row;
 }
 
+// The sticker's pattern, from the run's own count of digits; made on first use,
+// as the rows are, whatever order the program's statics start in.
+const char* sticker_pattern() {
+    static const QByteArray pattern = "[0-9]{" + QByteArray::number(sticker_run::digits) + '}';
+    return pattern.constData();
+}
+
 constexpr char batch[] = "batch";
 constexpr char instrument[] = "instrument";
 constexpr char verification[] = "verification";
@@ -123,24 +131,24 @@ std::vector<field_row> all_rows() {
              "Тип СИ в реестре ФИФ ОЕИ")
             .judging(f::mitypeNumber, "mitypeNumber", r::filled)
             .written(10, "kvel:mitypeNumber", single_instrument)
-            .ruled_by(rule::type_number)
+            .at_most(32, "Тип СИ в реестре ФИФ ОЕИ")
             .when(a::registry_number),
         text(instrument, "type_title", &m::crtmitypeTitle, 32, "lineEdit_2",
              "Наименование СИ (ГОСТ 8.326)")
             .judging(f::crtmitypeTitle, "crtmitypeTitle", r::filled)
             .written(10, "kvel:crtmitypeTitle", single_instrument)
-            .ruled_by(rule::type_title)
+            .at_most(512, "Наименование СИ (ГОСТ 8.326)")
             .when(a::type_title),
         text(instrument, "legacy_title", &m::milmitypeTitle, 32, "lineEdit_3",
              "Наименование СИ, поступ. в экспл. до 01.06.1993")
             .judging(f::milmitypeTitle, "milmitypeTitle", r::filled)
             .written(10, "kvel:milmitypeTitle", single_instrument)
-            .ruled_by(rule::legacy_title)
+            .at_most(512, "Наименование СИ, поступ. в экспл. до 01.06.1993")
             .when(a::legacy_title),
         text(instrument, "modification", &m::modification, 256, "lineEdit_4", "Модификация")
             .judging(f::modification, "modification", r::filled)
             .written(40, "kvel:modification", single_instrument)
-            .ruled_by(rule::modification),
+            .at_most(128, "Модификация"),
         year(instrument, "manufacture_year", &m::manufactureYear, "spinBox", "Год выпуска")
             .written(30, "kvel:manufactureYear", single_instrument)
             .optional(),
@@ -152,33 +160,33 @@ std::vector<field_row> all_rows() {
             "Заводской № / Буквенно-цифровое обозначение"),
         text(instrument, "serial_number_prefix", &m::serial_prefix, part, "lineEdit_5",
              "Заводской №: начало номера")
-            .ruled_by(rule::instrument_number)
+            .ruled_by(number_run_rule())
             .when(a::serial_run),
         text(instrument, "serial_number_counter", &m::serial_counter, part, "lineEdit_27",
              "Заводской №: изменяемая часть номера")
             .judging(f::counter_zav_number, "counter_zav_number", r::whole_number)
             .written(20, "kvel:manufactureNum", single_instrument)
             .numbering_record()
-            .ruled_by(rule::instrument_number)
+            .ruled_by(number_run_rule())
             .when(a::serial_run),
         text(instrument, "serial_number_tail", &m::serial_tail, part, "lineEdit_25",
              "Заводской №: конец номера")
-            .ruled_by(rule::instrument_number)
+            .ruled_by(number_run_rule())
             .when(a::serial_run),
         text(instrument, "designation_prefix", &m::designation_prefix, part, "lineEdit_6",
              "Буквенно-цифровое обозначение: начало номера")
-            .ruled_by(rule::instrument_number)
+            .ruled_by(number_run_rule())
             .when(a::designation_run),
         text(instrument, "designation_counter", &m::designation_counter, part, "lineEdit_29",
              "Буквенно-цифровое обозначение: изменяемая часть номера")
             .judging(f::counter_inv_number, "counter_inv_number", r::whole_number)
             .written(20, "kvel:inventoryNum", single_instrument)
             .numbering_record()
-            .ruled_by(rule::instrument_number)
+            .ruled_by(number_run_rule())
             .when(a::designation_run),
         text(instrument, "designation_tail", &m::designation_tail, part, "lineEdit_26",
              "Буквенно-цифровое обозначение: конец номера")
-            .ruled_by(rule::instrument_number)
+            .ruled_by(number_run_rule())
             .when(a::designation_run),
         number_list(instrument, "number_list", &m::numbers, "Номера из списка")
             .judging(f::number_list, "number_list", r::numbering),
@@ -188,11 +196,11 @@ std::vector<field_row> all_rows() {
             .judging(f::signCipher, "signCipher", r::filled)
             .written(50, "kvel:signCipher")
             .upper()
-            .ruled_by(rule::sign_cipher),
+            .matching("[А-Я]{1,3}", "Шифр знака поверки", "от 1 до 3 заглавных русских букв А–Я"),
         text(verification, "owner", &m::miOwner, 512, "lineEdit_8", "Владелец СИ")
             .judging(f::miOwner, "miOwner", r::filled)
             .written(60, "kvel:miOwner")
-            .ruled_by(rule::owner),
+            .at_most(512, "Владелец СИ"),
         date(verification, "verification_date", &m::vrfDate, "lineEdit_9", "Дата поверки")
             .judging(f::vrfDate, "vrfDate", r::filled)
             .written(70, "kvel:vrfDate"),
@@ -204,7 +212,7 @@ std::vector<field_row> all_rows() {
              "Документ на методику поверки")
             .judging(f::method, "method", r::filled)
             .written(150, "kvel:docTitle")
-            .ruled_by(rule::procedure),
+            .at_most(128, "Документ на методику поверки"),
         choice(
             verification, "kind", {"primary", "periodic"}, {"radioButton_6", "radioButton_7"},
             [](const m& model) { return model.primary ? 0 : 1; },
@@ -222,7 +230,8 @@ std::vector<field_row> all_rows() {
             .judging(f::stickerNum, "stickerNum", r::numbering)
             .written(110, "kvel:stickerNum", applicable)
             .optional(omission::empty)
-            .ruled_by(rule::sticker_number)
+            .matching(sticker_pattern(), "Номер наклейки",
+                      "для пригодного СИ обязателен, ровно 11 цифр")
             .when(a::single_sticker),
         [] {
             // Shown by the "по порядку" box and the list together, not by buttons.
@@ -245,10 +254,10 @@ std::vector<field_row> all_rows() {
              "Причина непригодности")
             .judging(f::reasons, "reasons", r::filled)
             .written(140, "kvel:reasons", inapplicable)
-            .ruled_by(rule::reasons)
+            .at_most(1024, "Причина непригодности")
             .when(a::unfit),
         text(verification, "verifier", &m::metrologist, 128, "lineEdit_14", "ФИО поверителя")
-            .ruled_by(rule::metrologist)
+            .at_most(128, "Поверитель")
             .written(160, "kvel:metrologist")
             .optional(),
 
@@ -263,48 +272,44 @@ std::vector<field_row> all_rows() {
             return method.written(170, "kvel:oMethod", means_element).optional();
         }(),
         text(means, "primary_standards", &m::npe_number, 512, "lineEdit_15", "№ ГПЭ по реестру")
-            .ruled_by(rule::npe_number)
-            .listed()
+            .listed(32, "Эталоны ГПЭ")
             .written(180, "kvel:npe", means_element)
             .when(a::means_used),
         text(means, "unit_standards", &m::uve_number, 512, "lineEdit_16", "№ эталона по реестру")
-            .ruled_by(rule::uve_number)
-            .listed()
+            .listed(32, "Эталоны единиц величин")
             .written(190, "kvel:uve", means_element)
             .followed(pages_after::reference_materials)
             .when(a::means_used),
         text(means, "standard_instruments", &m::mieta_number, 512, "lineEdit_17", "№ СИ по перечню")
-            .ruled_by(rule::mieta_number)
-            .listed()
+            .listed(32, "СИ, применяемые в качестве эталонов")
             .written(200, "kvel:mieta", means_element)
             .followed(pages_after::measuring_instruments)
             .when(a::means_used),
         text(means, "substances", &m::reagent_number, 512, "lineEdit_18",
              "Наименование, № по перечню")
-            .ruled_by(rule::reagent_number)
-            .listed()
+            .listed(32, "Вещества (материалы)")
             .written(210, "kvel:reagent", means_element)
             .when(a::means_used),
 
         text(conditions, "temperature", &m::temperature, 128, "lineEdit_19", "Температура")
             .judging(f::temperature, "temperature", r::filled)
             .written(220, "kvel:temperature", conditions_element)
-            .ruled_by(rule::temperature),
+            .at_most(128, "Температура"),
         text(conditions, "pressure", &m::pressure, 128, "lineEdit_20", "Атмосферное давление")
             .judging(f::pressure, "pressure", r::filled)
             .written(230, "kvel:pressure", conditions_element)
-            .ruled_by(rule::pressure),
+            .at_most(128, "Атмосферное давление"),
         text(conditions, "humidity", &m::hymidity, 128, "lineEdit_21", "Относительная влажность")
             .judging(f::hymidity, "hymidity", r::filled)
             .written(240, "kvel:hymidity", conditions_element)
-            .ruled_by(rule::hymidity),
+            .at_most(128, "Относительная влажность"),
         text(conditions, "other_factors", &m::other, 1024, "lineEdit_28", "Другие факторы")
-            .ruled_by(rule::other)
+            .at_most(128, "Другие влияющие факторы")
             .written(250, "kvel:other", conditions_element)
             .optional(),
         text(conditions, "composition", &m::structure, unlimited_length, "textEdit_2",
              "Состав СИ, представленного на поверку")
-            .ruled_by(rule::structure)
+            .at_most(1024, "Состав СИ")
             .written(260, "kvel:structure")
             .optional(),
         flag(conditions, "reduced_scope", &m::reduced_scope, "checkBox_4",
@@ -313,20 +318,35 @@ std::vector<field_row> all_rows() {
              "Краткая характеристика объема поверки")
             .judging(f::characteristics, "characteristics", r::filled)
             .written(270, "kvel:characteristics", "kvel:brief_procedure")
-            .ruled_by(rule::characteristics)
+            .at_most(1024, "Краткая характеристика объема поверки")
             .when(a::reduced_scope),
         text(conditions, "other_information", &m::additional_info, unlimited_length, "textEdit_4",
              "Прочие сведения")
-            .ruled_by(rule::additional_info)
+            .at_most(1024, "Дополнительные сведения")
             .written(280, "kvel:additional_info")
             .optional(),
     };
 }
 
+// A field's rule guards the element the row writes, or each item of its list.
+std::vector<field_row> ruled_on_their_elements(std::vector<field_row> rows) {
+    for (field_row& row : rows) {
+        if (!row.rule || row.rule->element)
+            continue;
+        static std::deque<QByteArray> names; // the rows keep pointers to them
+        QByteArray name = QByteArray(row.element).mid(int(std::strlen("kvel:")));
+        if (row.rule->per_item)
+            name += "/number";
+        names.push_back(name);
+        row.rule->element = names.back().constData();
+    }
+    return rows;
+}
+
 } // namespace
 
 const std::vector<field_row>& form_fields() {
-    static const std::vector<field_row> rows = all_rows();
+    static const std::vector<field_row> rows = ruled_on_their_elements(all_rows());
     return rows;
 }
 

@@ -98,7 +98,7 @@ struct field_row {
     std::optional<form_field> judged;  // the field the tab checks judge
     const char* judged_name = nullptr; // its stable name (field_key)
     requirement required = requirement::none;
-    std::optional<registry_rule> rule; // the registry's rule for the value
+    std::optional<registry_rule> rule; // the registry's rule for the value, on its element
     bool separated_list = false;       // items separated by ";", each its own element
     bool upper_cased = false;          // the file carries the value upper-cased
     activation active = activation::always;
@@ -149,12 +149,25 @@ struct field_row {
         omitted = when;
         return *this;
     }
-    field_row& ruled_by(registry_rule registry) {
-        rule = registry;
+    // The registry's most characters for the value.
+    field_row& at_most(qint64 limit, const char* words) {
+        rule = veltora::at_most(limit, words);
         return *this;
     }
-    field_row& listed() {
+    // The registry's pattern for the value as written.
+    field_row& matching(const char* pattern, const char* words, const char* rule_words) {
+        rule = veltora::matching(pattern, words, rule_words);
+        return *this;
+    }
+    // A rule the field shares with others: a number's pieces share the number's.
+    field_row& ruled_by(const registry_rule& shared) {
+        rule = shared;
+        return *this;
+    }
+    // Items separated by ";", each its own element under the registry's limit.
+    field_row& listed(qint64 limit, const char* words) {
         separated_list = true;
+        rule = veltora::at_most(limit, words, true);
         return *this;
     }
     field_row& when(activation choice) {

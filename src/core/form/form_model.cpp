@@ -161,9 +161,11 @@ std::vector<field_state> row_fields(const form_model& model, form_tab tab) {
 // Any means at all, even a data tab whose fields are still empty; a list counts
 // once it holds an item, as a list of only separators or spaces writes nothing.
 bool any_means_entered(const form_model& model) {
-    const auto has_item = [](const QString& list) { return !list_items(list).isEmpty(); };
-    return has_item(model.npe_number) || has_item(model.uve_number) ||
-           has_item(model.mieta_number) || has_item(model.reagent_number) ||
+    const std::vector<field_row>& rows = form_fields();
+    return std::any_of(rows.begin(), rows.end(),
+                       [&model](const field_row& row) {
+                           return row.separated_list && !list_items(model.*row.text).isEmpty();
+                       }) ||
            !model.reference_materials.empty() || !model.measuring_instruments.empty();
 }
 

@@ -10,9 +10,7 @@ namespace veltora {
 namespace {
 
 using f = form_field;
-using rule = registry_rule;
-
-page_field_row text(const char* key, const char* label, std::optional<registry_rule> registry) {
+page_field_row text(const char* key, const char* label, const registry_rule& registry) {
     page_field_row row;
     row.key = key;
     row.label = label;
@@ -38,28 +36,39 @@ page_field_row year(const char* key, const char* label) {
     return row;
 }
 
+// The registry's rule of a page's value, on its element inside the page's.
+registry_rule at_most(const char* element, qint64 limit, const char* words) {
+    registry_rule rule = veltora::at_most(limit, words);
+    rule.element = element;
+    return rule;
+}
+
 const std::vector<page_field_row>& material_rows() {
     static const std::vector<page_field_row> rows = {
-        required(text("type", "№ типа СО по реестру", rule::material_type),
+        required(text("type", "№ типа СО по реестру",
+                      at_most("se/typeNum", 128, "№ типа СО по реестру")),
                  f::reference_material_type),
         year("year", "Год выпуска"),
-        text("serial_number", "Заводской №/№ партии", rule::material_number),
+        text("serial_number", "Заводской №/№ партии",
+             at_most("se/manufactureNum", 128, "Заводской номер (номер партии) СО")),
         text("characteristics", "Метрологические характеристики СО",
-             rule::material_characteristics),
+             at_most("se/metroChars", 1024, "Метрологические характеристики СО")),
     };
     return rows;
 }
 
-// Both numbers show the one verdict on the number written of the two.
+// Both numbers show the one verdict on the number written of the two, and
+// share the one rule of the element either is written as.
 const std::vector<page_field_row>& instrument_rows() {
+    static const registry_rule number =
+        at_most("mi/manufactureNum", 128, "Заводской номер или буквенно-цифровое обозначение");
     static const std::vector<page_field_row> rows = {
-        required(text("type", "Регистрационный № типа СИ", rule::means_instrument_type),
+        required(text("type", "Регистрационный № типа СИ",
+                      at_most("mi/typeNum", 32, "Регистрационный № типа СИ")),
                  f::measuring_instrument_type),
-        required(text("serial_number", "Заводской номер", rule::means_instrument_number),
+        required(text("serial_number", "Заводской номер", number), f::measuring_instrument_number),
+        required(text("designation", "Буквенно-цифровое обозначение", number),
                  f::measuring_instrument_number),
-        required(
-            text("designation", "Буквенно-цифровое обозначение", rule::means_instrument_number),
-            f::measuring_instrument_number),
     };
     return rows;
 }
@@ -113,7 +122,7 @@ std::optional<means_page> page_of(form_field field) {
     return page_with([field](const page_field_row& row) { return row.judged == field; });
 }
 
-std::optional<means_page> page_of(registry_rule registry) {
+std::optional<means_page> page_of(const registry_rule& registry) {
     return page_with([registry](const page_field_row& row) { return row.rule == registry; });
 }
 

@@ -52,7 +52,7 @@ std::optional<means_page> page_of_list(QStringView list_key);
 // The kind of page a verdict field or a registry rule is on; none for the
 // fields and rules of the form itself.
 std::optional<means_page> page_of(form_field field);
-std::optional<means_page> page_of(registry_rule rule);
+std::optional<means_page> page_of(const registry_rule& rule);
 
 // A page as messages name it, by its place in its strip counted from 1 and the
 // title its tab bears: "вторая страница «СИ»" (small letter: it is mostly named

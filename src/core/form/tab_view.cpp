@@ -49,13 +49,14 @@ std::vector<mark_place> places_of(const form_model& form, const field_state& sta
 // shorten), or the page fields whose rows carry the rule.
 std::vector<mark_place> places_of(const form_model& form, const registry_problem& problem) {
     std::vector<mark_place> places;
-    if (const auto kind = page_of(problem.rule)) {
+    const registry_rule& rule = *problem.rule;
+    if (const auto kind = page_of(rule)) {
         add_page_places(places, form, *kind, problem.page,
-                        [&](const page_field_row& row) { return row.rule == problem.rule; });
+                        [&](const page_field_row& row) { return row.rule == rule; });
         return places;
     }
     for (const field_row& row : form_fields())
-        if (row.rule == problem.rule && is_active(form, row) && !row.widgets.empty())
+        if (row.rule == rule && is_active(form, row) && !row.widgets.empty())
             places.push_back(mark_place::of(&row));
     return places;
 }
@@ -179,7 +180,7 @@ QStringList decide_registry(const tab_view_input& input, view_builder& view, tab
         }
     }
     for (const registry_problem& problem : registry_problems(form)) {
-        if (registry_rule_of(problem.rule).tab != tab)
+        if (problem.rule->tab != tab)
             continue;
         const QString alert = registry_alert_text(problem);
         alerts << alert;

@@ -8,6 +8,8 @@
 
 #include "form_model.h"
 #include "number_list.h"
+#include "registry_rules.h"
+#include "serial_number.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,7 +36,7 @@ constexpr qint64 widest_unit = 6;
 constexpr qint64 quoted_line = 4; // the quotes, the comma and the line break
 constexpr qint64 list =
     qint64(form_limits::total_results_max) *
-    (listed_number_max * widest_unit + quoted_line + sticker_digits + quoted_line);
+    (instrument_number_max * widest_unit + quoted_line + sticker_run::digits + quoted_line);
 constexpr qint64 page_texts = 3; // type and two more texts, on either kind of page
 constexpr qint64 page_text = form_limits::page_text_max * widest_unit + 64; // key, indent
 constexpr qint64 page = page_texts * page_text + 256;                       // braces, the year

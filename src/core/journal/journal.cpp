@@ -2,6 +2,7 @@
 #include "system_error.h"
 
 #include "journal_schema.h"
+#include "serial_number.h"
 #include "writing_process.h"
 
 #include <QAtomicInteger>
@@ -1172,9 +1173,9 @@ journal::batch_ends journal::ends_of(qint64 batch) {
 namespace {
 
 bool eleven_digits(const QString& sticker) {
-    return sticker.size() == 11 && std::all_of(sticker.cbegin(), sticker.cend(), [](QChar c) {
-               return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-           });
+    return sticker.size() == sticker_run::digits &&
+           std::all_of(sticker.cbegin(), sticker.cend(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 } // namespace
@@ -1182,15 +1183,16 @@ bool eleven_digits(const QString& sticker) {
 journal::sticker_result journal::highest_sticker(const QString& workstation) {
     sticker_result result;
     const QString station = workstation.isEmpty() ? writing_process::current().host : workstation;
-    // Stickers of 11 characters in descending order: among digits that is the
+    // Stickers of a sticker's length in descending order: among digits that is the
     // numeric order, and the first all-digit one is the highest.
     QSqlQuery query(session->database());
     if (!session->run(query,
                       QStringLiteral("SELECT r.sticker_number FROM records r JOIN batches b "
                                      "ON b.id = r.batch_id WHERE b.workstation = ? AND "
                                      "r.sticker_number <> '' AND r.sticker_claim = 1 AND "
-                                     "length(r.sticker_number) = 11 "
-                                     "ORDER BY r.sticker_number DESC"),
+                                     "length(r.sticker_number) = %1 "
+                                     "ORDER BY r.sticker_number DESC")
+                          .arg(sticker_run::digits),
                       {text(station)}, result.failure, QStringLiteral("поиск последней наклейки")))
         return result;
     while (query.next()) {
@@ -1207,9 +1209,9 @@ QString next_sticker(const QString& highest) {
     if (!eleven_digits(highest))
         return {};
     const qint64 value = highest.toLongLong();
-    if (value >= 99999999999LL)
+    if (value >= sticker_run::last_sticker)
         return {};
-    return QStringLiteral("%1").arg(value + 1, 11, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(value + 1, sticker_run::digits, 10, QLatin1Char('0'));
 }
 
 } // namespace veltora

@@ -3,6 +3,8 @@
 #include "form_model.h"
 #include "number_list_layout.h"
 #include "problem_list.h"
+#include "registry_rules.h"
+#include "serial_number.h"
 #include "text_rules.h"
 
 #include <QHash>
@@ -29,7 +31,7 @@ int characters(QStringView text) {
 }
 
 bool is_sticker_number(QStringView text) {
-    if (text.size() != sticker_digits)
+    if (text.size() != sticker_run::digits)
         return false;
     return std::all_of(text.begin(), text.end(),
                        [](QChar character) { return character >= u'0' && character <= u'9'; });
@@ -230,7 +232,7 @@ QString problem_text(const list_problem& problem) {
                QStringLiteral("номер «%1» повторяет строку %2").arg(value).arg(problem.earlier_row);
     case list_problem_kind::number_too_long:
         return row + QStringLiteral("номер длиннее %1 символов (%2)")
-                         .arg(listed_number_max)
+                         .arg(instrument_number_max)
                          .arg(characters(problem.value));
     case list_problem_kind::hidden_character:
         return row + QStringLiteral("в номере «%1» %2; исправьте его в файле")
@@ -238,8 +240,9 @@ QString problem_text(const list_problem& problem) {
     case list_problem_kind::bad_sticker:
         if (problem.value.isEmpty())
             return row + QStringLiteral("нет номера наклейки");
-        return row +
-               QStringLiteral("номер наклейки «%1» не из %2 цифр").arg(value).arg(sticker_digits);
+        return row + QStringLiteral("номер наклейки «%1» не из %2 цифр")
+                         .arg(value)
+                         .arg(sticker_run::digits);
     case list_problem_kind::error_cell:
         return row + QStringLiteral("в ячейке Excel ошибка «%1» вместо номера").arg(value);
     case list_problem_kind::lost_leading_zeros:
@@ -365,7 +368,7 @@ public:
             cell.size = end - first;
             cell.characters = count - (size - cell.size);
             cell.units = cell.characters;
-            cell.sticker = cell.size == sticker_digits &&
+            cell.sticker = cell.size == sticker_run::digits &&
                            std::all_of(bytes + first, bytes + end,
                                        [](char byte) { return byte >= '0' && byte <= '9'; });
             return cell;
@@ -478,7 +481,7 @@ number_list make_list(const number_table& table, QByteArray block, const list_co
         if (number.hidden)
             list.problems.push_back({list_problem_kind::hidden_character, file_row, value(number),
                                      0, 0, *number.hidden});
-        if (number.characters > listed_number_max)
+        if (number.characters > instrument_number_max)
             list.problems.push_back(
                 {list_problem_kind::number_too_long, file_row, value(number), 0, 0});
         // The sticker is taken before its row's number moves: it may stand left of it.

@@ -25,11 +25,6 @@
 
 namespace veltora {
 
-// The registry refuses an instrument's number longer than this, in characters.
-constexpr int listed_number_max = 128;
-// A sticker number is exactly this many decimal digits.
-constexpr int sticker_digits = 11;
-
 // A column of a list's texts held in one block with where each ends, stored as
 // a table's cells are (number_table.h), so that half a million numbers cost two
 // allocations, not a string each. A text is handed out as a string made on demand.
@@ -129,7 +124,7 @@ struct list_columns {
 enum class list_problem_kind {
     blank_row,          // no number: the row is skipped
     duplicate,          // the number stands in an earlier row too
-    number_too_long,    // more than listed_number_max characters
+    number_too_long,    // more than instrument_number_max characters (registry_rules.h)
     hidden_character,   // a control or format character, or one XML cannot hold
     bad_sticker,        // a sticker number that is not 11 digits (or is missing)
     error_cell,         // an Excel cell holding an error (#N/A) in a chosen column

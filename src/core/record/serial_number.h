@@ -39,7 +39,7 @@ private:
 class sticker_run final {
 public:
     // The registry's sticker number is exactly this many digits; its rule's
-    // pattern (registry_rules.cpp) is built from it.
+    // pattern (the sticker's row, form_fields.cpp) is built from it.
     static constexpr int digits = 11;
     static constexpr qint64 last_sticker = [] {
         qint64 past = 1;

@@ -53,7 +53,7 @@ struct verification_record : record_values {
     int zav_len = 0;
     QString tail_zav_number;
 
-    QString signCipher; // as the file writes it (form_fields.h: written_value)
+    QString signCipher; // as the file writes it (form_fields.h: recorded_value)
 };
 
 enum class type_variant { registry_number, type_title, legacy_title };

@@ -29,7 +29,7 @@ batch_rules batch_rules::of(const form_model& model, const batch_size& sizes, in
         int(std::count_if(file_sizes.begin(), file_sizes.end(),
                           [](qint64 size) { return size > registry_file_limit; }));
     if (rules.files_over_limit > 0) {
-        rules.broken.push_back({registry_rule::file_size});
+        rules.broken.push_back({&registry_file_rule()});
         rules.fitting = sizes.largest_fitting();
     }
     return rules;
@@ -39,7 +39,7 @@ QStringList batch_rules::lines() const {
     QStringList listed;
     for (const registry_problem& problem : broken) {
         QString line = registry_problem_line(problem);
-        if (problem.rule == registry_rule::file_size)
+        if (problem.rule == &registry_file_rule())
             line += QStringLiteral(" (больше: %1 из %2; %3)")
                         .arg(files_over_limit)
                         .arg(files)

@@ -15,7 +15,7 @@ namespace veltora {
 // (registry_problems) and, once the batch is cut into files, the size of a file.
 // The box before writing and the command-line tool list the same lines from it.
 struct batch_rules {
-    std::vector<registry_problem> broken; // the form's rules, then file_size when due
+    std::vector<registry_problem> broken; // the form's rules, then the file's when due
     int files_over_limit = 0;             // files above registry_file_limit
     int files = 0;
     int fitting = 0; // the most records per file that keep every file within the limit; 0: none

@@ -55,7 +55,7 @@ const registry_rule_row* rule_row_of(const char* parent, const char* name) {
     for (const QByteArray& wanted : {qualified, element}) {
         const auto found =
             std::find_if(rows.begin(), rows.end(), [&](const registry_rule_row& row) {
-                return wanted == row.element && row.rule != registry_rule::file_size;
+                return wanted == row.element && &row != &registry_file_rule();
             });
         if (found != rows.end())
             return &*found;
@@ -436,7 +436,7 @@ void file_pass::run(const registry_schema& schema) {
     }
     report.size = file.size();
     if (report.size > registry_file_limit) {
-        const registry_rule_row& row = registry_rule_of(registry_rule::file_size);
+        const registry_rule_row& row = registry_file_rule();
         problem({check_kind::too_large,
                  {},
                  {},

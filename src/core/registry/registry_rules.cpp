@@ -8,114 +8,118 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace veltora {
 
 namespace {
 
-using tab = form_tab;
-using rule = registry_rule;
+// The words of a limit, one per limit the registry sets, so that a rule's words
+// are never written beside a number of their own.
+const char* limit_words(qint64 limit, bool per_item) {
+    if (per_item)
+        return limit == 32 ? "каждый номер списка не длиннее 32 знаков" : nullptr;
+    switch (limit) {
+    case 32:
+        return "не длиннее 32 знаков";
+    case 128:
+        return "не длиннее 128 знаков";
+    case 512:
+        return "не длиннее 512 знаков";
+    case 1024:
+        return "не длиннее 1024 знаков";
+    }
+    return nullptr;
+}
 
-const char* const at_most_32 = "не длиннее 32 знаков";
-const char* const at_most_128 = "не длиннее 128 знаков";
-const char* const at_most_512 = "не длиннее 512 знаков";
-const char* const at_most_1024 = "не длиннее 1024 знаков";
-const char* const item_at_most_32 = "каждый номер списка не длиннее 32 знаков";
+registry_rule_row on_tab(const registry_rule& rule, form_tab tab) {
+    registry_rule_row row;
+    static_cast<registry_rule&>(row) = rule;
+    row.tab = tab;
+    return row;
+}
 
-// The sticker's pattern, from the run's own count of digits.
-const QByteArray sticker_pattern = "[0-9]{" + QByteArray::number(sticker_run::digits) + '}';
+void add_rule(std::vector<registry_rule_row>& rows, const registry_rule& rule, form_tab tab) {
+    if (std::find(rows.begin(), rows.end(), rule) == rows.end())
+        rows.push_back(on_tab(rule, tab));
+}
 
-// The registry's import schema restated, one row per rule; schema/ holds the same
-// rules as an XML Schema, and a test keeps the two in step.
-const std::vector<registry_rule_row> rules = {
-    {rule::type_number, tab::instrument, "mitypeNumber", 32, nullptr, "Тип СИ в реестре ФИФ ОЕИ",
-     at_most_32},
-    {rule::type_title, tab::instrument, "crtmitypeTitle", 512, nullptr,
-     "Наименование СИ (ГОСТ 8.326)", at_most_512},
-    {rule::legacy_title, tab::instrument, "milmitypeTitle", 512, nullptr,
-     "Наименование СИ, поступ. в экспл. до 01.06.1993", at_most_512},
-    {rule::instrument_number, tab::instrument, "manufactureNum", 128, nullptr, "Номер СИ",
-     "каждый номер партии (начало, изменяемая часть и окончание) не длиннее 128 знаков"},
-    {rule::modification, tab::instrument, "modification", 128, nullptr, "Модификация", at_most_128},
-    {rule::sign_cipher, tab::verification, "signCipher", 0, "[А-Я]{1,3}", "Шифр знака поверки",
-     "от 1 до 3 заглавных русских букв А–Я"},
-    {rule::owner, tab::verification, "miOwner", 512, nullptr, "Владелец СИ", at_most_512},
-    {rule::sticker_number, tab::verification, "stickerNum", 0, sticker_pattern.constData(),
-     "Номер наклейки", "для пригодного СИ обязателен, ровно 11 цифр"},
-    {rule::reasons, tab::verification, "reasons", 1024, nullptr, "Причина непригодности",
-     at_most_1024},
-    {rule::procedure, tab::verification, "docTitle", 128, nullptr, "Документ на методику поверки",
-     at_most_128},
-    {rule::metrologist, tab::verification, "metrologist", 128, nullptr, "Поверитель", at_most_128},
-    {rule::npe_number, tab::means, "npe/number", 32, nullptr, "Эталоны ГПЭ", item_at_most_32},
-    {rule::uve_number, tab::means, "uve/number", 32, nullptr, "Эталоны единиц величин",
-     item_at_most_32},
-    {rule::mieta_number, tab::means, "mieta/number", 32, nullptr,
-     "СИ, применяемые в качестве эталонов", item_at_most_32},
-    {rule::reagent_number, tab::means, "reagent/number", 32, nullptr, "Вещества (материалы)",
-     item_at_most_32},
-    {rule::material_type, tab::means, "se/typeNum", 128, nullptr, "№ типа СО по реестру",
-     at_most_128},
-    {rule::material_number, tab::means, "se/manufactureNum", 128, nullptr,
-     "Заводской номер (номер партии) СО", at_most_128},
-    {rule::material_characteristics, tab::means, "se/metroChars", 1024, nullptr,
-     "Метрологические характеристики СО", at_most_1024},
-    {rule::means_instrument_type, tab::means, "mi/typeNum", 32, nullptr,
-     "Регистрационный № типа СИ", at_most_32},
-    {rule::means_instrument_number, tab::means, "mi/manufactureNum", 128, nullptr,
-     "Заводской номер или буквенно-цифровое обозначение", at_most_128},
-    {rule::temperature, tab::conditions, "temperature", 128, nullptr, "Температура", at_most_128},
-    {rule::pressure, tab::conditions, "pressure", 128, nullptr, "Атмосферное давление",
-     at_most_128},
-    {rule::hymidity, tab::conditions, "hymidity", 128, nullptr, "Относительная влажность",
-     at_most_128},
-    {rule::other, tab::conditions, "other", 128, nullptr, "Другие влияющие факторы", at_most_128},
-    {rule::structure, tab::conditions, "structure", 1024, nullptr, "Состав СИ", at_most_1024},
-    {rule::characteristics, tab::conditions, "characteristics", 1024, nullptr,
-     "Краткая характеристика объема поверки", at_most_1024},
-    {rule::additional_info, tab::conditions, "additional_info", 1024, nullptr,
-     "Дополнительные сведения", at_most_1024},
-    {rule::file_size, tab::instrument, "application", registry_file_limit, nullptr, "Файл",
-     "не больше 5 000 000 байт"},
-};
+// The fields' rules in the record's order, tab by tab; a tab's means pages after
+// its fields, as the operator reaches them; the file's rule last.
+std::vector<registry_rule_row> all_rules() {
+    std::vector<const field_row*> written;
+    for (const field_row& row : form_fields())
+        if (row.rule)
+            written.push_back(&row);
+    std::stable_sort(written.begin(), written.end(), [](const field_row* a, const field_row* b) {
+        return a->element && (!b->element || a->place < b->place);
+    });
+    std::vector<registry_rule_row> rows;
+    for (const form_tab tab :
+         {form_tab::instrument, form_tab::verification, form_tab::means, form_tab::conditions}) {
+        for (const field_row* const row : written)
+            if (tab_of_section(row->section) == tab)
+                add_rule(rows, *row->rule, tab);
+        if (tab == form_tab::means)
+            for (const means_page page :
+                 {means_page::reference_material, means_page::measuring_instrument})
+                for (const page_field_row& row : page_fields(page))
+                    if (row.rule)
+                        add_rule(rows, *row.rule, tab);
+    }
+    // The file's rule is no field's; its line names the first tab, as the operator knows it.
+    rows.push_back(
+        on_tab({"application", registry_file_limit, nullptr, "Файл", "не больше 5 000 000 байт"},
+               form_tab::instrument));
+    return rows;
+}
 
-bool matches(const registry_rule_row& row, const QString& written) {
-    // Compiled once per rule, from its row: the check runs on every edit.
-    static const std::map<registry_rule, QRegularExpression> patterns = [] {
-        std::map<registry_rule, QRegularExpression> compiled;
-        for (const registry_rule_row& each : rules)
+// The table's row of a rule some field carries.
+const registry_rule_row* told(const registry_rule& rule) {
+    const std::vector<registry_rule_row>& rows = registry_rules();
+    return &*std::find(rows.begin(), rows.end(), rule);
+}
+
+bool matches(const registry_rule& rule, const QString& written) {
+    // Compiled once per pattern, from the rows that carry it: the check runs on
+    // every edit.
+    static const std::map<QByteArray, QRegularExpression> patterns = [] {
+        std::map<QByteArray, QRegularExpression> compiled;
+        for (const registry_rule_row& each : registry_rules())
             if (each.pattern)
                 compiled.emplace(
-                    each.rule,
+                    each.pattern,
                     QRegularExpression(
                         QStringLiteral("\\A(?:%1)\\z").arg(QString::fromUtf8(each.pattern))));
         return compiled;
     }();
-    return patterns.at(row.rule).match(written).hasMatch();
+    return patterns.at(rule.pattern).match(written).hasMatch();
 }
 
 class judge_rules final {
 public:
     std::vector<registry_problem> found;
 
-    void length(rule which, const QString& value, int page = -1) {
-        if (registry_length(value) > registry_rule_of(which).limit)
-            found.push_back({which, page});
-    }
-    void pattern(rule which, const QString& value) {
-        const QString written = written_text(value);
-        if (!matches(registry_rule_of(which), written))
-            found.push_back({which, -1, latin_letters_text(written)});
-    }
-    // Every item of a list is its own element; the longest decides.
-    void list(rule which, const QString& value) {
-        const QStringList items = list_items(value);
-        const bool too_long = std::any_of(items.begin(), items.end(), [which](const QString& item) {
-            return registry_length(item) > registry_rule_of(which).limit;
-        });
-        if (too_long)
-            found.push_back({which});
+    // A value under its rule: its written text against the pattern, or every
+    // item of a list, or the whole value, against the limit.
+    void value(const registry_rule& rule, const QString& value, int page = -1) {
+        if (rule.pattern) {
+            const QString written = written_text(value);
+            if (!matches(rule, written))
+                found.push_back({told(rule), page, latin_letters_text(written)});
+            return;
+        }
+        if (rule.per_item) {
+            const QStringList items = list_items(value);
+            if (std::any_of(items.begin(), items.end(), [&rule](const QString& item) {
+                    return registry_length(item) > rule.limit;
+                }))
+                found.push_back({told(rule), page});
+            return;
+        }
+        if (registry_length(value) > rule.limit)
+            found.push_back({told(rule), page});
     }
 };
 
@@ -139,13 +143,46 @@ int decimal_length_after(const whole_number& first, int steps) {
 
 } // namespace
 
-const std::vector<registry_rule_row>& registry_rules() {
-    return rules;
+bool operator==(const registry_rule& a, const registry_rule& b) {
+    // A field's rule has no element until its row is in the form's table.
+    if (!a.element || !b.element)
+        return a.element == b.element;
+    return std::strcmp(a.element, b.element) == 0;
 }
 
-const registry_rule_row& registry_rule_of(registry_rule which) {
-    return *std::find_if(rules.begin(), rules.end(),
-                         [which](const registry_rule_row& row) { return row.rule == which; });
+registry_rule at_most(qint64 limit, const char* field, bool per_item) {
+    return {nullptr, limit, nullptr, field, limit_words(limit, per_item), per_item};
+}
+
+registry_rule matching(const char* pattern, const char* field, const char* text) {
+    return {nullptr, 0, pattern, field, text};
+}
+
+const registry_rule& number_run_rule() {
+    // The rules that are no field's: this one, judged from a number's three
+    // pieces, and the file's, judged once the batch is cut (all_rules).
+    static const registry_rule rule{
+        "manufactureNum", instrument_number_max, nullptr, "Номер СИ",
+        "каждый номер партии (начало, изменяемая часть и окончание) не длиннее 128 знаков"};
+    return rule;
+}
+
+const std::vector<registry_rule_row>& registry_rules() {
+    static const std::vector<registry_rule_row> rows = all_rules();
+    return rows;
+}
+
+const registry_rule_row* registry_rule_of(const char* element) {
+    const std::vector<registry_rule_row>& rows = registry_rules();
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [element](const registry_rule_row& row) {
+            return std::strcmp(row.element, element) == 0;
+        });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+const registry_rule_row& registry_file_rule() {
+    return registry_rules().back();
 }
 
 int registry_length(const QString& value) {
@@ -167,17 +204,9 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
     judge_rules judge;
     // Every field of the form's table under a rule, while its choice makes it
     // count; the run's number is judged once below, from its pieces.
-    for (const field_row& row : form_fields()) {
-        if (!row.rule || *row.rule == rule::instrument_number || !is_active(model, row))
-            continue;
-        const QString value = recorded_value(row, model);
-        if (registry_rule_of(*row.rule).pattern)
-            judge.pattern(*row.rule, value);
-        else if (row.separated_list)
-            judge.list(*row.rule, value);
-        else
-            judge.length(*row.rule, value);
-    }
+    for (const field_row& row : form_fields())
+        if (row.rule && *row.rule != number_run_rule() && is_active(model, row))
+            judge.value(*row.rule, recorded_value(row, model));
 
     const bool serial = model.serial_numbers;
     const QString& counter = chosen_counter(model);
@@ -189,30 +218,42 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
         const int longest = longest_number(
             serial ? model.serial_prefix : model.designation_prefix, *first, counter_width(counter),
             serial ? model.serial_tail : model.designation_tail, model.total_results);
-        if (longest > registry_rule_of(rule::instrument_number).limit)
-            judge.found.push_back({rule::instrument_number});
+        if (longest > number_run_rule().limit)
+            judge.found.push_back({told(number_run_rule())});
     }
     if (is_active(model, activation::means_used)) {
+        // Each page's fields under their rows' rules; of an instrument's two
+        // numbers only the one written.
+        const auto judge_page = [&judge](means_page kind, int page, const char* key,
+                                         const QString& value) {
+            if (const page_field_row* const row = page_field(kind, key); row && row->rule)
+                judge.value(*row->rule, value, page);
+        };
         for (int page = 0; page < int(model.reference_materials.size()); ++page) {
             const reference_material& material = model.reference_materials[std::size_t(page)];
-            judge.length(rule::material_type, material.type, page);
-            judge.length(rule::material_number, material.serial_number, page);
-            judge.length(rule::material_characteristics, material.metrological_characteristics,
-                         page);
+            const means_page kind = means_page::reference_material;
+            judge_page(kind, page, "type", material.type);
+            judge_page(kind, page, "serial_number", material.serial_number);
+            judge_page(kind, page, "characteristics", material.metrological_characteristics);
         }
         for (int page = 0; page < int(model.measuring_instruments.size()); ++page) {
             const measuring_instrument& instrument = model.measuring_instruments[std::size_t(page)];
-            judge.length(rule::means_instrument_type, instrument.type, page);
-            const instrument_number chosen = chosen_number(instrument);
-            if (chosen != instrument_number::none)
-                judge.length(rule::means_instrument_number,
-                             chosen == instrument_number::serial_number ? instrument.serial_number
-                                                                        : instrument.inventory,
-                             page);
+            const means_page kind = means_page::measuring_instrument;
+            judge_page(kind, page, "type", instrument.type);
+            switch (chosen_number(instrument)) {
+            case instrument_number::serial_number:
+                judge_page(kind, page, "serial_number", instrument.serial_number);
+                break;
+            case instrument_number::designation:
+                judge_page(kind, page, "designation", instrument.inventory);
+                break;
+            case instrument_number::none:
+                break;
+            }
         }
     }
 
-    // Table order, whatever order the form was walked in.
+    // The table's order, whatever order the form was walked in.
     std::stable_sort(
         judge.found.begin(), judge.found.end(),
         [](const registry_problem& a, const registry_problem& b) { return a.rule < b.rule; });
@@ -222,9 +263,8 @@ std::vector<registry_problem> registry_problems(const form_model& model) {
 namespace {
 
 QString field_words(const registry_problem& problem) {
-    const registry_rule_row& row = registry_rule_of(problem.rule);
-    const QString field = QString::fromUtf8(row.field);
-    const auto page = page_of(problem.rule);
+    const QString field = QString::fromUtf8(problem.rule->field);
+    const auto page = page_of(*problem.rule);
     if (!page || problem.page < 0)
         return field;
     return QStringLiteral("%1, %2").arg(page_name(*page, problem.page + 1), field);
@@ -232,7 +272,7 @@ QString field_words(const registry_problem& problem) {
 
 // The rule, and what in the value breaks it when that can be told.
 QString rule_words(const registry_problem& problem) {
-    const QString rule = QString::fromUtf8(registry_rule_of(problem.rule).text);
+    const QString rule = QString::fromUtf8(problem.rule->text);
     return problem.detail.isEmpty() ? rule : QStringLiteral("%1 (%2)").arg(rule, problem.detail);
 }
 
@@ -244,9 +284,8 @@ QString registry_alert_text(const registry_problem& problem) {
 }
 
 QString registry_problem_line(const registry_problem& problem) {
-    const registry_rule_row& row = registry_rule_of(problem.rule);
     return QStringLiteral("%1 — %2: %3")
-        .arg(tab_title(row.tab), field_words(problem), rule_words(problem));
+        .arg(tab_title(problem.rule->tab), field_words(problem), rule_words(problem));
 }
 
 } // namespace veltora

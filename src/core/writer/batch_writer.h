@@ -141,12 +141,12 @@ public:
     std::optional<write_failure> applic_constructor(const QString& directory, int result, int part);
 
     // The bytes of a file other than its records, and of a record other than its
-    // counter or listed number and listed sticker (a sticker run's 11 digits
+    // counter or listed number and listed sticker (a sticker run's digits
     // count here): what the size of a batch is computed from without writing it.
     qsizetype frame_size() const { return file_header.size() + file_end.size(); }
     qsizetype record_size_without_counter() const {
         return record_head.size() + record_middle.size() + record_rest.size() +
-               (numbers.has_sticker_run() && sticker_slot ? 11 : 0);
+               (numbers.has_sticker_run() && sticker_slot ? sticker_run::digits : 0);
     }
 
 private:
