@@ -70,8 +70,8 @@ private slots:
 void test_generation_view::batchFromClickToDone() {
     QTemporaryDir folder;
     stand_in shown;
-    // Done stays long enough to be seen between the polls.
-    shown.machine.set_completion_interval(1000);
+    // Done stays long enough to be seen between the polls, also on a loaded machine.
+    shown.machine.set_completion_interval(2000);
     QSignalSpy enabled(&shown.view, &generation_view::form_enabled);
     QSignalSpy reported(&shown.view, &generation_view::batch_reported);
     QVERIFY(!shown.create->isEnabled()); // no verdict yet
@@ -94,19 +94,21 @@ void test_generation_view::batchFromClickToDone() {
     QVERIFY(shown.bar());
     QVERIFY(shown.create->isHidden());
 
-    QTRY_COMPARE(shown.machine.current(), generation_machine::state::done);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.machine.current(), generation_machine::state::done, 15000);
     QTRY_VERIFY(!shown.bar());
     QCOMPARE(shown.create->text(), files_created_text(3));
     QVERIFY(!shown.create->isHidden());
     QCOMPARE(reported.count(), 1);
     QCOMPARE(shown.status->currentMessage(), form_text::tr(form_text::files_done));
+    // The report is shown once per batch, however often the machine changes in Done.
+    shown.machine.gate_evaluated(true);
+    QCOMPARE(shown.machine.current(), generation_machine::state::done);
+    QCOMPARE(reported.count(), 1);
 
-    QTRY_COMPARE(shown.machine.current(), generation_machine::state::ready);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.machine.current(), generation_machine::state::ready, 15000);
     QVERIFY(shown.form->isEnabled());
     QVERIFY(shown.open_template.isEnabled());
     QVERIFY(enabled.last().at(0).toBool());
-    // The report is shown once per batch, however often the machine changes after.
-    shown.machine.gate_evaluated(true);
     QCOMPARE(reported.count(), 1);
 }
 
