@@ -36,11 +36,12 @@ main_window::main_window(QWidget* parent)
     // before its check reads the next one.
     rounds->watch(ui.tabWidget);
 
-    connect(this, &main_window::resized, this, &main_window::resizeInstruction);
     // Made after every widget of the form, so it lies above all of them.
     instruction = new Instruction(this);
     instruction->hide();
-    connect(instruction, &Instruction::close_clicked, this, &main_window::close_instruction);
+    commands.emplace(
+        menu_commands::widgets{this, ui.menubar, instruction, ui.action, ui.action_2}, generation);
+    connect(this, &main_window::resized, &*commands, &menu_commands::window_resized);
 
     strips.emplace(means_strips::widgets{this, ui.toolBox, ui.tabWidget_2, ui.tabWidget_3,
                                          ui.comboBox, ui.label_24, ui.line_3});
@@ -128,8 +129,6 @@ main_window::main_window(QWidget* parent)
     });
 
     connect(ui.pushButton, &QPushButton::clicked, this, [this] { batches->create(); });
-    connect(ui.action, &QAction::triggered, this, &main_window::instruction_page_open);
-    connect(ui.action_2, &QAction::triggered, this, &main_window::info_page);
     ui.action_open_template->setShortcut(QKeySequence::Open);
     ui.action_save_template->setShortcut(QKeySequence::Save);
     // Spelled out: Qt binds "save as" to no key on some systems.

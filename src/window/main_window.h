@@ -23,10 +23,11 @@
 //   handed to the machine, whose worker writes the files.
 // - template_session (with window_memory), journal_controls: templates, the
 //   recent ones and what the window remembers; the journal of batches.
+// - menu_commands: the instruction overlay and the about box.
 //
 // What stays here is the wiring: which check an edit runs (an edit of a row's
 // widget runs the check its row asks for), the operator's history of tabs left,
-// the generation gate, and the menu's commands. Every close request asks for
+// the generation gate, and the close question. Every close request asks for
 // confirmation first; the menu and the keys stay live during a batch, an open
 // box holds the batch, and a close confirmed during it hides the window and
 // ends the program after the batch's last file and flush.
@@ -42,6 +43,7 @@
 #include "instruction.h"
 #include "journal_controls.h"
 #include "means_strips.h"
+#include "menu_commands.h"
 #include "mode_switches.h"
 #include "number_list_controls.h"
 #include "tab_painter.h"
@@ -168,6 +170,8 @@ private:
     // The journal: the question before writing, the worker's steps around the
     // writer, the sticker roll and its location.
     std::optional<journal_controls> journal;
+    // The help menu: the instruction overlay and the about box.
+    std::optional<menu_commands> commands;
     // The click on the create button, the questions before a batch, the hand-over.
     std::optional<batch_start> batches;
 
@@ -200,11 +204,6 @@ private:
     void start_to_create_application();
     void start_to_create_application(const edit_rounds::round& round);
 
-    // Menu commands and the instruction overlay.
-    void instruction_page_open();
-    void close_instruction();
-    void resizeInstruction();
-    void info_page();
 
     // Captions over the number fields.
     std::vector<QLabel*> number_captions;
