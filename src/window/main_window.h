@@ -204,7 +204,6 @@ private:
     void start_to_create_application();
     void start_to_create_application(const edit_rounds::round& round);
 
-
     // Captions over the number fields.
     std::vector<QLabel*> number_captions;
 };
