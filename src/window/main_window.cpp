@@ -1,17 +1,19 @@
 #include "main_window.h"
 
 #include "batch_job.h"
+#include "batch_report.h"
 #include "create_question.h"
 #include "form_texts.h"
 #include "journal_location.h"
 #include "journal_window.h"
+#include "number_captions.h"
+#include "readable_tips.h"
 #include "style.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QTabBar>
+#include <QSpinBox>
 #include <QToolButton>
 
 main_window::main_window(QWidget* parent)
@@ -25,27 +27,58 @@ main_window::main_window(QWidget* parent)
         number_list_controls::widgets{this, ui.pushButton_number_list, ui.pushButton_clear_list,
                                       ui.label_number_list, ui.spinBox_3, ui.checkBox_sticker_run},
         choose_number_file);
-    make_calendars();
+    dates.emplace(ui.lineEdit_9, ui.lineEdit_10);
+    // The form as the checks read it; a typed counter that does not convert is
+    // marked at once.
+    rounds.emplace(this, [this] { return capture_form(); });
+    connect(&*rounds, &edit_rounds::judged, this, &main_window::form_judged);
     // Before any check is connected, so that an edit forgets the last round
     // before its check reads the next one.
-    watch_for_size(ui.tabWidget);
+    rounds->watch(ui.tabWidget);
 
-    connect(this, &main_window::resized, this, &main_window::resizeInstruction);
     // Made after every widget of the form, so it lies above all of them.
     instruction = new Instruction(this);
     instruction->hide();
-    connect(instruction, &Instruction::close_clicked, this, &main_window::close_instruction);
+    commands.emplace(
+        menu_commands::widgets{this, ui.menubar, instruction, ui.action, ui.action_2}, generation);
+    connect(this, &main_window::resized, &*commands, &menu_commands::window_resized);
 
-    // The form carries one sample page per means strip; the strips start empty.
-    delete ui.tabWidget_2->widget(0);
-    delete ui.tabWidget_3->widget(0);
-    make_means_strips();
+    strips.emplace(means_strips::widgets{this, ui.toolBox, ui.tabWidget_2, ui.tabWidget_3,
+                                         ui.comboBox, ui.label_24, ui.line_3});
+    // A judged field of a page runs the tab-3 check; an optional one only the
+    // registry's rules, which still limit it.
+    connect(&*strips, &means_strips::field_edited, this, [this](QWidget* field, bool judged) {
+        if (judged)
+            check_tab_3(field);
+        else
+            show_tab(veltora::form_tab::means, *rounds->read(), veltora::view_scope::registry_only,
+                     field);
+    });
+    // A page the operator adds is empty, so the gate closes at once; every page's
+    // values end the rounds they change, before the page's own checks run.
+    connect(&*strips, &means_strips::page_added, this, [this](QWidget* page, bool by_operator) {
+        if (by_operator)
+            start_to_create_application();
+        rounds->watch(page);
+    });
+    // A closed page takes its fields with it without a change notification.
+    connect(&*strips, &means_strips::closing, &*rounds, &edit_rounds::edited);
+    connect(&*strips, &means_strips::closed, this, &main_window::check_tab_3);
 
-    stored_vrf_date = ui.lineEdit_9->text();
-    stored_valid_date = ui.lineEdit_10->text();
+    painter.emplace(
+        tab_painter::widgets{ui.tabWidget,
+                             ui.centralwidget,
+                             {ui.line, ui.line_2, ui.line_3, ui.line_4},
+                             ui.label_43,
+                             ui.label_24,
+                             ui.label_sticker_problem,
+                             ui.widget_sticker,
+                             ui.horizontalLayout_sticker,
+                             ui.lineEdit_12,
+                             ui.checkBox_sticker_run,
+                             ui.pushButton_next_sticker},
+        *binding, *strips);
 
-    for (QWidget* const hidden : alert_widgets())
-        hidden->hide();
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
                                                  templates->memory().output_folder());
@@ -67,24 +100,35 @@ main_window::main_window(QWidget* parent)
                                             templates->memory().template_folder(),
                                             form_text::tr(form_text::template_filter));
     };
+    generation_shown.emplace(
+        generation_view::widgets{this, ui.tabWidget, ui.action_open_template, ui.action_new_form,
+                                 ui.pushButton, ui.gridLayout_2, ui.statusbar, ui.radioButton_4,
+                                 ui.lineEdit_27, ui.lineEdit_29, ui.lineEdit_12},
+        generation);
     // The button is disabled until the gate is first evaluated.
-    show_generation();
-    connect(&generation, &generation_machine::changed, this, &main_window::show_generation);
-    connect(&generation, &generation_machine::failed, this, &main_window::report_failure);
+    generation_shown->show();
+    connect(&generation, &generation_machine::changed, &*generation_shown, &generation_view::show);
+    connect(&generation, &generation_machine::failed, &*generation_shown,
+            &generation_view::report_failure);
     connect(&generation, &generation_machine::write_failed, this,
             [this](const veltora::write_failure& failure) {
-                const QString gap = journal_gap();
-                report_failure(failure_text(failure) +
-                               (gap.isEmpty() ? QString() : QStringLiteral("\n\n") + gap));
+                const QString gap = journal->gap();
+                generation_shown->report_failure(
+                    generation_view::failure_text(failure) +
+                    (gap.isEmpty() ? QString() : QStringLiteral("\n\n") + gap));
                 journal->show_next_sticker();
             });
-    connect(&generation, &generation_machine::stopped_before_writing, this,
-            &main_window::batch_stopped_by_journal);
     connect(&generation, &generation_machine::close_now, this, &QWidget::close);
+    // After a batch's report, the next sticker; a gap in the journal is told
+    // after the machine has shown Done, not from inside its change.
+    connect(&*generation_shown, &generation_view::batch_reported, this, [this] {
+        journal->show_next_sticker();
+        if (!journal->gap().isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { journal->report_gap(); }, Qt::QueuedConnection);
+    });
 
-    connect(ui.pushButton, &QPushButton::clicked, this, &main_window::create);
-    connect(ui.action, &QAction::triggered, this, &main_window::instruction_page_open);
-    connect(ui.action_2, &QAction::triggered, this, &main_window::info_page);
+    connect(ui.pushButton, &QPushButton::clicked, this, [this] { batches->create(); });
     ui.action_open_template->setShortcut(QKeySequence::Open);
     ui.action_save_template->setShortcut(QKeySequence::Save);
     // Spelled out: Qt binds "save as" to no key on some systems.
@@ -95,41 +139,80 @@ main_window::main_window(QWidget* parent)
     add_journal_command(*ui.menu, *this, [this] {
         return journal_location ? journal_location() : veltora::configured_journal();
     });
-    connect(ui.radioButton_8, &QRadioButton::toggled, this,
-            &main_window::onClicked_applic_inapplic);
-    for (QRadioButton* variant : {ui.radioButton, ui.radioButton_2, ui.radioButton_3})
-        connect(variant, &QRadioButton::toggled, this, &main_window::onClicked_type_SI);
-    for (QRadioButton* mode : {ui.radioButton_4, ui.radioButton_5})
-        connect(mode, &QRadioButton::toggled, this, &main_window::onClicked_zavNumber);
-    connect(ui.checkBox_4, &QCheckBox::toggled, this, &main_window::onClicked_checkBox_4);
-    connect(ui.comboBox, QOverload<int>::of(&QComboBox::activated), this,
-            &main_window::onClicked_comboBox);
+    switches.emplace(
+        mode_switches::widgets{{ui.radioButton, ui.radioButton_2, ui.radioButton_3},
+                               {ui.radioButton_4, ui.radioButton_5},
+                               ui.radioButton_8,
+                               ui.checkBox_4,
+                               ui.textEdit_3,
+                               ui.comboBox,
+                               ui.toolBox,
+                               ui.label_24,
+                               ui.line_3,
+                               ui.label_9,
+                               ui.label_10,
+                               ui.label_30},
+        *binding, [this] { return current_form(); });
+    connect(&*switches, &mode_switches::check_asked, this, &main_window::check);
     connect(ui.tabWidget, &QTabWidget::currentChanged, this, &main_window::test_filled_tabs);
 
     tabCurrIndex = ui.tabWidget->currentIndex();
-    ui.tabWidget->installEventFilter(this);
-    ui.tabWidget->tabBar()->installEventFilter(this);
 
     // The checks are connected only now, so that setting up the form runs none.
     connect_fields();
     make_number_list_controls();
-    make_size_hint();
-    make_batch_report();
+    rounds->show_hint_in(ui.gridLayout_2, {ui.spinBox_3, ui.spinBox_4}, ui.spinBox_4);
+    // The files just written, in the same dialog as the menu's check; the report
+    // follows the same rounds of edits as the size hint.
+    connect(generation_shown->report(), &batch_report::check_asked, this,
+            &main_window::check_files);
+    connect(&*rounds, &edit_rounds::round_ended, generation_shown->report(),
+            &batch_report::form_edited);
     make_template_session();
-    make_number_captions();
-    give_tooltips();
-    watch_registry_rules();
+    // Over the serial number's row; the designation's row below shares the columns.
+    number_captions = add_caption_row(ui.gridLayout, 5, 1,
+                                      {form_text::tr(form_text::caption_prefix),
+                                       form_text::tr(form_text::caption_counter),
+                                       form_text::tr(form_text::caption_tail)});
+    give_form_tips(*binding, {
+                                 {ui.lineEdit_5, form_text::tip_prefix},
+                                 {ui.lineEdit_25, form_text::tip_tail},
+                                 {ui.lineEdit_6, form_text::tip_prefix},
+                                 {ui.lineEdit_26, form_text::tip_tail},
+                                 {ui.spinBox_3, form_text::tip_total},
+                                 {ui.spinBox_4, form_text::tip_per_file},
+                                 {ui.spinBox, form_text::tip_year},
+                                 {ui.lineEdit_9, form_text::tip_date},
+                                 {ui.lineEdit_10, form_text::tip_valid_date},
+                                 {ui.comboBox, form_text::tip_method},
+                             });
+    // The batch size in the header decides the longest number of the run and
+    // whether one sticker goes on many instruments.
+    connect(ui.spinBox_3, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] {
+        const std::shared_ptr<const edit_rounds::round> round = rounds->read();
+        show_tab(veltora::form_tab::instrument, *round, veltora::view_scope::registry_only,
+                 sender());
+        show_tab(veltora::form_tab::verification, *round, veltora::view_scope::registry_only,
+                 sender());
+    });
     make_journal_controls();
     make_check_controls();
+    batches.emplace(
+        batch_start::parts{this, &generation, &*generation_shown, &*journal,
+                           [this] { return capture_form(); }, [this] { return templates->path(); },
+                           [this](const QString& folder) {
+                               templates->memory().remember_output_folder(folder);
+                           }},
+        batch_start::seams{choose_directory, confirm_replacement, clock, run_flush});
 
     // Setting up the form may switch tabs; the operator has left none yet.
     tab_left = {};
 }
 
-// The alert lines over the tabs and the two messages under them, hidden until a
-// check shows them.
-std::vector<QWidget*> main_window::alert_widgets() const {
-    return {ui.line, ui.line_2, ui.line_3, ui.line_4, ui.label_43, ui.label_24};
+main_window::~main_window() {
+    // Hidden while every member still lives: a date field that holds the focus
+    // checks its text as the focus leaves it, and the check reads every part.
+    hide();
 }
 
 // Every value field of the table runs what its edit needs: a field the tab's
@@ -143,41 +226,16 @@ void main_window::connect_fields() {
         if (!tab)
             return;
         if (row.rule && !veltora::verdict_reads(row))
-            refresh_registry_rules(*read_round(), *tab);
+            show_tab(*tab, *rounds->read(), veltora::view_scope::registry_only, sender());
         else
-            check(*tab);
+            check(*tab, sender());
     });
-    for (QLineEdit* field : {ui.lineEdit_9, ui.lineEdit_10})
-        connect(field, &QLineEdit::editingFinished, this, &main_window::dateValidator);
+    connect(&*dates, &date_fields::date_changed, this, &main_window::check_tab_2);
 }
 
 void main_window::resizeEvent(QResizeEvent* event) {
     emit resized();
     QMainWindow::resizeEvent(event);
-}
-
-bool main_window::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui.lineEdit_9 || watched == ui.lineEdit_10)
-        date_field_event(static_cast<QLineEdit*>(watched), event);
-    const bool tabs_moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
-    if (tabs_moved && (watched == ui.tabWidget || watched == ui.tabWidget->tabBar()))
-        place_alert_lines();
-    return QMainWindow::eventFilter(watched, event);
-}
-
-// The alert lines were drawn for the designed font's tab widths; placing each
-// from its tab's title keeps it over the right tab whatever font is installed.
-void main_window::place_alert_lines() {
-    const QTabBar* bar = ui.tabWidget->tabBar();
-    QFrame* const lines[] = {ui.line, ui.line_2, ui.line_3, ui.line_4};
-    for (int tab = 0; tab < 4; ++tab) {
-        QFrame* const alert = lines[tab];
-        const QRect title = bar->tabRect(tab);
-        const QPoint centre = bar->mapTo(ui.centralwidget, title.center());
-        const QPoint top = bar->mapTo(ui.centralwidget, title.topLeft());
-        // The 4 px mark is drawn mid-frame; this puts it just above the tab row.
-        alert->move(centre.x() - alert->width() / 2, top.y() - alert->height() + 6);
-    }
 }
 
 // --- Generation ---------------------------------------------------------
@@ -196,158 +254,4 @@ void main_window::set_completion_interval(int milliseconds) {
 
 std::unique_ptr<generation_machine::hold> main_window::hold_generation() {
     return std::make_unique<generation_machine::hold>(generation);
-}
-
-void main_window::create() {
-    if (!generation.begin())
-        return;
-    // The record text is built once, before the operator is asked anything.
-    const veltora::form_model form = capture_form();
-    batch_request batch{veltora::batch_job::of(form), QString(), QStringList(), QString()};
-    // Asked in this order; each may stop the generation before anything is written.
-    // The registry's rules come first, so that the operator can still mend the form.
-    const bool confirmed = generation.ask({
-        [&] { return ask_registry_rules(form, batch.job); },
-        [&] { return ask_directory(batch); },
-        [&] { return check_counter(batch); },
-        [&] { return check_directory_in_the_way(batch); },
-        [&] { return ask_replacement(batch); },
-        [&] { return journal->open(batch.journal); },
-    });
-    if (!confirmed)
-        return;
-    start_writing(batch, false);
-}
-
-void main_window::start_writing(const batch_request& batch, bool allow_repeats) {
-    veltora::batch_writer writer = batch.job->writer();
-    // Publishing replaces exactly the files the operator agreed to, and the writer
-    // removes those of them the new batch does not write over.
-    writer.agreed_replacements = batch.agreed;
-    if (clock)
-        writer.clock = clock;
-    batch_handed_over(*batch.job, batch.directory);
-    journaled_request.reset();
-    if (!batch.journal.isNull())
-        journaled_request = batch;
-    generation.write(std::move(writer), batch.directory, batch.job->plan, run_flush,
-                     journal->steps(*batch.job, batch.directory, batch.journal, templates->path(),
-                                    allow_repeats));
-}
-
-// The one place that shows a generation: the tabs, opening a template, the
-// button, the progress bar and the status line follow the machine's state.
-void main_window::show_generation() {
-    const generation_machine::view shown = generation.shown();
-    ui.tabWidget->setEnabled(shown.form_enabled);
-    // A template opened now would rewrite the form under a running batch.
-    ui.action_open_template->setEnabled(shown.form_enabled);
-    ui.action_new_form->setEnabled(shown.form_enabled);
-    if (templates)
-        templates->enable_commands(shown.form_enabled);
-    ui.pushButton->setText(qstrcmp(shown.button_text, form_text::file_created) == 0
-                               ? done_button_text()
-                               : form_text::tr(shown.button_text));
-    ui.pushButton->setEnabled(shown.button_enabled);
-    ui.pushButton->setVisible(shown.button_visible);
-    if (shown.bar_shown) {
-        if (!progressBar)
-            hidePushButtonShowProgressBar();
-        progressBar->setValue(shown.bar_value);
-    } else if (progressBar) {
-        progressBar->close();
-        progressBar->deleteLater();
-        progressBar.clear();
-    }
-    // Only the generation's own messages are replaced, so that a template's
-    // message stays while a generation starts.
-    if (qstrcmp(shown.status, shown_status) != 0) {
-        ui.statusbar->clearMessage();
-        if (shown.status)
-            ui.statusbar->showMessage(form_text::tr(shown.status));
-        shown_status = shown.status;
-    }
-    show_batch_report();
-}
-
-generation_machine::answer
-main_window::ask_registry_rules(const veltora::form_model& form,
-                                const std::optional<veltora::batch_job>& job) {
-    return confirm_registry_rules(form, job) ? generation_machine::answer::go_on()
-                                             : generation_machine::answer::refused();
-}
-
-generation_machine::answer main_window::ask_directory(batch_request& batch) {
-    batch.directory = choose_directory();
-    if (!batch.directory.isEmpty())
-        templates->memory().remember_output_folder(batch.directory);
-    return batch.directory.isEmpty() ? generation_machine::answer::refused()
-                                     : generation_machine::answer::go_on();
-}
-
-generation_machine::answer main_window::check_counter(const batch_request& batch) {
-    return batch.job
-               ? generation_machine::answer::go_on()
-               : generation_machine::answer::failed(form_text::tr(form_text::counter_not_whole));
-}
-
-// Before the operator is asked about files: no answer would let a file of the
-// batch take the place of a directory.
-generation_machine::answer main_window::check_directory_in_the_way(const batch_request& batch) {
-    const auto reason = batch.job->writer().directory_in_the_way(batch.directory, batch.job->plan);
-    return reason ? generation_machine::answer::failed(*reason)
-                  : generation_machine::answer::go_on();
-}
-
-generation_machine::answer main_window::ask_replacement(batch_request& batch) {
-    const veltora::batch_writer writer = batch.job->writer();
-    const QStringList existing =
-        writer.existing_files(batch.directory, batch.job->plan, clock ? clock() : writer.clock());
-    if (existing.isEmpty())
-        return generation_machine::answer::go_on();
-    if (!confirm_replacement(existing.size(), existing.first()))
-        return generation_machine::answer::refused();
-    // The files asked about, and only they: one that appears later is kept.
-    batch.agreed = existing;
-    return generation_machine::answer::go_on();
-}
-
-QString main_window::failure_text(const veltora::write_failure& failure) {
-    // A failure without a file stopped the batch before anything was written.
-    if (failure.file.isEmpty())
-        return failure.reason;
-    if (failure.earlier_file_left)
-        return form_text::tr(form_text::earlier_file_left).arg(failure.file, failure.reason);
-    if (failure.flushing)
-        return form_text::tr(form_text::flush_failed).arg(failure.file, failure.reason);
-    QString message =
-        failure.name_taken
-            ? form_text::tr(form_text::name_taken).arg(failure.file)
-            : form_text::tr(form_text::write_failed).arg(failure.file, failure.reason);
-    if (failure.files_written > 0)
-        message += QStringLiteral("\n\n") + form_text::tr(form_text::earlier_files_kept);
-    return message;
-}
-
-// The machine is back in Ready before this runs: the window is usable again
-// before the operator reads why nothing or only part of the batch was written.
-void main_window::report_failure(const QString& message) {
-    QMessageBox::critical(this, form_text::tr(form_text::write_failed_title), message);
-}
-
-void main_window::hidePushButtonShowProgressBar() {
-    ui.pushButton->hide();
-    progressBar = new QProgressBar(ui.widget_header);
-    progressBar->setObjectName(QStringLiteral("progressBar"));
-    QSizePolicy policy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    policy.setHorizontalStretch(0);
-    policy.setVerticalStretch(0);
-    progressBar->setSizePolicy(policy);
-    progressBar->setMaximumSize(QWIDGETSIZE_MAX, 30);
-    progressBar->setTextVisible(false);
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
-    ui.gridLayout_2->addWidget(progressBar, 1, 2, 1, 1);
-    // Shown now, with the button's hiding, not once the layout gets round to it.
-    progressBar->show();
 }

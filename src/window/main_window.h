@@ -1,98 +1,66 @@
 #pragma once
 
 // The main window is the whole program's face: the form (built by uic into a
-// private Ui_MainWindow that nothing outside the window reaches), the live
-// checks that mark fields and open the generation gate, and the hand-over to the
-// core writer. Tests and other files see only the seams, the form model in and
-// out, the commands and a read-only view of a generation.
+// private Ui_MainWindow that nothing outside the window reaches), composed of
+// small objects it owns and wires together. Tests and other files see only the
+// seams, the form model in and out, the commands and a read-only view of a
+// generation.
 //
-// The window reads the whole form as the core's form model (`current_form`),
-// through the form's binding (form_binding.h), which walks the core's table of
-// fields: each row names its widget, and an edit of a row's widget runs the
-// check its row asks for. The window keeps no record of its own: the core
-// judges each tab from that model, and the batch job captures the record from
-// it when a batch starts. Every edit is one round: the form is read once and
-// judged once (all four tabs), and the edited tab's look, the gate, the size
-// hint and the title's unsaved star all follow from that round. A tab's look
-// is the core's tab view (tab_view.h), computed from the round and from what
-// the tab shows as the check starts, and applied in one function; a mark is a
-// property the window's style sheet matches. The create button hands over to
-// the generation machine, which owns a generation from the click to the ready
-// state: the window reads the form again, has the core build the batch (the
-// invariant record text once, the cut into files), asks its questions in order
-// (the directory, and, when files of the batch's names are there already,
-// whether to replace exactly those), and
-// the machine's worker thread lets the core's batch writer write the files and
-// put them on disk, reporting each file to the progress bar; the agreed files the
-// batch did not write over are removed after it, and the batch report says so. What the tabs, the
-// button, the bar and the status line show of a generation is set in one
-// function, from the machine's state.
+// What each owned object does, each free of the window's class:
+// - form_binding: the form's widgets bound to the core's table of fields; the
+//   whole form read as the core's form model (`current_form`) and typed back.
+// - edit_rounds: one round per edit, the form read once and judged once (all
+//   four tabs), and the size hint shown after each round.
+// - mode_switches: the switches that enable the fields their choices make count.
+// - date_fields: the two date fields, typed or picked from their calendars,
+//   stored as yyyy-MM-dd.
+// - means_strips: the means strips of tab 3, their pages and their verdict.
+// - tab_painter: a tab's look, the core's tab view (tab_view.h) applied in one
+//   function; a mark is a property the window's style sheet matches.
+// - number_list_controls: numbers from a list in place of the counter.
+// - generation_view and batch_start: what the window shows of the generation
+//   machine, the end-of-batch report, and the questions before a batch is
+//   handed to the machine, whose worker writes the files.
+// - template_session (with window_memory), journal_controls: templates, the
+//   recent ones and what the window remembers; the journal of batches.
+// - menu_commands: the instruction overlay and the about box.
 //
-// The two date fields store their dates as yyyy-MM-dd whether typed or picked
-// from their calendar pop-ups, and re-check tab 2. The means strips of tab 3
-// grow and shrink as the operator adds and closes tabs; each new tab's fields
-// run the tab-3 check, and the capture reads the data tabs in tab order.
-//
-// The menu opens the instruction overlay (a child covering the whole window)
-// and the about box; every close request asks for confirmation first. The menu
-// and the keys stay live during a batch; an open box holds the batch, and a
-// close confirmed during it hides the window and ends the program after the
-// batch's last file and flush.
-//
-// "Номера из списка…" opens the list dialog; an accepted list replaces the
-// counter of the chosen kind of number and fixes the batch size to its length
-// until "Очистить список". The list and the sticker mode ("по порядку", or the
-// list's stickers) travel in the form model, so the checks, the size hint,
-// templates and the batch job all see them without a path of their own.
-//
-// The journal: before a batch is written the window opens the journal it is
-// given (a question when it cannot); the worker opens its own connection, claims
-// the batch's stickers and instruments (a refusal for repeats comes back as a
-// box, and "Создать" writes the batch again, repeats allowed and recorded), and
-// records each file as it is published. "Следующая: N" beside the sticker run
-// offers the sticker after the highest this workstation holds.
-//
-// Templates (template_session.h) keep the whole form as the core's form model:
-// saving writes current_form(), opening reads and validates the whole file in
-// the core and only then lets show_form() type it in, checks included. While the form is complete,
-// the size hint under the create button shows the largest file the batch would
-// write, recomputed once after each round of edits.
+// What stays here is the wiring: which check an edit runs (an edit of a row's
+// widget runs the check its row asks for), the operator's history of tabs left,
+// the generation gate, and the close question. Every close request asks for
+// confirmation first; the menu and the keys stay live during a batch, an open
+// box holds the batch, and a close confirmed during it hides the window and
+// ends the program after the batch's last file and flush.
 
 #include "ui_xml_generator_front.h"
 
-#include "batch_report.h"
-#include "calendar.h"
+#include "batch_start.h"
+#include "date_fields.h"
+#include "edit_rounds.h"
+#include "field_marks.h"
 #include "form_binding.h"
+#include "generation_view.h"
 #include "instruction.h"
 #include "journal_controls.h"
-#include "means_strip.h"
+#include "means_strips.h"
+#include "menu_commands.h"
+#include "mode_switches.h"
 #include "number_list_controls.h"
-#include "size_hint.h"
+#include "tab_painter.h"
 #include "template_session.h"
 
 #include "batch_job.h"
 #include "form_model.h"
 #include "generation_machine.h"
-#include "page_fields.h"
-#include "registry_rules.h"
 #include "tab_view.h"
 
 #include <QMainWindow>
-#include <QPointer>
-#include <QTimer>
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QLineEdit;
-class QProgressBar;
-class TabPage_SI;
-class TabPage_SO;
-struct means_page_field;
 
 class main_window : public QMainWindow {
     Q_OBJECT
@@ -172,21 +140,50 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Keeps the alert lines over their tab titles wherever the font puts them,
-    // and opens a date field's calendar when the field takes the focus.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The form as uic builds it; only the window reaches its widgets.
     Ui_MainWindow ui;
 
-    QPointer<QProgressBar> progressBar;
     Instruction* instruction = nullptr;
     generation_machine generation;
 
-    // The stored dates behind the two date fields, as yyyy-MM-dd; typed or picked.
-    QString stored_vrf_date;
-    QString stored_valid_date;
+    // The objects the window is composed of, made in the constructor in the
+    // order their wiring needs. The form's widgets bound to the form's table.
+    std::optional<form_binding> binding;
+    // Numbers from a list: the dialog, a list taken into use (null: the counter again).
+    std::optional<number_list_controls> number_lists;
+    // The mode switches, which enable the fields their choices make count.
+    std::optional<mode_switches> switches;
+    // The two date fields and their calendars.
+    std::optional<date_fields> dates;
+    // One round per edit, and the size hint shown after each.
+    std::optional<edit_rounds> rounds;
+    // The means strips of tab 3.
+    std::optional<means_strips> strips;
+    // What the checks show on the tabs.
+    std::optional<tab_painter> painter;
+    // What the window shows of a generation, and the end-of-batch report.
+    std::optional<generation_view> generation_shown;
+    // The opened template, the recent ones and what the window remembers.
+    std::optional<template_session> templates;
+    // The journal: the question before writing, the worker's steps around the
+    // writer, the sticker roll and its location.
+    std::optional<journal_controls> journal;
+    // The help menu: the instruction overlay and the about box.
+    std::optional<menu_commands> commands;
+    // The click on the create button, the questions before a batch, the hand-over.
+    std::optional<batch_start> batches;
+
+    void bind_form();
+    void connect_fields();
+    // The form as the checks read it; a typed counter that does not convert is
+    // marked at once.
+    veltora::form_model capture_form();
+    void make_number_list_controls();
+    void make_template_session();
+    void make_journal_controls();
+    void make_check_controls();
 
     // The operator's history: the tab now shown, and the tabs left at least once.
     // Whole-tab checking starts for a tab once the operator has left it (tab 3 is
@@ -194,230 +191,19 @@ private:
     // Whether a tab is complete is never kept: each check reads it from the verdict.
     int tabCurrIndex = 0;
     std::array<bool, 4> tab_left{};
-    bool was_left(veltora::form_tab tab) const;
-
-    // Numbers from a list: the dialog, a list taken into use (null: the counter again).
-    std::optional<number_list_controls> number_lists;
-
-    // The size hint, shown while the form is complete.
-    std::optional<size_hint> hint;
-    void show_size_hint();
-
-    // The form as the checks read it; a typed counter that does not convert is
-    // marked at once.
-    veltora::form_model capture_form();
-
-    // One round per edit: the form read once and judged once, and everything the
-    // edit changes shown from it. A round stands until the next edit of a value,
-    // so the size hint's pass after a check reads and judges nothing again.
-    struct form_round {
-        veltora::form_model form;
-        std::array<veltora::tab_verdict, 4> verdicts;
-        const veltora::tab_verdict& verdict(veltora::form_tab tab) const;
-        bool complete() const;
-    };
-    // Shared, so that a check keeps the round it read whatever an edit during it forgets.
-    std::shared_ptr<const form_round> last_round;
-    std::shared_ptr<const form_round> read_round();
-    std::shared_ptr<const form_round> current_round();
-    void forget_round();
-
-    // Checks and the generation gate.
-    // Runs the check of `tab`; tabs 1 and 4 share one, as nothing but their
-    // fields sets them apart.
-    void check(veltora::form_tab tab);
-    void check_tab_2();
-    void check_tab_3();
     void test_filled_tabs();
+
+    // Checks and the generation gate. Each check reads a round and shows the
+    // tab's view; `source` is the widget whose signal started it, if any.
+    // Tabs 1 and 4 share one check, as nothing but their fields sets them apart.
+    void check(veltora::form_tab tab, QObject* source);
+    void check_tab_2(QObject* source);
+    void check_tab_3(QObject* source);
+    void show_tab(veltora::form_tab tab, const edit_rounds::round& round,
+                  veltora::view_scope scope, QObject* source);
     void start_to_create_application();
-    void start_to_create_application(const form_round& round);
+    void start_to_create_application(const edit_rounds::round& round);
 
-    // Mode switches.
-    void onClicked_type_SI();
-    void onClicked_zavNumber();
-    void onClicked_applic_inapplic();
-    void onClicked_comboBox();
-    void onClicked_checkBox_4();
-
-    // Dates, typed or picked from the calendar pop-ups.
-    std::unique_ptr<Calendar> calendar_vrf;
-    std::unique_ptr<Calendar> calendar_valid;
-    void dateValidator();
-    void vrf_date();
-    void valid_date();
-    void vrfDateClear();
-    void validDateClear();
-
-    // The means strips of tab 3.
-    void create_first_tabs();
-    void add_tab_SO();
-    void add_tab_SI();
-    void closeTab_SO(int index);
-    void closeTab_SI(int index);
-
-    // Generation: the click, and what the window shows of the machine's state.
-    void create();
-    void show_generation();
-    void hidePushButtonShowProgressBar();
-
-    // The end of a batch, in the status bar until the next edit.
-    batch_report* report = nullptr;
-
-    // Menu commands and the instruction overlay.
-    void instruction_page_open();
-    void close_instruction();
-    void resizeInstruction();
-    void info_page();
-
-    // The widgets that show a judged field's mark: one, or for a measuring
-    // instrument's number both of its fields. A date conflict and the lack of
-    // any means have messages of their own and mark nothing.
-    std::vector<QWidget*> widgets_of(const veltora::field_state& state) const;
-    QWidget* widget_of(veltora::form_field field) const;
-    // The form's widgets bound to the form's table; made once the form is set up.
-    std::optional<form_binding> binding;
-    void bind_form();
-    // The one place that enables a field exactly while its choice is made.
-    void enable_chosen_fields();
-    // The data tabs of the two means strips, in tab order, as the form model
-    // numbers its pages.
-    std::vector<TabPage_SO*> reference_material_pages() const;
-    std::vector<TabPage_SI*> measuring_instrument_pages() const;
-    // The fields of data tab `page` of a strip, with their rows; none past its last tab.
-    std::vector<means_page_field> page_fields_of(veltora::means_page kind, int page) const;
-
-    // A tab's look: the core's view of it computed once from the round and from
-    // what the tab shows as the check starts (its red marks, its line), then
-    // applied in one function. Until the tab was left, only the widget whose
-    // signal started the check has its mark decided.
-    void show_tab(veltora::form_tab tab, const form_round& round, veltora::view_scope scope);
-    void show_tab_view(const veltora::tab_view& view,
-                       const std::map<veltora::mark_place, QWidget*>& widgets);
-    std::map<veltora::mark_place, QWidget*> widgets_of_places(const veltora::form_model& form,
-                                                              veltora::form_tab tab) const;
-    // Tab 3's strips mark their pages as they visit them.
-    void show_mark(const veltora::field_state& state);
-    void make_calendars();
-    Calendar& calendar_of(const QLineEdit* date_field) const;
-    QString& stored_date_of(const QLineEdit* date_field);
-    void date_field_event(QLineEdit* date_field, const QEvent* event);
-    void validate_date(QLineEdit* date_field);
-    void commit_typed_dates();
-    void take_picked_date(QLineEdit* date_field);
-    void clear_date(QLineEdit* date_field);
-    bool calendar_open = false;
-    QLineEdit* focus_returning_from_calendar = nullptr;
-
-    void make_means_strips();
-    void rebuild_strips(const veltora::form_model& form);
-    void show_date(QLineEdit* date_field, const QString& stored);
-    void make_size_hint();
-    void watch_for_size(const QWidget* root);
-    QTimer size_hint_pass;
-    void open_strip(means_strip& strip, void (main_window::*add_tab)());
-    void add_means_tab(means_strip& strip, QWidget* page);
-    // One path for both kinds of means page the operator adds, and one for the
-    // pages of a template; both wire a page's fields the same way.
-    template <typename Page> void add_means_page(means_strip& strip);
-    void wire_means_page(const std::vector<means_page_field>& fields);
-    template <typename Page>
-    void show_means_pages(means_strip& strip, const std::vector<typename Page::value_type>& values);
-    void connect_page_fields(const std::vector<means_page_field>& fields);
-    void close_means_tab(means_strip& strip, int index);
-    void strip_emptied();
-    void empty_strip(means_strip& strip);
-    std::optional<means_strip> strip_SO;
-    std::optional<means_strip> strip_SI;
-    void check_reference_materials(const veltora::tab_verdict& verdict);
-    void check_measuring_instruments(const veltora::form_model& form,
-                                     const veltora::tab_verdict& verdict);
-    void accept_means_tab(QTabWidget* strip, int index, const char* title);
-    void report_means_tab(QTabWidget* strip, int index, const char* title, const char* message);
-    void show_tab_3_problem(const QString& message);
-
-    // The registry's rules: the box before writing, and the amber layer of a
-    // tab's view when only a field the registry limits changed.
-    void clear_registry_line(veltora::form_tab tab);
-    QFrame* alert_line_of(veltora::form_tab tab) const;
-    bool confirm_registry_rules(const veltora::form_model& form,
-                                const std::optional<veltora::batch_job>& job);
-    void watch_registry_rules();
-    void refresh_registry_rules(const form_round& round, veltora::form_tab tab);
-    // One sticker on many fit instruments: its line under the sticker field, with
-    // the one click that makes the field the first of a run.
-    QWidget* shared_sticker_row = nullptr;
-    QLabel* shared_sticker_label = nullptr;
-    void make_shared_sticker_row();
-
-    void place_alert_lines();
-    void connect_fields();
-    // The questions asked before a batch is written, each one step of the machine's
-    // Asking state, and what the operator is told when a batch stops.
-    struct batch_request {
-        std::optional<veltora::batch_job> job;
-        QString directory;
-        QStringList agreed; // the earlier files the operator agreed to replace
-        QString journal;    // the journal's location; null: written without one
-    };
-    void start_writing(const batch_request& batch, bool allow_repeats);
-    generation_machine::answer ask_registry_rules(const veltora::form_model& form,
-                                                  const std::optional<veltora::batch_job>& job);
-    generation_machine::answer ask_directory(batch_request& batch);
-    generation_machine::answer check_counter(const batch_request& batch);
-    generation_machine::answer check_directory_in_the_way(const batch_request& batch);
-    generation_machine::answer ask_replacement(batch_request& batch);
-
-    // The journal: the question before writing, the worker's steps around the
-    // writer, the sticker roll and its location; the batch it last took, to be
-    // written again when its repeats are agreed.
-    std::optional<journal_controls> journal;
-    std::optional<batch_request> journaled_request;
-    void batch_stopped_by_journal();
-    QString journal_gap() const;
-    void report_journal_gap();
-    void make_journal_controls();
-    void make_check_controls();
-    void show_next_sticker();
-    void make_number_list_controls();
-    void show_sticker_numbers(const veltora::form_model& form);
-    // With stickers from the list the row says so in place of the field and its tick.
-    QLabel* stickers_listed = nullptr;
-    void show_sticker_mode(const veltora::form_model& form);
-    static QString failure_text(const veltora::write_failure& failure);
-    void report_failure(const QString& message);
-    const char* shown_status = nullptr; // the status line the generation last set
-    void make_batch_report();
-    void batch_handed_over(const veltora::batch_job& job, const QString& directory);
-    void show_batch_report();
-    QString done_button_text() const;
-    std::optional<veltora::batch_summary> written_batch; // the batch last handed to the writer
-    QString written_directory;
-    bool report_pending = false;
-
-    // The opened template, the recent ones and what the window remembers.
-    std::optional<template_session> templates;
-    void make_template_session();
-    std::vector<QWidget*> alert_widgets() const;
-
-    // Readable fields: tooltips from the rules, captions over the number fields.
-    void make_number_captions();
-    void give_tooltips();
-    void give_page_tooltips(const std::vector<means_page_field>& fields);
+    // Captions over the number fields.
     std::vector<QLabel*> number_captions;
 };
-
-// A field's mark is its "mark" property, which the window's style sheet
-// matches: red, amber for a value the registry would refuse, or none.
-void set_mark(QWidget* field, veltora::field_mark mark);
-void mark(QWidget* field);
-void unmark(QWidget* field);
-bool is_marked(const QWidget* field);
-void mark_registry(QWidget* field);
-bool is_registry_marked(const QWidget* field);
-// An alert line's colour is its "alert" property, matched by its own style sheet.
-void set_alert_colour(QWidget* alert_line, veltora::alert_colour colour);
-veltora::alert_colour alert_colour_of(const QWidget* alert_line);
-// A field's own tooltip (its label and rule) is kept on the field: the
-// registry's alert takes its place while the value is refused, and it comes back.
-void give_readable_tip(QWidget* field, const QString& tip);
-void show_readable_tip(QWidget* field);

@@ -5,6 +5,7 @@
 
 #include "main_window.h"
 
+#include "batch_report.h"
 #include "check_files_view.h"
 #include "form_texts.h"
 
@@ -39,7 +40,7 @@ void main_window::check_files(const QStringList& paths) {
     // One check at a time: a new one replaces the dialog of the last.
     delete check_view;
     check_view = new check_files_view(this);
-    check_view->open_url = report->open_url;
+    check_view->open_url = generation_shown->report()->open_url;
     check_view->show();
     // The window's journal; its default file only once a batch made it, so that
     // a check never creates an empty journal that knows no record.
