@@ -479,7 +479,6 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         }
         first = false;
     } while (left > 0);
-    file.start_write_back();
 
     held_file done{std::move(pending),
                    published_file{name, written, digest ? digest->finish() : QString(), result},

@@ -36,11 +36,6 @@ public:
     bool open();
     // Writes every piece in order; a write cut short goes on where it stopped.
     bool write(const bytes_piece* pieces, int count);
-    // Starts putting what was written on storage and returns at once. A batch
-    // holds more than the system lets stay unwritten for long, and its one flush
-    // at the end would otherwise wait for every byte: started file by file, the
-    // disk works while the next files are made and their digests taken.
-    void start_write_back();
     bool publish();
     QString reason() const;
     // Publishing failed because the final name was taken and replacing was not allowed.

@@ -122,9 +122,6 @@ bool pending_file::write(const bytes_piece* pieces, int count) {
     return true;
 }
 
-// Qt's files offer no such start; the batch's flush writes everything.
-void pending_file::start_write_back() {}
-
 bool pending_file::publish() {
 #ifndef Q_OS_WIN
     // Qt flushes before its rename too, but says nothing when that fails.

@@ -227,13 +227,6 @@ bool pending_file::write(const bytes_piece* pieces, int count) {
     return true;
 }
 
-void pending_file::start_write_back() {
-#ifdef __linux__
-    // Only a start: a write-back that fails is reported by the batch's flush.
-    ::sync_file_range(d->descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
 bool pending_file::publish() {
     const QByteArray final_name = QFile::encodeName(joined_path(d->directory, d->name));
     if (!d->named) {
