@@ -10,6 +10,7 @@
 #include "verification_record.h"
 #include "written_files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -159,6 +160,7 @@ private slots:
     void files_wait_for_the_gate_data();
     void files_wait_for_the_gate();
     void held_files_stay_within_the_open_file_limit();
+    void a_batch_flushed_while_written_comes_out_whole();
 };
 
 void test_batch_writer::file_name_pieces_data() {
@@ -1638,6 +1640,50 @@ void test_batch_writer::held_files_stay_within_the_open_file_limit() {
     QCOMPARE(written_when_opened, writer.held_max - 1);
     QCOMPARE(entries(directory.path()).size(), parts);
 #endif
+}
+
+// A batch of many megabytes is flushed in steps while it is written, beside
+// the digests and behind a gate: every file still comes out whole, each with the
+// digest and size of its bytes on disk, the batch's own flush once at the end.
+void test_batch_writer::a_batch_flushed_while_written_comes_out_whole() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    record_text text = small_text();
+    // About 8 KB a record, so that 9000 records pass the flushes' step of 64 MiB.
+    text.body_part_3.prepend(QStringLiteral("<kvel:additional_info>%1</kvel:additional_info>\n")
+                                 .arg(QString(4000, QChar(0x0416))));
+    batch_writer writer(text, number_run("", 1, 5, ""), "12345-67", "ГСЧ");
+    writer.clock = [] { return fixed_start; };
+    publish_gate gate;
+    writer.gate = &gate;
+    std::vector<published_file> published;
+    writer.after_publish = [&](const published_file& file) { published.push_back(file); };
+    int final_flushes = 0;
+    writer.run_flush = [&](const std::function<std::optional<QString>()>& flush) {
+        ++final_flushes;
+        return flush();
+    };
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.open();
+    });
+    const batch_plan plan{9000, 600};
+    const auto failure = writer.write(directory.path(), plan);
+    opener.join();
+    QVERIFY2(!failure, failure ? qPrintable(failure->file + ": " + failure->reason) : "");
+    QCOMPARE(final_flushes, 1);
+    QCOMPARE(int(published.size()), plan.parts());
+    qint64 total = 0;
+    for (const published_file& file : published) {
+        const QByteArray bytes = contents(directory.filePath(file.name));
+        QCOMPARE(qint64(bytes.size()), file.size);
+        QCOMPARE(file.sha256,
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(numbers_in(bytes).size(), file.records);
+        total += file.size;
+    }
+    QVERIFY2(total > (qint64(64) << 20), qPrintable(QString::number(total)));
 }
 
 QTEST_GUILESS_MAIN(test_batch_writer)

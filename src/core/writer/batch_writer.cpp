@@ -86,6 +86,69 @@ private:
     std::thread worker; // last: started once the rest is ready
 };
 
+// Flushes what a batch has written so far, on a thread of its own, while the
+// batch is written on: the disk then stores the early files while the later
+// ones are made and their digests taken, and the batch's own flush at the end
+// waits only for the last few. That flush still answers for every file, early
+// flushes included: it watches the file system from before the first file.
+class background_flush final {
+public:
+    explicit background_flush(const QString& directory)
+        : flusher(directory)
+        , worker([this] { run(); }) {}
+    ~background_flush() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+    background_flush(const background_flush&) = delete;
+    background_flush& operator=(const background_flush&) = delete;
+
+    // A file of `bytes` is complete; a flush starts once enough are unflushed.
+    void written(qint64 bytes) {
+        unflushed += bytes;
+        if (unflushed < step)
+            return;
+        unflushed = 0;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            ++asked;
+        }
+        changed.notify_all();
+    }
+
+private:
+    // About a dozen registry-sized files: a flush costs the disk a fixed time
+    // besides the bytes, and a few per batch keep that small.
+    static constexpr qint64 step = qint64(64) << 20;
+
+    void run() {
+        std::unique_lock<std::mutex> hold(lock);
+        int done = 0;
+        for (;;) {
+            changed.wait(hold, [&] { return asked != done || stopping; });
+            // The batch's own flush follows; one more here would only repeat it.
+            if (stopping)
+                return;
+            done = asked;
+            hold.unlock();
+            flusher.flush_so_far();
+            hold.lock();
+        }
+    }
+
+    platform::durable_flush flusher;
+    qint64 unflushed = 0; // the writer's own count
+    std::mutex lock;
+    std::condition_variable changed;
+    int asked = 0;
+    bool stopping = false;
+    std::thread worker;
+};
+
 namespace {
 
 // Records are written in groups of about this many bytes, one system call each.
@@ -277,6 +340,8 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
     // Made before the first file, so that the flush also answers for write-backs
     // that fail while later files are still being written.
     platform::durable_flush durable(directory);
+    background_flush early(directory);
+    flushes = &early;
     progress_steps steps(plan);
     std::optional<digest_worker> worker;
     if (after_publish)
@@ -293,6 +358,7 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
         }
         failure.files_written = published_files;
         digests = nullptr;
+        flushes = nullptr;
         held = nullptr;
         return failure;
     };
@@ -310,6 +376,7 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
         return stopped(*failure);
 
     digests = nullptr;
+    flushes = nullptr;
     held = nullptr;
     worker.reset();
     const std::function<std::optional<QString>()> flush = [&durable] { return durable.flush(); };
@@ -479,6 +546,8 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         }
         first = false;
     } while (left > 0);
+    if (flushes)
+        flushes->written(written);
 
     held_file done{std::move(pending),
                    published_file{name, written, digest ? digest->finish() : QString(), result},

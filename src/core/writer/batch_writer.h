@@ -20,6 +20,7 @@ namespace veltora {
 namespace platform {
 class durable_flush;
 }
+class background_flush;
 class digest_worker;
 class publish_gate;
 
@@ -197,6 +198,8 @@ private:
     // During write(), when digests are asked for: the thread that computes them
     // while the bytes are being written.
     digest_worker* digests = nullptr;
+    // During write(): the thread that flushes the files written so far.
+    background_flush* flushes = nullptr;
     // During write(): the files complete and not yet published, and how many were.
     held_files* held = nullptr;
     int published_files = 0;

@@ -58,6 +58,11 @@ public:
 
     // Nothing, or the system's reason why the files may not be on stable storage.
     std::optional<QString> flush();
+    // Puts what was written so far on stable storage where the system can do
+    // that for a whole file system at once, and answers for nothing: a failure
+    // it meets is still reported by flush() of every durable_flush made before
+    // it, each of which watches the file system for itself.
+    void flush_so_far();
     // The directory's own entries only, after names were removed from it: nothing,
     // or the system's reason why the removals may not be on stable storage.
     std::optional<QString> flush_entries();

@@ -199,6 +199,9 @@ std::optional<QString> durable_flush::flush() {
     return std::nullopt;
 }
 
+// Each file is flushed as it is published; there is nothing to do ahead.
+void durable_flush::flush_so_far() {}
+
 // POSIX: the directory again. Windows: a removal is committed by the file system's
 // journal, which has no flush of its own to ask for.
 std::optional<QString> durable_flush::flush_entries() {

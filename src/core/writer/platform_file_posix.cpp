@@ -307,6 +307,13 @@ std::optional<QString> durable_flush::flush() {
     return std::nullopt;
 }
 
+void durable_flush::flush_so_far() {
+#ifdef __linux__
+    if (d->descriptor >= 0)
+        ::syncfs(d->descriptor);
+#endif
+}
+
 std::optional<QString> durable_flush::flush_entries() {
     if (d->descriptor < 0)
         return system_error_text(d->open_error);
