@@ -39,8 +39,8 @@ main_window::main_window(QWidget* parent)
     // Made after every widget of the form, so it lies above all of them.
     instruction = new Instruction(this);
     instruction->hide();
-    commands.emplace(
-        menu_commands::widgets{this, ui.menubar, instruction, ui.action, ui.action_2}, generation);
+    commands.emplace(menu_commands::widgets{this, ui.menubar, instruction, ui.action, ui.action_2},
+                     generation);
     connect(this, &main_window::resized, &*commands, &menu_commands::window_resized);
 
     strips.emplace(means_strips::widgets{this, ui.toolBox, ui.tabWidget_2, ui.tabWidget_3,
@@ -65,19 +65,18 @@ main_window::main_window(QWidget* parent)
     connect(&*strips, &means_strips::closing, &*rounds, &edit_rounds::edited);
     connect(&*strips, &means_strips::closed, this, &main_window::check_tab_3);
 
-    painter.emplace(
-        tab_painter::widgets{ui.tabWidget,
-                             ui.centralwidget,
-                             {ui.line, ui.line_2, ui.line_3, ui.line_4},
-                             ui.label_43,
-                             ui.label_24,
-                             ui.label_sticker_problem,
-                             ui.widget_sticker,
-                             ui.horizontalLayout_sticker,
-                             ui.lineEdit_12,
-                             ui.checkBox_sticker_run,
-                             ui.pushButton_next_sticker},
-        *binding, *strips);
+    painter.emplace(tab_painter::widgets{ui.tabWidget,
+                                         ui.centralwidget,
+                                         {ui.line, ui.line_2, ui.line_3, ui.line_4},
+                                         ui.label_43,
+                                         ui.label_24,
+                                         ui.label_sticker_problem,
+                                         ui.widget_sticker,
+                                         ui.horizontalLayout_sticker,
+                                         ui.lineEdit_12,
+                                         ui.checkBox_sticker_run,
+                                         ui.pushButton_next_sticker},
+                    *binding, *strips);
 
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
@@ -139,20 +138,19 @@ main_window::main_window(QWidget* parent)
     add_journal_command(*ui.menu, *this, [this] {
         return journal_location ? journal_location() : veltora::configured_journal();
     });
-    switches.emplace(
-        mode_switches::widgets{{ui.radioButton, ui.radioButton_2, ui.radioButton_3},
-                               {ui.radioButton_4, ui.radioButton_5},
-                               ui.radioButton_8,
-                               ui.checkBox_4,
-                               ui.textEdit_3,
-                               ui.comboBox,
-                               ui.toolBox,
-                               ui.label_24,
-                               ui.line_3,
-                               ui.label_9,
-                               ui.label_10,
-                               ui.label_30},
-        *binding, [this] { return current_form(); });
+    switches.emplace(mode_switches::widgets{{ui.radioButton, ui.radioButton_2, ui.radioButton_3},
+                                            {ui.radioButton_4, ui.radioButton_5},
+                                            ui.radioButton_8,
+                                            ui.checkBox_4,
+                                            ui.textEdit_3,
+                                            ui.comboBox,
+                                            ui.toolBox,
+                                            ui.label_24,
+                                            ui.line_3,
+                                            ui.label_9,
+                                            ui.label_10,
+                                            ui.label_30},
+                     *binding, [this] { return current_form(); });
     connect(&*switches, &mode_switches::check_asked, this, &main_window::check);
     connect(ui.tabWidget, &QTabWidget::currentChanged, this, &main_window::test_filled_tabs);
 
@@ -170,10 +168,10 @@ main_window::main_window(QWidget* parent)
             &batch_report::form_edited);
     make_template_session();
     // Over the serial number's row; the designation's row below shares the columns.
-    number_captions = add_caption_row(ui.gridLayout, 5, 1,
-                                      {form_text::tr(form_text::caption_prefix),
-                                       form_text::tr(form_text::caption_counter),
-                                       form_text::tr(form_text::caption_tail)});
+    add_caption_row(ui.gridLayout, 5, 1,
+                    {form_text::tr(form_text::caption_prefix),
+                     form_text::tr(form_text::caption_counter),
+                     form_text::tr(form_text::caption_tail)});
     give_form_tips(*binding, {
                                  {ui.lineEdit_5, form_text::tip_prefix},
                                  {ui.lineEdit_25, form_text::tip_tail},
@@ -197,13 +195,13 @@ main_window::main_window(QWidget* parent)
     });
     make_journal_controls();
     make_check_controls();
-    batches.emplace(
-        batch_start::parts{this, &generation, &*generation_shown, &*journal,
-                           [this] { return capture_form(); }, [this] { return templates->path(); },
-                           [this](const QString& folder) {
-                               templates->memory().remember_output_folder(folder);
-                           }},
-        batch_start::seams{choose_directory, confirm_replacement, clock, run_flush});
+    batches.emplace(batch_start::parts{this, &generation, &*generation_shown, &*journal,
+                                       [this] { return capture_form(); },
+                                       [this] { return templates->path(); },
+                                       [this](const QString& folder) {
+                                           templates->memory().remember_output_folder(folder);
+                                       }},
+                    batch_start::seams{choose_directory, confirm_replacement, clock, run_flush});
 
     // Setting up the form may switch tabs; the operator has left none yet.
     tab_left = {};

@@ -199,11 +199,8 @@ private:
     void check(veltora::form_tab tab, QObject* source);
     void check_tab_2(QObject* source);
     void check_tab_3(QObject* source);
-    void show_tab(veltora::form_tab tab, const edit_rounds::round& round,
-                  veltora::view_scope scope, QObject* source);
+    void show_tab(veltora::form_tab tab, const edit_rounds::round& round, veltora::view_scope scope,
+                  QObject* source);
     void start_to_create_application();
     void start_to_create_application(const edit_rounds::round& round);
-
-    // Captions over the number fields.
-    std::vector<QLabel*> number_captions;
 };

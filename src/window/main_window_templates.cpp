@@ -3,7 +3,6 @@
 
 #include "main_window.h"
 
-
 void main_window::make_template_session() {
     template_session::window_side side;
     side.window = this;
