@@ -27,20 +27,7 @@ struct bare_form {
     bare_form() {
         ui.setupUi(&window);
         binding.emplace(&window);
-        switches.emplace(
-            mode_switches::widgets{{ui.radioButton, ui.radioButton_2, ui.radioButton_3},
-                                   {ui.radioButton_4, ui.radioButton_5},
-                                   ui.radioButton_8,
-                                   ui.checkBox_4,
-                                   ui.textEdit_3,
-                                   ui.comboBox,
-                                   ui.toolBox,
-                                   ui.label_24,
-                                   ui.line_3,
-                                   ui.label_9,
-                                   ui.label_10,
-                                   ui.label_30},
-            *binding, [this] { return model(); });
+        switches.emplace(mode_switches::widgets::of(ui), *binding, [this] { return model(); });
     }
     veltora::form_model model() const {
         veltora::form_model form;

@@ -32,18 +32,7 @@ struct bare_form {
         binding.emplace(&window);
         strips.emplace(means_strips::widgets{&window, ui.toolBox, ui.tabWidget_2, ui.tabWidget_3,
                                              ui.comboBox, ui.label_24, ui.line_3});
-        painter.emplace(tab_painter::widgets{ui.tabWidget,
-                                             ui.centralwidget,
-                                             {ui.line, ui.line_2, ui.line_3, ui.line_4},
-                                             ui.label_43,
-                                             ui.label_24,
-                                             ui.label_sticker_problem,
-                                             ui.widget_sticker,
-                                             ui.horizontalLayout_sticker,
-                                             ui.lineEdit_12,
-                                             ui.checkBox_sticker_run,
-                                             ui.pushButton_next_sticker},
-                        *binding, *strips);
+        painter.emplace(tab_painter::widgets::of(ui), *binding, *strips);
     }
     void show(form_tab tab, const veltora::form_model& form, view_scope scope, bool whole,
               QObject* source = nullptr) {

@@ -65,18 +65,7 @@ main_window::main_window(QWidget* parent)
     connect(&*strips, &means_strips::closing, &*rounds, &edit_rounds::edited);
     connect(&*strips, &means_strips::closed, this, &main_window::check_tab_3);
 
-    painter.emplace(tab_painter::widgets{ui.tabWidget,
-                                         ui.centralwidget,
-                                         {ui.line, ui.line_2, ui.line_3, ui.line_4},
-                                         ui.label_43,
-                                         ui.label_24,
-                                         ui.label_sticker_problem,
-                                         ui.widget_sticker,
-                                         ui.horizontalLayout_sticker,
-                                         ui.lineEdit_12,
-                                         ui.checkBox_sticker_run,
-                                         ui.pushButton_next_sticker},
-                    *binding, *strips);
+    painter.emplace(tab_painter::widgets::of(ui), *binding, *strips);
 
     choose_directory = [this] {
         return QFileDialog::getExistingDirectory(this, form_text::tr(form_text::directory_caption),
@@ -138,19 +127,7 @@ main_window::main_window(QWidget* parent)
     add_journal_command(*ui.menu, *this, [this] {
         return journal_location ? journal_location() : veltora::configured_journal();
     });
-    switches.emplace(mode_switches::widgets{{ui.radioButton, ui.radioButton_2, ui.radioButton_3},
-                                            {ui.radioButton_4, ui.radioButton_5},
-                                            ui.radioButton_8,
-                                            ui.checkBox_4,
-                                            ui.textEdit_3,
-                                            ui.comboBox,
-                                            ui.toolBox,
-                                            ui.label_24,
-                                            ui.line_3,
-                                            ui.label_9,
-                                            ui.label_10,
-                                            ui.label_30},
-                     *binding, [this] { return current_form(); });
+    switches.emplace(mode_switches::widgets::of(ui), *binding, [this] { return current_form(); });
     connect(&*switches, &mode_switches::check_asked, this, &main_window::check);
     connect(ui.tabWidget, &QTabWidget::currentChanged, this, &main_window::test_filled_tabs);
 

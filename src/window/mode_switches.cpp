@@ -3,6 +3,7 @@
 #include "field_marks.h"
 #include "form_binding.h"
 #include "form_fields.h"
+#include "ui_xml_generator_front.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -10,6 +11,21 @@
 #include <QLabel>
 #include <QTextEdit>
 #include <QToolBox>
+
+mode_switches::widgets mode_switches::widgets::of(Ui_MainWindow& ui) {
+    return {{ui.radioButton, ui.radioButton_2, ui.radioButton_3},
+            {ui.radioButton_4, ui.radioButton_5},
+            ui.radioButton_8,
+            ui.checkBox_4,
+            ui.textEdit_3,
+            ui.comboBox,
+            ui.toolBox,
+            ui.label_24,
+            ui.line_3,
+            ui.label_9,
+            ui.label_10,
+            ui.label_30};
+}
 
 mode_switches::mode_switches(widgets switches, const form_binding& form,
                              std::function<veltora::form_model()> reader)

@@ -20,6 +20,7 @@ class QFrame;
 class QLabel;
 class QTextEdit;
 class QToolBox;
+class Ui_MainWindow;
 class form_binding;
 
 class mode_switches final : public QObject {
@@ -39,6 +40,9 @@ public:
         QLabel* fit_label = nullptr;
         QLabel* unfit_label = nullptr;
         QLabel* reduced_scope_label = nullptr;
+
+        // The form's own widgets in these roles.
+        static widgets of(Ui_MainWindow& form);
     };
     mode_switches(widgets shown, const form_binding& binding,
                   std::function<veltora::form_model()> read_form);

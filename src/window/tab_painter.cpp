@@ -5,6 +5,7 @@
 #include "form_texts.h"
 #include "means_strips.h"
 #include "style.h"
+#include "ui_xml_generator_front.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -16,6 +17,20 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+
+tab_painter::widgets tab_painter::widgets::of(Ui_MainWindow& ui) {
+    return {ui.tabWidget,
+            ui.centralwidget,
+            {ui.line, ui.line_2, ui.line_3, ui.line_4},
+            ui.label_43,
+            ui.label_24,
+            ui.label_sticker_problem,
+            ui.widget_sticker,
+            ui.horizontalLayout_sticker,
+            ui.lineEdit_12,
+            ui.checkBox_sticker_run,
+            ui.pushButton_next_sticker};
+}
 
 tab_painter::tab_painter(widgets tabs, const form_binding& form, const means_strips& means)
     : shown(tabs)

@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QWidget;
+class Ui_MainWindow;
 class form_binding;
 class means_strips;
 
@@ -43,6 +44,9 @@ public:
         QLineEdit* sticker = nullptr;
         QCheckBox* sticker_run = nullptr;
         QAbstractButton* next_sticker = nullptr;
+
+        // The form's own widgets in these roles.
+        static widgets of(Ui_MainWindow& form);
     };
     tab_painter(widgets shown, const form_binding& binding, const means_strips& strips);
 
