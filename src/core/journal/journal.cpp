@@ -1170,16 +1170,6 @@ journal::batch_ends journal::ends_of(qint64 batch) {
     return ends;
 }
 
-namespace {
-
-bool eleven_digits(const QString& sticker) {
-    return sticker.size() == sticker_run::digits &&
-           std::all_of(sticker.cbegin(), sticker.cend(),
-                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
-} // namespace
-
 journal::sticker_result journal::highest_sticker(const QString& workstation) {
     sticker_result result;
     const QString station = workstation.isEmpty() ? writing_process::current().host : workstation;
@@ -1197,7 +1187,7 @@ journal::sticker_result journal::highest_sticker(const QString& workstation) {
         return result;
     while (query.next()) {
         const QString sticker = query.value(0).toString();
-        if (eleven_digits(sticker)) {
+        if (sticker_run::is_sticker_number(sticker)) {
             result.sticker = sticker;
             break;
         }
@@ -1206,7 +1196,7 @@ journal::sticker_result journal::highest_sticker(const QString& workstation) {
 }
 
 QString next_sticker(const QString& highest) {
-    if (!eleven_digits(highest))
+    if (!sticker_run::is_sticker_number(highest))
         return {};
     const qint64 value = highest.toLongLong();
     if (value >= sticker_run::last_sticker)

@@ -30,13 +30,6 @@ int characters(QStringView text) {
     return count;
 }
 
-bool is_sticker_number(QStringView text) {
-    if (text.size() != sticker_run::digits)
-        return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar character) { return character >= u'0' && character <= u'9'; });
-}
-
 // The first character of a text that the file would drop (control characters
 // other than tab and line breaks, lone surrogates, U+FFFE, U+FFFF) or hold
 // without the operator seeing it (tab, line breaks, format characters such as a
@@ -384,7 +377,7 @@ public:
         cell.units = int(trimmed.size());
         cell.characters = characters(trimmed);
         cell.hidden = hidden_character(trimmed);
-        cell.sticker = is_sticker_number(trimmed);
+        cell.sticker = sticker_run::is_sticker_number(trimmed);
         return cell;
     }
 

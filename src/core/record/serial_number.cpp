@@ -2,6 +2,8 @@
 
 #include "text_rules.h"
 
+#include <algorithm>
+
 namespace veltora {
 
 serial_number_run::serial_number_run(const QString& prefix_zav_number,
@@ -24,16 +26,19 @@ void serial_number_run::advance() {
     current_counter.increment();
 }
 
+bool sticker_run::is_sticker_number(QStringView text) {
+    return text.size() == digits && std::all_of(text.begin(), text.end(), [](QChar character) {
+               return character >= u'0' && character <= u'9';
+           });
+}
+
 std::optional<sticker_run> sticker_run::from_text(const QString& first_sticker) {
-    const QString digits = trimmed_spaces(first_sticker);
-    if (digits.size() != sticker_run::digits)
+    const QString sticker = trimmed_spaces(first_sticker);
+    if (!is_sticker_number(sticker))
         return std::nullopt;
     qint64 value = 0;
-    for (const QChar character : digits) {
-        if (character < u'0' || character > u'9')
-            return std::nullopt;
+    for (const QChar character : sticker)
         value = value * 10 + (character.unicode() - u'0');
-    }
     return sticker_run(value);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -48,7 +49,9 @@ public:
         return past - 1;
     }();
 
-    // The sticker field as the first of the run: 11 decimal digits once spaces at
+    // A sticker number as the registry takes it: exactly `digits` decimal digits.
+    static bool is_sticker_number(QStringView text);
+    // The sticker field as the first of the run: a sticker number once spaces at
     // both ends are removed; anything else gives no run.
     static std::optional<sticker_run> from_text(const QString& first_sticker);
     explicit sticker_run(qint64 first)
