@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -86,6 +87,8 @@ class test_journal_window : public QObject {
 
 private slots:
     void batchesNewestFirstWithTheirFacts();
+    void statusStaysInSightBesideALongFolder_data();
+    void statusStaysInSightBesideALongFolder();
     void searchSelectsTheBatch_data();
     void searchSelectsTheBatch();
     void commandsFollowTheSelection();
@@ -123,6 +126,47 @@ void test_journal_window::batchesNewestFirstWithTheirFacts() {
              QDir::toNativeSeparators(journal.keeper.folder.filePath(QStringLiteral("run"))));
     QVERIFY(column(table, 1).at(3).contains(
         QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"))));
+}
+
+void test_journal_window::statusStaysInSightBesideALongFolder_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("short") << QStringLiteral("run");
+    QTest::newRow("deep") << QStringLiteral("лаборатория/%1/%1/%1/партия")
+                                 .arg(QStringLiteral("очень_длинное_имя_папки_поверки"));
+}
+
+// The status is the last column: a folder of any length gives way to it, cut at
+// its start, and whole in its tooltip.
+void test_journal_window::statusStaysInSightBesideALongFolder() {
+    QFETCH(QString, folder);
+    journal_fixture keeper;
+    planned_batch planned;
+    planned.numbers = numbered(QStringLiteral("ЗВ-"), 101, 105);
+    QVERIFY2(keeper.write(folder, planned), qPrintable(keeper.failure));
+    journal_window window(keeper.location);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QTableWidget* table = part<QTableWidget>(window, "journal_batches");
+    const int status = 8;
+    QCOMPARE(table->item(0, status)->text(), QStringLiteral("записана"));
+    const auto status_end = [&] {
+        return table->columnViewportPosition(status) + table->columnWidth(status);
+    };
+    QVERIFY2(status_end() <= table->viewport()->width(),
+             qPrintable(QStringLiteral("status ends at %1 of %2")
+                            .arg(status_end())
+                            .arg(table->viewport()->width())));
+    QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+    // The operator narrows the window: the folder gives way again.
+    window.resize(window.width() - 60, window.height());
+    QTRY_VERIFY2(status_end() <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("narrowed, status ends at %1 of %2")
+                                .arg(status_end())
+                                .arg(table->viewport()->width())));
+    const int folder_column = 7;
+    const QString shown = table->item(0, folder_column)->text();
+    QVERIFY(shown.endsWith(QDir::toNativeSeparators(folder)));
+    QCOMPARE(table->item(0, folder_column)->toolTip(), shown);
 }
 
 void test_journal_window::searchSelectsTheBatch_data() {

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
 #include <QSaveFile>
@@ -23,7 +25,7 @@ namespace {
 
 // Hits beyond these are counted, not listed: the selection shows their batches.
 constexpr int hits_listed = 10;
-constexpr int folder_width_max = 260; // pixels
+constexpr int folder_width_min = 80; // pixels
 
 enum column {
     id_column,
@@ -77,6 +79,7 @@ journal_window::journal_window(const QString& location, QWidget* parent)
     connect(ui.journal_close, &QPushButton::clicked, this, &QDialog::close);
     connect(ui.journal_batches->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &journal_window::show_selection);
+    ui.journal_batches->viewport()->installEventFilter(this);
 
     journal::opened opened = journal::open(location);
     keeper = std::move(opened.handle);
@@ -124,11 +127,27 @@ void journal_window::reload() {
         table->setItem(row, status_column, status);
     }
     table->resizeColumnsToContents();
-    // A long folder must not push the status out of sight: it is cut at its
-    // start, where paths share their beginnings, and whole in its tooltip.
-    table->setColumnWidth(folder_column,
-                          std::min(table->columnWidth(folder_column), folder_width_max));
+    folder_width_wanted = table->columnWidth(folder_column);
+    fit_folder_column();
     select_batches(selected);
+}
+
+// The folder takes the room the other columns leave, so that a long one never
+// pushes the status, the last column, out of sight: it is cut at its start,
+// where paths share their beginnings, and whole in its tooltip.
+void journal_window::fit_folder_column() {
+    QTableWidget* table = ui.journal_batches;
+    const int others = table->horizontalHeader()->length() - table->columnWidth(folder_column);
+    const int room = table->viewport()->width() - others;
+    table->setColumnWidth(folder_column, std::max(std::min(room, folder_width_wanted),
+                                                  std::min(folder_width_min, folder_width_wanted)));
+}
+
+// The table's room is known only once its viewport has its size.
+bool journal_window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui.journal_batches->viewport() && event->type() == QEvent::Resize)
+        fit_folder_column();
+    return QDialog::eventFilter(watched, event);
 }
 
 std::vector<qint64> journal_window::selected_batches() const {

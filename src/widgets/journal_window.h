@@ -38,7 +38,11 @@ public:
     // Reads the batches again, keeping the selected ones selected.
     void reload();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fit_folder_column();
     std::vector<qint64> selected_batches() const;
     void select_batches(const std::vector<qint64>& ids);
     void show_selection();
@@ -52,6 +56,7 @@ private:
 
     Ui::journal_window ui;
     std::unique_ptr<veltora::journal> keeper;
+    int folder_width_wanted = 0; // the folder column's width for its whole texts
 };
 
 // Adds "Журнал…" (Ctrl+J) to `menu`, before its last separator: it opens the
