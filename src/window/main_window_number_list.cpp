@@ -14,9 +14,8 @@ void main_window::make_number_list_controls() {
             unmark(ui.lineEdit_29);
         }
         // As the number-mode switch does (the row's fields follow the list), then
-        // the tabs the list changes, tab 1 once more among them.
+        // the tabs the list changes.
         switches->enable_chosen_fields();
-        check(veltora::form_tab::instrument, sender());
         check(veltora::form_tab::instrument, sender());
         check_tab_2(sender());
         rounds->pass_later();
