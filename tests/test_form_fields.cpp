@@ -262,7 +262,7 @@ void choose(form_model& model, activation choice, bool counting) {
 
 // The whole record of one instrument, numbered "N-1".
 QString record_of(const form_model& model) {
-    const record_text text = collecting_data(capture(model), choices_of(model));
+    const record_text text = collecting_data(model);
     return text.body_part_1 + body_part_2(text, QStringLiteral("N-1")) + text.body_part_3;
 }
 

@@ -409,6 +409,20 @@ bool is_active(const form_model& model, form_field field) {
     return is_active(model, activation::means_used);
 }
 
+bool is_recorded(const form_model& model, const field_row& row) {
+    switch (row.active) {
+    case activation::serial_run:
+        return model.serial_numbers;
+    case activation::designation_run:
+        return !model.serial_numbers;
+    case activation::single_sticker:
+        return model.fit;
+    default:
+        break;
+    }
+    return is_active(model, row);
+}
+
 bool same_value(const field_row& row, const form_model& a, const form_model& b) {
     switch (row.kind) {
     case field_kind::text:
