@@ -32,8 +32,8 @@ namespace veltora {
 // A batch ready to write: the form it was made of, what the capture derives
 // from it, the invariant record text built once, and the cut into files. The
 // window and the command-line tool both write through it, so that the same form
-// gives the same bytes. The size hint is `sizes().largest_file(plan.results_in_app)` against
-// registry_file_limit, with `sizes().largest_fitting()` as the count to suggest;
+// gives the same bytes. The size hint is `sizes().largest_file(plan.results_in_app)`
+// against registry_file_limit, with `sizes().largest_fitting()` as the count to suggest;
 // both walk runs of equal counter lengths (or a list's parts), not records, so
 // they can run on edits.
 struct batch_job {
