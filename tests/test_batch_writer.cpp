@@ -493,7 +493,7 @@ void test_batch_writer::hostile_values_stay_well_formed() {
 
         QString records;
         for (int record_index = 0; record_index < 3 - part; ++record_index) {
-            records += text.body_part_1 + body_part_2(text, numbers.current()) + text.body_part_3;
+            records += whole_record(text, numbers.current());
             numbers.advance();
         }
         QVERIFY(contents(path).endsWith(file_bytes(records + "</kvel:application>\n")));
