@@ -47,7 +47,6 @@
 #include "rich_form.h"
 #include "serial_number.h"
 #include "text_rules.h"
-#include "verification_record.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,8 +78,7 @@ constexpr int rounds = 3;
 
 // The record text of the benchmarks' rich form.
 record_text full_record_text() {
-    const form_model form = rich_form();
-    return collecting_data(capture(form), choices_of(form));
+    return collecting_data(rich_form());
 }
 
 serial_number_run full_run() {

@@ -123,7 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {input.next_text(utf16), input.next_text(utf16), input.next_text(utf16)});
 
     verification_record record = capture(model);
-    const record_choices choices = choices_of(model);
     // The window writes only a counter that converts; so does this target.
     if (!record.counter_zav_number)
         record.counter_zav_number = whole_number(1);
@@ -134,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model.total_results = plan.total_results;
     model.results_in_app = plan.results_in_app;
 
-    const record_text text = collecting_data(record, choices);
+    const record_text text = collecting_data(model);
     const serial_number_run run(record.prefix_zav_number, *record.counter_zav_number,
                                 record.zav_len, record.tail_zav_number);
     batch_writer writer(text, run, record.mitypeNumber, record.signCipher);

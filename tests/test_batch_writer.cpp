@@ -2,12 +2,12 @@
 #include "file_naming.h"
 #include "platform_file.h"
 #include "publish_gate.h"
+#include "record_forms.h"
 #include "record_text.h"
 #include "serial_number.h"
 #include "system_call_faults.h"
 #include "system_error.h"
 #include "text_rules.h"
-#include "verification_record.h"
 #include "written_files.h"
 
 #include <QCryptographicHash>
@@ -462,33 +462,16 @@ void test_batch_writer::golden_bytes() {
 // (Control characters never reach a file name: see separator_in_name.)
 void test_batch_writer::hostile_values_stay_well_formed() {
     const QString nasty = QStringLiteral(" a&b<c>d\"e'f\u0001g\u0008h\u000Bi\u001Fj&amp;]]> ");
-    verification_record record;
-    record.mitypeNumber = nasty;
-    record.modification = nasty;
-    record.manufactureYear = 2020;
-    record.signCipher = nasty;
-    record.miOwner = nasty;
-    record.vrfDate = "2020-06-01";
-    record.validDate = "2021-05-31";
-    record.stickerNum = nasty;
-    record.method = nasty;
-    record.metrologist = nasty;
-    record.npe_number = nasty + ";" + nasty;
-    record.uve_number = nasty;
-    record.mieta_number = nasty;
-    record.reagent_number = nasty;
-    record.temperature = nasty;
-    record.pressure = nasty;
-    record.hymidity = nasty;
-    record.other = nasty;
-    record.structure = nasty + "\n" + nasty;
-    record.characteristics = nasty;
-    record.additional_info = nasty;
-    record_choices choices;
-    choices.reduced_scope = true;
-    choices.reference_materials = {{nasty, 2019, nasty, nasty}};
-    choices.measuring_instruments = {{nasty, nasty, nasty}};
-    const record_text text = collecting_data(record, choices);
+    form_model form = every_text(nasty);
+    form.manufactureYear = 2020;
+    form.vrfDate = "2020-06-01";
+    form.validDate = "2021-05-31";
+    form.npe_number = nasty + ";" + nasty;
+    form.structure = nasty + "\n" + nasty;
+    form.reduced_scope = true;
+    form.reference_materials = {{nasty, 2019, nasty, nasty}};
+    form.measuring_instruments = {{nasty, nasty, nasty}};
+    const record_text text = collecting_data(form);
 
     const serial_number_run first(nasty, whole_number(-1), 3, nasty);
     QTemporaryDir directory;
@@ -510,7 +493,7 @@ void test_batch_writer::hostile_values_stay_well_formed() {
 
         QString records;
         for (int record_index = 0; record_index < 3 - part; ++record_index) {
-            records += text.body_part_1 + body_part_2(text, numbers.current()) + text.body_part_3;
+            records += whole_record(text, numbers.current());
             numbers.advance();
         }
         QVERIFY(contents(path).endsWith(file_bytes(records + "</kvel:application>\n")));
@@ -974,21 +957,17 @@ void test_batch_writer::every_line_ends_in_cr_lf() {
     QFETCH(QString, value);
     QFETCH(QString, lines);
 
-    verification_record record;
-    record.mitypeNumber = "12345-67";
-    record.modification = value; // a line edit
-    record.signCipher = "ГСЧ";
-    record.miOwner = value;
-    record.vrfDate = "2020-06-01";
-    record.structure = value; // a text edit
-    record.additional_info = value;
-    record_choices choices;
-    choices.measuring_instruments = {{value, value, QString()}};
+    form_model form = plain_record_form();
+    form.modification = value; // a line edit
+    form.miOwner = value;
+    form.structure = value; // a text edit
+    form.additional_info = value;
+    form.measuring_instruments = {{value, value, QString()}};
     const serial_number_run first(value, whole_number(1), 1, value);
 
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
-    batch_writer writer(collecting_data(record, choices), first, "12345-67", "ГСЧ");
+    batch_writer writer(collecting_data(form), first, "12345-67", "ГСЧ");
     writer.clock = [] { return fixed_start; };
     QVERIFY(!writer.write(directory.path(), batch_plan{2, 2}));
 

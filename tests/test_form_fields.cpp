@@ -7,6 +7,7 @@
 #include "field_values.h"
 #include "form_fields.h"
 #include "page_fields.h"
+#include "record_forms.h"
 #include "record_text.h"
 #include "registry_rules.h"
 #include "template_file.h"
@@ -262,8 +263,7 @@ void choose(form_model& model, activation choice, bool counting) {
 
 // The whole record of one instrument, numbered "N-1".
 QString record_of(const form_model& model) {
-    const record_text text = collecting_data(capture(model), choices_of(model));
-    return text.body_part_1 + body_part_2(text, QStringLiteral("N-1")) + text.body_part_3;
+    return whole_record(collecting_data(model), QStringLiteral("N-1"));
 }
 
 // Whether `element` stands in `record` inside each of `containers`, outer first.

@@ -519,17 +519,15 @@ void test_form_model::capture() {
     const verification_record record = veltora::capture(model);
     QCOMPARE(record.mitypeNumber, type);
     QCOMPARE(record.prefix_zav_number, prefix);
-    QCOMPARE(record.counter_text, counter);
+    QCOMPARE(chosen_counter(model), counter);
     QCOMPARE(record.tail_zav_number, tail);
     QCOMPARE(record.zav_len, width);
     QCOMPARE(record.counter_zav_number ? record.counter_zav_number->decimal() : QString(),
              converted);
-    QCOMPARE(choices_of(model).type, model.type);
-    QCOMPARE(choices_of(model).serial_numbers, model.serial_numbers);
 }
 
-// Every other value goes through as typed, but the cipher, which is upper-cased;
-// the record text built from the capture is the one built from the same record.
+// The record text reads every value from the form as typed (and written trimmed),
+// but the cipher, which it upper-cases as the capture does for the file names.
 void test_form_model::capturedTextIsTheWindowsText() {
     form_model model = complete_model();
     model.manufactureYear = 2021;
@@ -553,22 +551,8 @@ void test_form_model::capturedTextIsTheWindowsText() {
     model.characteristics = QStringLiteral("c");
     model.additional_info = QStringLiteral("i");
 
-    const verification_record record = veltora::capture(model);
-    QCOMPARE(record.signCipher, QStringLiteral(" ГСЧ "));
-    QCOMPARE(record.manufactureYear, std::optional<int>(2021));
-    QCOMPARE(record.vrfDate, model.vrfDate);
-    QCOMPARE(record.validDate, model.validDate);
-    QCOMPARE(record.reasons, model.reasons);
-    QCOMPARE(record.stickerNum, model.stickerNum);
-    QVERIFY(record.calibration && record.signPass && record.signMi);
-    QCOMPARE(record.oMethod, 0);
-    QCOMPARE(record.structure, model.structure);
-    QCOMPARE(record.characteristics, model.characteristics);
-    QCOMPARE(record.additional_info, model.additional_info);
-
-    const record_choices choices = choices_of(model);
-    QVERIFY(!choices.primary && !choices.fit && choices.reduced_scope);
-    const QString text = collecting_data(record, choices).body_part_3;
+    QCOMPARE(veltora::capture(model).signCipher, QStringLiteral(" ГСЧ "));
+    const QString text = collecting_data(model).body_part_3;
     for (const char* piece :
          {"<kvel:manufactureYear>2021</kvel:manufactureYear>",
           "<kvel:signCipher>ГСЧ</kvel:signCipher>", "<kvel:validDate>2021-05-31</kvel:validDate>",

@@ -2,12 +2,12 @@
 // sticker number, written by the batch writer and read back byte for byte.
 
 #include "batch_writer.h"
+#include "form_model.h"
 #include "number_list.h"
 #include "record_numbers.h"
 #include "record_text.h"
 #include "serial_number.h"
 #include "text_rules.h"
-#include "verification_record.h"
 #include "written_files.h"
 
 #include <QRegularExpression>
@@ -25,29 +25,28 @@ const QDateTime fixed_start(QDate(2020, 6, 1), QTime(12, 30));
 enum class stickers_by { single, run, column };
 
 // A fit verdict with a sticker number, so that the sticker line sits inside the record.
-verification_record fit_record(const QString& stickerNum) {
-    verification_record record;
-    record.mitypeNumber = QStringLiteral("12345-67");
-    record.modification = QStringLiteral("М-1");
-    record.manufactureYear = 2021;
-    record.signCipher = QStringLiteral("ГСЧ");
-    record.miOwner = QStringLiteral("ООО «Ромашка» & К");
-    record.vrfDate = QStringLiteral("2020-06-01");
-    record.stickerNum = stickerNum;
-    record.signPass = true;
-    record.method = QStringLiteral("МП");
-    record.npe_number = QStringLiteral("ГЭТ 1");
-    record.temperature = QStringLiteral("20 °C");
-    record.pressure = QStringLiteral("101 кПа");
-    record.hymidity = QStringLiteral("50 %");
-    record.structure = QStringLiteral("две\nстроки");
-    return record;
+form_model fit_form(const QString& stickerNum) {
+    form_model form;
+    form.mitypeNumber = QStringLiteral("12345-67");
+    form.modification = QStringLiteral("М-1");
+    form.manufactureYear = 2021;
+    form.signCipher = QStringLiteral("ГСЧ");
+    form.miOwner = QStringLiteral("ООО «Ромашка» & К");
+    form.vrfDate = QStringLiteral("2020-06-01");
+    form.stickerNum = stickerNum;
+    form.signPass = true;
+    form.method = QStringLiteral("МП");
+    form.npe_number = QStringLiteral("ГЭТ 1");
+    form.temperature = QStringLiteral("20 °C");
+    form.pressure = QStringLiteral("101 кПа");
+    form.hymidity = QStringLiteral("50 %");
+    form.structure = QStringLiteral("две\nстроки");
+    return form;
 }
 
-record_text text_of(const verification_record& record, bool fit = true) {
-    record_choices choices;
-    choices.fit = fit;
-    return collecting_data(record, choices);
+record_text text_of(form_model form, bool fit = true) {
+    form.fit = fit;
+    return collecting_data(form);
 }
 
 std::shared_ptr<const number_list> list_of(const QStringList& numbers,
@@ -119,8 +118,8 @@ void test_list_batches::list_equal_to_a_counter_run_writes_the_same_bytes_data()
     QTest::newRow("prefix and tail with markup, 3 by 2")
         << "  ЗВ&<" << 98 << 4 << "> -Б  " << 3 << 2 << false;
     // Files larger than one write call, numbers gaining a digit inside a file.
-    QTest::newRow("12000 by 5000, a digit more at 10000") << "" << 1 << 0 << "" << 12000 << 5000
-                                                          << false;
+    QTest::newRow("12000 by 5000, a digit more at 10000")
+        << "" << 1 << 0 << "" << 12000 << 5000 << false;
     QTest::newRow("negative through zero, with a sticker run")
         << "N" << -3 << 2 << "" << 7 << 3 << true;
 }
@@ -135,8 +134,8 @@ void test_list_batches::list_equal_to_a_counter_run_writes_the_same_bytes() {
     QFETCH(int, per_file);
     QFETCH(bool, sticker_run);
 
-    const verification_record record = fit_record(QStringLiteral("00000000100"));
-    const record_text text = text_of(record);
+    const form_model form = fit_form(QStringLiteral("00000000100"));
+    const record_text text = text_of(form);
     const serial_number_run run(prefix, whole_number(counter), width, tail);
 
     QStringList numbers;
@@ -147,17 +146,17 @@ void test_list_batches::list_equal_to_a_counter_run_writes_the_same_bytes() {
     record_numbers by_counter(run);
     record_numbers by_list(list_of(numbers), false);
     if (sticker_run) {
-        by_counter.use_sticker_run(sticker_run::from_text(record.stickerNum).value());
-        by_list.use_sticker_run(sticker_run::from_text(record.stickerNum).value());
+        by_counter.use_sticker_run(sticker_run::from_text(form.stickerNum).value());
+        by_list.use_sticker_run(sticker_run::from_text(form.stickerNum).value());
     }
 
     QTemporaryDir counter_directory;
     QTemporaryDir list_directory;
     const QList<QByteArray> counter_files =
-        write_batch(batch_writer(text, by_counter, record.mitypeNumber, record.signCipher),
+        write_batch(batch_writer(text, by_counter, form.mitypeNumber, form.signCipher),
                     counter_directory.path(), total, per_file);
     const QList<QByteArray> list_files =
-        write_batch(batch_writer(text, by_list, record.mitypeNumber, record.signCipher),
+        write_batch(batch_writer(text, by_list, form.mitypeNumber, form.signCipher),
                     list_directory.path(), total, per_file);
     QCOMPARE(written::entries(list_directory.path()), written::entries(counter_directory.path()));
     QCOMPARE(list_files.size(), counter_files.size());
@@ -172,9 +171,11 @@ void test_list_batches::sticker_run_across_files_data() {
     QTest::addColumn<QString>("sticker_field");
     QTest::addColumn<QString>("first_sticker");
 
-    QTest::newRow("the field's sticker line gives way") << " 00000000998 " << "00000000998";
+    QTest::newRow("the field's sticker line gives way") << " 00000000998 "
+                                                        << "00000000998";
     // A run needs no sticker line in the record text: its place is still known.
-    QTest::newRow("no sticker line in the record text") << "" << "09999999998";
+    QTest::newRow("no sticker line in the record text") << ""
+                                                        << "09999999998";
 }
 
 // Record k gets first + k - 1, 11 digits, continuing from file to file; every
@@ -183,14 +184,14 @@ void test_list_batches::sticker_run_across_files() {
     QFETCH(QString, sticker_field);
     QFETCH(QString, first_sticker);
 
-    const verification_record record = fit_record(sticker_field);
-    const record_text text = text_of(record);
+    const form_model form = fit_form(sticker_field);
+    const record_text text = text_of(form);
     record_numbers numbers(serial_number_run(QStringLiteral("ЗВ-"), whole_number(1), 3, QString()));
     numbers.use_sticker_run(sticker_run::from_text(first_sticker).value());
 
     QTemporaryDir directory;
     const QList<QByteArray> files = write_batch(
-        batch_writer(text, numbers, record.mitypeNumber, record.signCipher), directory.path(), 7, 3);
+        batch_writer(text, numbers, form.mitypeNumber, form.signCipher), directory.path(), 7, 3);
     QCOMPARE(files.size(), 3);
 
     const qint64 first = first_sticker.toLongLong();
@@ -210,9 +211,10 @@ void test_list_batches::sticker_run_across_files() {
         for (int in_file = 0; in_file < (part < 2 ? 3 : 1); ++in_file, ++record_index)
             records += text.body_part_1 +
                        body_part_2(text, QStringLiteral("ЗВ-%1").arg(record_index + 1, 3, 10,
-                                                                   QLatin1Char('0'))) +
-                       before + QStringLiteral("<kvel:stickerNum>%1</kvel:stickerNum>\n")
-                                    .arg(expected_stickers.at(record_index)) +
+                                                                     QLatin1Char('0'))) +
+                       before +
+                       QStringLiteral("<kvel:stickerNum>%1</kvel:stickerNum>\n")
+                           .arg(expected_stickers.at(record_index)) +
                        after;
         QVERIFY(files.at(part).endsWith(file_bytes(records + "</kvel:application>\n")));
     }
@@ -223,17 +225,17 @@ void test_list_batches::sticker_run_across_files() {
 }
 
 void test_list_batches::sticker_run_past_the_last_sticker_is_refused() {
-    const verification_record record = fit_record(QStringLiteral("99999999998"));
-    const record_text text = text_of(record);
+    const form_model form = fit_form(QStringLiteral("99999999998"));
+    const record_text text = text_of(form);
     const auto numbers_from = [&] {
         record_numbers numbers(serial_number_run(QString(), whole_number(1), 1, QString()));
-        numbers.use_sticker_run(sticker_run::from_text(record.stickerNum).value());
+        numbers.use_sticker_run(sticker_run::from_text(form.stickerNum).value());
         return numbers;
     };
 
     QTemporaryDir directory;
     std::optional<write_failure> failure;
-    write_batch(batch_writer(text, numbers_from(), record.mitypeNumber, record.signCipher),
+    write_batch(batch_writer(text, numbers_from(), form.mitypeNumber, form.signCipher),
                 directory.path(), 3, 1, &failure);
     QVERIFY(failure);
     QVERIFY(failure->file.isEmpty());
@@ -242,20 +244,20 @@ void test_list_batches::sticker_run_past_the_last_sticker_is_refused() {
     QCOMPARE(written::entries(directory.path()), QStringList());
 
     // Two records reach the last sticker exactly.
-    const QList<QByteArray> files = write_batch(
-        batch_writer(text, numbers_from(), record.mitypeNumber, record.signCipher),
-        directory.path(), 2, 1, &failure);
+    const QList<QByteArray> files =
+        write_batch(batch_writer(text, numbers_from(), form.mitypeNumber, form.signCipher),
+                    directory.path(), 2, 1, &failure);
     QVERIFY(!failure);
     QCOMPARE(captured(files, QStringLiteral("kvel:stickerNum")),
              (QStringList{"99999999998", "99999999999"}));
 }
 
 void test_list_batches::list_shorter_than_the_batch_is_refused() {
-    const verification_record record = fit_record(QString());
+    const form_model form = fit_form(QString());
     QTemporaryDir directory;
     std::optional<write_failure> failure;
-    write_batch(batch_writer(text_of(record), record_numbers(list_of({"А", "Б"}), false),
-                             record.mitypeNumber, record.signCipher),
+    write_batch(batch_writer(text_of(form), record_numbers(list_of({"А", "Б"}), false),
+                             form.mitypeNumber, form.signCipher),
                 directory.path(), 3, 2, &failure);
     QVERIFY(failure);
     QCOMPARE(failure->reason, QStringLiteral("В списке 2 номеров, а в партии 3 СИ"));
@@ -263,18 +265,17 @@ void test_list_batches::list_shorter_than_the_batch_is_refused() {
 }
 
 void test_list_batches::unfit_verdict_writes_no_sticker() {
-    verification_record record = fit_record(QStringLiteral("12345678901"));
-    record.reasons = QStringLiteral("не прошёл");
-    const record_text text = text_of(record, false);
+    form_model form = fit_form(QStringLiteral("12345678901"));
+    form.reasons = QStringLiteral("не прошёл");
+    const record_text text = text_of(form, false);
     QCOMPARE(text.sticker_at, -1);
 
     QTemporaryDir directory;
-    const QList<QByteArray> files =
-        write_batch(batch_writer(text,
-                                 record_numbers(list_of({"А", "Б"}, {"12345678901", "12345678902"}),
-                                                true),
-                                 record.mitypeNumber, record.signCipher),
-                    directory.path(), 2, 2);
+    const QList<QByteArray> files = write_batch(
+        batch_writer(text,
+                     record_numbers(list_of({"А", "Б"}, {"12345678901", "12345678902"}), true),
+                     form.mitypeNumber, form.signCipher),
+        directory.path(), 2, 2);
     QCOMPARE(captured(files, QStringLiteral("kvel:manufactureNum")), (QStringList{"А", "Б"}));
     QCOMPARE(captured(files, QStringLiteral("kvel:stickerNum")), QStringList());
     QCOMPARE(captured(files, QStringLiteral("kvel:reasons")),
@@ -284,17 +285,16 @@ void test_list_batches::unfit_verdict_writes_no_sticker() {
 // Numbers of different lengths, one needing escapes, with the stickers of their
 // rows: the exact bytes, pinned.
 void test_list_batches::golden_list_with_sticker_column() {
-    const verification_record record = fit_record(QStringLiteral("00000000001"));
-    const auto list = list_of({"А-1", "Б&2<3>", "1234567"},
-                              {"00000000017", "00000000003", "12345678901"});
+    const form_model form = fit_form(QStringLiteral("00000000001"));
+    const auto list =
+        list_of({"А-1", "Б&2<3>", "1234567"}, {"00000000017", "00000000003", "12345678901"});
     QVERIFY(list->usable());
 
     QTemporaryDir directory;
     std::optional<write_failure> failure;
-    const QList<QByteArray> files =
-        write_batch(batch_writer(text_of(record), record_numbers(list, true), record.mitypeNumber,
-                                 record.signCipher),
-                    directory.path(), 3, 3, &failure);
+    const QList<QByteArray> files = write_batch(
+        batch_writer(text_of(form), record_numbers(list, true), form.mitypeNumber, form.signCipher),
+        directory.path(), 3, 3, &failure);
     QVERIFY(!failure);
     QCOMPARE(files.size(), 1);
     const QString path = directory.filePath(written::entries(directory.path()).first());

@@ -183,17 +183,17 @@ void test_main_window::captureValues() {
     widget_named<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("первая\nвторая"));
     widget_named<QLineEdit>(window, "lineEdit_9")->setText(QStringLiteral("01.01.2020"));
 
-    const veltora::verification_record record = veltora::capture(window.current_form());
-    QCOMPARE(record.manufactureYear, std::optional<int>(1901));
-    QCOMPARE(record.signCipher, QStringLiteral("AB12 ШФР"));
+    const veltora::form_model form = window.current_form();
+    QCOMPARE(form.manufactureYear, std::optional<int>(1901));
+    QCOMPARE(veltora::capture(form).signCipher, QStringLiteral("AB12 ШФР"));
     QVERIFY(!widget_named<QCheckBox>(window, "checkBox_2")->isEnabled());
-    QVERIFY(record.signPass);
-    QCOMPARE(record.oMethod, 3);
-    QCOMPARE(record.structure, QStringLiteral("первая\nвторая"));
-    QVERIFY(record.vrfDate.isEmpty()); // dates are stored only by their own handlers
+    QVERIFY(form.signPass);
+    QCOMPARE(form.oMethod, 3);
+    QCOMPARE(form.structure, QStringLiteral("первая\nвторая"));
+    QVERIFY(form.vrfDate.isEmpty()); // dates are stored only by their own handlers
 
     widget_named<QSpinBox>(window, "spinBox")->setValue(1900);
-    QVERIFY(!veltora::capture(window.current_form()).manufactureYear.has_value());
+    QVERIFY(!window.current_form().manufactureYear.has_value());
 }
 
 namespace {

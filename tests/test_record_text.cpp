@@ -1,3 +1,5 @@
+#include "numbering.h"
+#include "record_forms.h"
 #include "record_text.h"
 #include "text_rules.h"
 
@@ -8,33 +10,11 @@
 
 using namespace veltora;
 
-Q_DECLARE_METATYPE(veltora::verification_record)
-Q_DECLARE_METATYPE(veltora::record_choices)
-using record_change = std::function<void(veltora::verification_record&, veltora::record_choices&)>;
-Q_DECLARE_METATYPE(record_change)
+Q_DECLARE_METATYPE(veltora::form_model)
+using form_change = std::function<void(veltora::form_model&)>;
+Q_DECLARE_METATYPE(form_change)
 
 namespace {
-
-// An ordinary complete record; each fixture below changes what it is about.
-verification_record plain_record() {
-    verification_record record;
-    record.mitypeNumber = QStringLiteral("12345-67");
-    record.modification = QStringLiteral("ИМ-2");
-    record.signCipher = QStringLiteral("ГСЧ");
-    record.miOwner = QStringLiteral("ООО Поверка");
-    record.vrfDate = QStringLiteral("2024-03-15");
-    record.signPass = true;
-    record.signMi = true;
-    record.method = QStringLiteral("МП 207-001-2020");
-    record.temperature = QStringLiteral("20 °C");
-    record.pressure = QStringLiteral("101 кПа");
-    record.hymidity = QStringLiteral("50 %");
-    return record;
-}
-
-QString whole_record(const record_text& text, const QString& serial_number) {
-    return text.body_part_1 + body_part_2(text, serial_number) + text.body_part_3;
-}
 
 QByteArray read_golden(const QString& name) {
     QFile file(QStringLiteral(GOLDEN_DIR "/") + name);
@@ -77,6 +57,8 @@ private slots:
     void golden_records();
     void pieces_meet_at_the_number_data();
     void pieces_meet_at_the_number();
+    void numbering_keeps_the_places_of_number_and_sticker_data();
+    void numbering_keeps_the_places_of_number_and_sticker();
     void hostile_values_stay_well_formed();
     void blank_input_writes_no_empty_element_data();
     void blank_input_writes_no_empty_element();
@@ -230,9 +212,9 @@ void test_record_text::written_text() {
     QCOMPARE(code_point_count(veltora::written_text(value)), characters);
     QCOMPARE(blank_as_written(value), veltora::is_blank(written));
     // The element the writer makes of it holds the same text, escaped.
-    verification_record record = plain_record();
-    record.modification = value;
-    const QString part = collecting_data(record, record_choices()).body_part_3;
+    form_model form = plain_record_form();
+    form.modification = value;
+    const QString part = collecting_data(form).body_part_3;
     QVERIFY2(part.contains("<kvel:modification>" + veltora::xml_escaped(written) +
                            "</kvel:modification>"),
              qPrintable(part));
@@ -347,150 +329,141 @@ void test_record_text::element_bytes_in_one_pass() {
 }
 
 void test_record_text::golden_records_data() {
-    QTest::addColumn<verification_record>("record");
-    QTest::addColumn<record_choices>("choices");
+    QTest::addColumn<form_model>("form");
     QTest::addColumn<QString>("serial_number");
     QTest::addColumn<QString>("golden");
 
     {
-        verification_record record;
-        record.mitypeNumber = QStringLiteral("  12345-67  ");
-        record.modification = QStringLiteral(" ИМ-2 исп. 1 ");
-        record.manufactureYear = 2021;
-        record.signCipher = QStringLiteral("ГСЧ");
-        record.miOwner = QStringLiteral("ООО \"Рога & Копыта\" <филиал>");
-        record.vrfDate = QStringLiteral("2024-03-15");
-        record.validDate = QStringLiteral("2025-03-14");
-        record.stickerNum = QStringLiteral(" 77-А ");
-        record.signPass = true;
-        record.reasons = QStringLiteral("не пишется при годном");
-        record.method = QStringLiteral("МП 207-001-2020");
-        record.metrologist = QStringLiteral("Иванов И. И.");
-        record.npe_number = QStringLiteral("ГЭТ 4-91");
-        record.uve_number = QStringLiteral("3.1.ZZT.0001.2019; 3.1.ZZT.0002.2019");
-        record.mieta_number = QStringLiteral("1234.56.ОР.00012345");
-        record.reagent_number = QStringLiteral("ГСО 10234-2013");
-        record.temperature = QStringLiteral("20,5 °C");
-        record.pressure = QStringLiteral("101,2 кПа");
-        record.hymidity = QStringLiteral("55 %");
-        record.other = QStringLiteral("вибрация отсутствует");
-        record.structure = QStringLiteral("Основной блок");
-        record.characteristics = QStringLiteral("Только диапазон 0–10 В");
-        record.additional_info = QStringLiteral("Примечание: 'кавычки' остаются");
-        record_choices choices;
-        choices.reduced_scope = true;
-        choices.reference_materials = {{QStringLiteral("ГСО 1234-90"), 2019, QStringLiteral("П-15"),
-                                        QStringLiteral("0,5 % ± 0,01")}};
-        choices.measuring_instruments = {
+        form_model form;
+        form.mitypeNumber = QStringLiteral("  12345-67  ");
+        form.modification = QStringLiteral(" ИМ-2 исп. 1 ");
+        form.manufactureYear = 2021;
+        form.signCipher = QStringLiteral("ГСЧ");
+        form.miOwner = QStringLiteral("ООО \"Рога & Копыта\" <филиал>");
+        form.vrfDate = QStringLiteral("2024-03-15");
+        form.validDate = QStringLiteral("2025-03-14");
+        form.stickerNum = QStringLiteral(" 77-А ");
+        form.signPass = true;
+        form.reasons = QStringLiteral("не пишется при годном");
+        form.method = QStringLiteral("МП 207-001-2020");
+        form.metrologist = QStringLiteral("Иванов И. И.");
+        form.npe_number = QStringLiteral("ГЭТ 4-91");
+        form.uve_number = QStringLiteral("3.1.ZZT.0001.2019; 3.1.ZZT.0002.2019");
+        form.mieta_number = QStringLiteral("1234.56.ОР.00012345");
+        form.reagent_number = QStringLiteral("ГСО 10234-2013");
+        form.temperature = QStringLiteral("20,5 °C");
+        form.pressure = QStringLiteral("101,2 кПа");
+        form.hymidity = QStringLiteral("55 %");
+        form.other = QStringLiteral("вибрация отсутствует");
+        form.structure = QStringLiteral("Основной блок");
+        form.characteristics = QStringLiteral("Только диапазон 0–10 В");
+        form.additional_info = QStringLiteral("Примечание: 'кавычки' остаются");
+        form.reduced_scope = true;
+        form.reference_materials = {{QStringLiteral("ГСО 1234-90"), 2019, QStringLiteral("П-15"),
+                                     QStringLiteral("0,5 % ± 0,01")}};
+        form.measuring_instruments = {
             {QStringLiteral("54321-13"), QStringLiteral("  0042 "), QString()},
             {QStringLiteral("11111-11"), QString(), QStringLiteral(" ИНВ-9 ")}};
-        QTest::newRow("every optional element") << record << choices << "SN-0001&<x>"
+        QTest::newRow("every optional element") << form << "SN-0001&<x>"
                                                 << "full_record.golden";
     }
     {
-        verification_record record;
-        record.mitypeNumber = QStringLiteral("Манометр МП-100");
-        record.signCipher = QStringLiteral("АБВ");
-        record.miOwner = QStringLiteral("Иванов");
-        record.vrfDate = QStringLiteral("2024-01-09");
-        record.method = QStringLiteral("МИ 2124-90");
-        record_choices choices;
-        choices.type = type_variant::type_title;
-        choices.serial_numbers = false;
-        choices.primary = false;
-        QTest::newRow("minimal") << record << choices << "ЦЕХ-7"
+        form_model form;
+        form.type = type_variant::type_title;
+        form.crtmitypeTitle = QStringLiteral("Манометр МП-100");
+        form.signCipher = QStringLiteral("АБВ");
+        form.miOwner = QStringLiteral("Иванов");
+        form.vrfDate = QStringLiteral("2024-01-09");
+        form.method = QStringLiteral("МИ 2124-90");
+        form.serial_numbers = false;
+        form.primary = false;
+        QTest::newRow("minimal") << form << "ЦЕХ-7"
                                  << "minimal_record.golden";
     }
     {
-        verification_record record;
-        record.mitypeNumber = QStringLiteral("\tВольтметр Э59 ");
-        record.modification = QStringLiteral("М1");
-        record.manufactureYear = 1985;
-        record.signCipher = QStringLiteral("ВЖЦ");
-        record.miOwner = QStringLiteral("ЗАО Завод");
-        record.vrfDate = QStringLiteral("2023-12-31");
-        record.calibration = true;
-        record.stickerNum = QStringLiteral("12");
-        record.signPass = true;
-        record.signMi = true;
-        record.reasons = QStringLiteral("  Погрешность превышает допустимую  ");
-        record.method = QStringLiteral("ГОСТ 8.497-83");
-        record.metrologist = QStringLiteral("   ");
-        record.npe_number = QStringLiteral("ГЭТ 13-2001");
-        record.temperature = QStringLiteral("21 °C");
-        record.pressure = QStringLiteral("99 кПа");
-        record.hymidity = QStringLiteral("60 %");
-        record.other = QStringLiteral("   ");
-        record.characteristics = QStringLiteral("не пишется без сокращённого объёма");
-        record_choices choices;
-        choices.type = type_variant::legacy_title;
-        choices.primary = false;
-        choices.fit = false;
-        QTest::newRow("unfit verdict") << record << choices << "000123"
+        form_model form;
+        form.type = type_variant::legacy_title;
+        form.milmitypeTitle = QStringLiteral("\tВольтметр Э59 ");
+        form.modification = QStringLiteral("М1");
+        form.manufactureYear = 1985;
+        form.signCipher = QStringLiteral("ВЖЦ");
+        form.miOwner = QStringLiteral("ЗАО Завод");
+        form.vrfDate = QStringLiteral("2023-12-31");
+        form.calibration = true;
+        form.stickerNum = QStringLiteral("12");
+        form.signPass = true;
+        form.signMi = true;
+        form.reasons = QStringLiteral("  Погрешность превышает допустимую  ");
+        form.method = QStringLiteral("ГОСТ 8.497-83");
+        form.metrologist = QStringLiteral("   ");
+        form.npe_number = QStringLiteral("ГЭТ 13-2001");
+        form.temperature = QStringLiteral("21 °C");
+        form.pressure = QStringLiteral("99 кПа");
+        form.hymidity = QStringLiteral("60 %");
+        form.other = QStringLiteral("   ");
+        form.characteristics = QStringLiteral("не пишется без сокращённого объёма");
+        form.primary = false;
+        form.fit = false;
+        QTest::newRow("unfit verdict") << form << "000123"
                                        << "unfit_record.golden";
     }
     {
-        verification_record record = plain_record();
-        record.oMethod = 2;
-        record.npe_number = QStringLiteral("ГЭТ 1");
-        record.uve_number = QStringLiteral("У 2");
-        record.mieta_number = QStringLiteral("М 3");
-        record.reagent_number = QStringLiteral("Р 4");
-        record_choices choices;
-        choices.reference_materials = {
+        form_model form = plain_record_form();
+        form.oMethod = 2;
+        form.npe_number = QStringLiteral("ГЭТ 1");
+        form.uve_number = QStringLiteral("У 2");
+        form.mieta_number = QStringLiteral("М 3");
+        form.reagent_number = QStringLiteral("Р 4");
+        form.reference_materials = {
             {QStringLiteral("ГСО 1"), 2020, QStringLiteral("1"), QStringLiteral("х")}};
-        choices.measuring_instruments = {{QStringLiteral("1-1"), QStringLiteral("2"), QString()}};
-        QTest::newRow("method without means") << record << choices << "7"
+        form.measuring_instruments = {{QStringLiteral("1-1"), QStringLiteral("2"), QString()}};
+        QTest::newRow("method without means") << form << "7"
                                               << "method_without_means.golden";
     }
     {
-        verification_record record = plain_record();
-        record.npe_number = QStringLiteral(" ГЭТ 1-2018 ; \t ;ГЭТ 2-2010;");
-        record.uve_number = QStringLiteral("   ");
-        record.mieta_number = QStringLiteral(";;");
-        record_choices choices;
-        choices.reference_materials = {
+        form_model form = plain_record_form();
+        form.npe_number = QStringLiteral(" ГЭТ 1-2018 ; \t ;ГЭТ 2-2010;");
+        form.uve_number = QStringLiteral("   ");
+        form.mieta_number = QStringLiteral(";;");
+        form.reference_materials = {
             {QStringLiteral(" ГСО 5-90 "), 2020, QStringLiteral("   "), QStringLiteral("  ")},
             {QStringLiteral("ГСО 6-91"), 2015, QString(), QStringLiteral(" ± 1 % ")}};
-        choices.measuring_instruments = {
+        form.measuring_instruments = {
             {QStringLiteral("54321-13"), QStringLiteral("0042"), QStringLiteral("ИНВ-1")},
             {QStringLiteral("54321-14"), QStringLiteral("   "), QStringLiteral("ИНВ-2")},
             {QStringLiteral("54321-15"), QString(), QStringLiteral(" ИНВ-3 ")},
             {QStringLiteral(" 54321-16 "), QString(), QString()}};
-        QTest::newRow("list and page rules") << record << choices << "8"
+        QTest::newRow("list and page rules") << form << "8"
                                              << "list_and_page_rules.golden";
     }
     {
-        verification_record record = plain_record();
-        record.structure = QStringLiteral("  Блок измерительный\nДатчик ДД-1  ");
-        record.characteristics = QStringLiteral("Канал 1\nКанал 2");
-        record.additional_info = QStringLiteral("Строка\n");
-        record_choices choices;
-        choices.reduced_scope = true;
-        QTest::newRow("values of several lines") << record << choices << "9"
+        form_model form = plain_record_form();
+        form.structure = QStringLiteral("  Блок измерительный\nДатчик ДД-1  ");
+        form.characteristics = QStringLiteral("Канал 1\nКанал 2");
+        form.additional_info = QStringLiteral("Строка\n");
+        form.reduced_scope = true;
+        QTest::newRow("values of several lines") << form << "9"
                                                  << "multiline_structure.golden";
     }
     {
         // An optional text of only white space writes nothing; the sticker number
         // and the characteristics are written as the form gives them (the gate
         // and the registry's rules judge those).
-        verification_record record = plain_record();
-        record.stickerNum = QStringLiteral("  ");
-        record.metrologist = QStringLiteral("   ");
-        record.other = QStringLiteral(" ");
-        record.structure = QStringLiteral("   ");
-        record.characteristics = QStringLiteral(" ");
-        record.additional_info = QStringLiteral("    ");
-        record_choices choices;
-        choices.reduced_scope = true;
-        QTest::newRow("optional values of only spaces") << record << choices << "10"
+        form_model form = plain_record_form();
+        form.stickerNum = QStringLiteral("  ");
+        form.metrologist = QStringLiteral("   ");
+        form.other = QStringLiteral(" ");
+        form.structure = QStringLiteral("   ");
+        form.characteristics = QStringLiteral(" ");
+        form.additional_info = QStringLiteral("    ");
+        form.reduced_scope = true;
+        QTest::newRow("optional values of only spaces") << form << "10"
                                                         << "spaces_only_optionals.golden";
     }
 }
 
 void test_record_text::golden_records() {
-    QFETCH(verification_record, record);
-    QFETCH(record_choices, choices);
+    QFETCH(form_model, form);
     QFETCH(QString, serial_number);
     QFETCH(QString, golden);
 
@@ -498,7 +471,7 @@ void test_record_text::golden_records() {
     QVERIFY2(!expected.isEmpty(), qPrintable("cannot read golden file " + golden));
 
     const QByteArray actual =
-        veltora::file_bytes(whole_record(collecting_data(record, choices), serial_number));
+        veltora::file_bytes(whole_record(collecting_data(form), serial_number));
     // Lines first, so a mismatch names the line; then the bytes, CR LF included.
     QCOMPARE(lines_of(actual), lines_of(expected));
     QCOMPARE(actual, expected);
@@ -526,12 +499,11 @@ void test_record_text::pieces_meet_at_the_number() {
     QFETCH(QString, number_line);
     QFETCH(QString, first_line_after);
 
-    verification_record record = plain_record();
+    form_model form = plain_record_form();
     if (with_year)
-        record.manufactureYear = 2001;
-    record_choices choices;
-    choices.serial_numbers = serial_numbers;
-    const record_text text = collecting_data(record, choices);
+        form.manufactureYear = 2001;
+    form.serial_numbers = serial_numbers;
+    const record_text text = collecting_data(form);
 
     QCOMPARE(text.body_part_1, QStringLiteral("<kvel:result>\n<kvel:miInfo>\n<kvel:singleMI>\n"
                                               "<kvel:mitypeNumber>12345-67</kvel:mitypeNumber>\n"));
@@ -540,34 +512,69 @@ void test_record_text::pieces_meet_at_the_number() {
     QVERIFY(text.body_part_3.endsWith(QLatin1String("\n</kvel:result>\n")));
 }
 
+void test_record_text::numbering_keeps_the_places_of_number_and_sticker_data() {
+    QTest::addColumn<bool>("serial_numbers");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("stickers");
+
+    QTest::newRow("serial numbers from a list") << true << true << int(sticker_mode::single);
+    QTest::newRow("designations from a list") << false << true << int(sticker_mode::single);
+    QTest::newRow("numbers and stickers from a list")
+        << true << true << int(sticker_mode::from_list);
+    QTest::newRow("a sticker run after the counter") << true << false << int(sticker_mode::run);
+}
+
+// A list's numbers and stickers, and a sticker run, stand where the counter's
+// number and the sticker field's line stand: the numbering leaves the record
+// text as the counter's, though it leaves the counter and the sticker field unjudged.
+void test_record_text::numbering_keeps_the_places_of_number_and_sticker() {
+    QFETCH(bool, serial_numbers);
+    QFETCH(bool, listed);
+    QFETCH(int, stickers);
+
+    form_model counted = plain_record_form();
+    counted.serial_numbers = serial_numbers;
+    counted.stickerNum = QStringLiteral("12345678901");
+    form_model numbered = counted;
+    if (listed)
+        numbered.numbers.list = std::make_shared<const number_list>(
+            listed_entries({QStringLiteral("А-1"), QStringLiteral("А-2")},
+                           {QStringLiteral("00000000001"), QStringLiteral("00000000002")}));
+    numbered.numbers.stickers = sticker_mode(stickers);
+
+    const record_text expected = collecting_data(counted);
+    const record_text actual = collecting_data(numbered);
+    QCOMPARE(actual.number_element,
+             QLatin1String(serial_numbers ? "kvel:manufactureNum" : "kvel:inventoryNum"));
+    QCOMPARE(actual.body_part_1, expected.body_part_1);
+    QCOMPARE(actual.number_element, expected.number_element);
+    QCOMPARE(actual.body_part_3, expected.body_part_3);
+    QVERIFY(actual.sticker_at > 0);
+    QCOMPARE(actual.sticker_at, expected.sticker_at);
+    QCOMPARE(actual.sticker_length, expected.sticker_length);
+}
+
 // Whatever the operator pastes, one record inside a root element must parse.
 void test_record_text::hostile_values_stay_well_formed() {
     const QString hostile = utf16(u"\"x\" & 'y' <z/> ]]> &amp; \u0001\u0008\u000B"
                                   u"\u000C\u001B\uFFFE\uFFFF \xD800 \xDC00 ") +
                             QString::fromUcs4(U"\U0001F600");
 
-    verification_record record;
-    for (QString* field :
-         {&record.mitypeNumber, &record.modification, &record.signCipher, &record.miOwner,
-          &record.vrfDate, &record.validDate, &record.stickerNum, &record.reasons, &record.method,
-          &record.metrologist, &record.temperature, &record.pressure, &record.hymidity,
-          &record.other, &record.structure, &record.characteristics, &record.additional_info})
-        *field = hostile + QStringLiteral("\n") + hostile;
+    form_model form = every_text(hostile + QStringLiteral("\n") + hostile);
     const QString list = hostile + QStringLiteral(";") + hostile;
-    record.npe_number = list;
-    record.uve_number = list;
-    record.mieta_number = list;
-    record.reagent_number = list;
-    record_choices choices;
-    choices.reduced_scope = true;
-    choices.reference_materials = {{hostile, 2000, hostile, hostile}};
-    choices.measuring_instruments = {{hostile, hostile, hostile}, {hostile, QString(), hostile}};
+    form.npe_number = list;
+    form.uve_number = list;
+    form.mieta_number = list;
+    form.reagent_number = list;
+    form.reduced_scope = true;
+    form.reference_materials = {{hostile, 2000, hostile, hostile}};
+    form.measuring_instruments = {{hostile, hostile, hostile}, {hostile, QString(), hostile}};
 
     QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
                                       "<kvel:application xmlns:kvel=\"urn://test/module\">\n");
     for (const bool fit : {true, false}) {
-        choices.fit = fit;
-        document += whole_record(collecting_data(record, choices), hostile);
+        form.fit = fit;
+        document += whole_record(collecting_data(form), hostile);
     }
     document += QStringLiteral("</kvel:application>\n");
 
@@ -592,47 +599,44 @@ QTEST_GUILESS_MAIN(test_record_text)
 #include "test_record_text.moc"
 
 void test_record_text::blank_input_writes_no_empty_element_data() {
-    QTest::addColumn<record_change>("change");
+    QTest::addColumn<form_change>("change");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    using change = record_change;
+    using change = form_change;
 
     // `before`: the bytes the registry refused; `after`: what is written instead
     // (nothing, when empty).
     QTest::newRow("verifier of only spaces writes no element")
-        << change([](verification_record& r, record_choices&) { r.metrologist = "   "; })
+        << change([](form_model& r) { r.metrologist = "   "; })
         << "<kvel:metrologist></kvel:metrologist>\r\n"
         << "";
     QTest::newRow("other factors of a tab and a space write no element")
-        << change([](verification_record& r, record_choices&) { r.other = "\t "; })
-        << "<kvel:other>\t</kvel:other>\r\n"
+        << change([](form_model& r) { r.other = "\t "; }) << "<kvel:other>\t</kvel:other>\r\n"
         << "";
     QTest::newRow("composition of line breaks writes no element")
-        << change([](verification_record& r, record_choices&) { r.structure = " \n "; })
+        << change([](form_model& r) { r.structure = " \n "; })
         << "<kvel:structure>\r\n</kvel:structure>\r\n"
         << "";
     QTest::newRow("additional information of no-break spaces writes no element")
-        << change([](verification_record& r, record_choices&) {
-               r.additional_info = QString(2, QChar(0x00A0));
-           })
+        << change([](form_model& r) { r.additional_info = QString(2, QChar(0x00A0)); })
         << QString::fromUtf8("<kvel:additional_info>\u00a0\u00a0</kvel:additional_info>\r\n") << "";
     QTest::newRow("a list of separators writes no container")
-        << change([](verification_record& r, record_choices&) { r.mieta_number = ";;"; })
+        << change([](form_model& r) { r.mieta_number = ";;"; })
         << "<kvel:mieta>\r\n</kvel:mieta>\r\n"
         << "";
     QTest::newRow("a list of spaces writes no container")
-        << change([](verification_record& r, record_choices&) { r.reagent_number = "  "; })
+        << change([](form_model& r) { r.reagent_number = "  "; })
         << "<kvel:reagent>\r\n</kvel:reagent>\r\n"
         << "";
     QTest::newRow("instrument page: serial number of spaces gives way to the designation")
-        << change([](verification_record&, record_choices& c) {
+        << change([](form_model& c) {
                c.measuring_instruments = {{"1-1", "   ", "ИНВ-7"}};
            })
         << "<kvel:manufactureNum></kvel:manufactureNum>\r\n"
         << QString::fromUtf8("<kvel:typeNum>1-1</kvel:typeNum>\r\n"
                              "<kvel:inventoryNum>ИНВ-7</kvel:inventoryNum>\r\n");
     QTest::newRow("instrument page: number and designation of spaces write neither")
-        << change([](verification_record&, record_choices& c) {
+        << change([](form_model& c) {
                c.measuring_instruments = {{"1-1", "  ", " "}};
            })
         << "<kvel:inventoryNum></kvel:inventoryNum>\r\n"
@@ -640,14 +644,12 @@ void test_record_text::blank_input_writes_no_empty_element_data() {
 }
 
 void test_record_text::blank_input_writes_no_empty_element() {
-    QFETCH(record_change, change);
+    QFETCH(form_change, change);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    verification_record record = plain_record();
-    record_choices choices;
-    change(record, choices);
-    const QByteArray bytes =
-        veltora::file_bytes(whole_record(collecting_data(record, choices), "1"));
+    form_model form = plain_record_form();
+    change(form);
+    const QByteArray bytes = veltora::file_bytes(whole_record(collecting_data(form), "1"));
     QVERIFY2(!bytes.contains(before.toUtf8()), bytes.constData());
     if (!after.isEmpty())
         QVERIFY2(bytes.contains(after.toUtf8()), bytes.constData());

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "form_model.h"
 #include "page_fields.h"
-#include "verification_record.h"
 
 #include <QWidget>
 

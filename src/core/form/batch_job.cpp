@@ -5,18 +5,16 @@
 namespace veltora {
 
 std::optional<batch_job> batch_job::of(const form_model& model) {
-    const numbering& numbers = model.numbers;
     if (numbering_problem(model))
         return std::nullopt;
     batch_job job;
     job.record = capture(model);
-    if (!job.record.counter_zav_number && !numbers.list)
+    if (!job.record.counter_zav_number && !model.numbers.list)
         return std::nullopt;
-    job.choices = choices_of(model);
-    job.text = collecting_data(job.record, job.choices);
-    job.plan =
-        batch_plan{numbers.list ? numbers.list->size() : model.total_results, model.results_in_app};
-    job.numbers = numbers;
+    job.form = model;
+    job.text = collecting_data(model);
+    job.plan = batch_plan{model.numbers.list ? model.numbers.list->size() : model.total_results,
+                          model.results_in_app};
     return job;
 }
 
@@ -25,6 +23,7 @@ batch_writer batch_job::writer() const {
 }
 
 record_numbers batch_job::first_numbers() const {
+    const numbering& numbers = form.numbers;
     std::optional<record_numbers> each =
         numbers.list
             ? record_numbers(numbers.list, numbers.stickers == sticker_mode::from_list)
@@ -32,13 +31,14 @@ record_numbers batch_job::first_numbers() const {
                                                record.zav_len, record.tail_zav_number));
     // An unfit verdict writes no sticker at all, so its run is neither started nor checked.
     if (numbers.stickers == sticker_mode::run && text.sticker_at >= 0) {
-        if (const auto run = sticker_run::from_text(record.stickerNum))
+        if (const auto run = sticker_run::from_text(form.stickerNum))
             each->use_sticker_run(*run);
     }
     return *each;
 }
 
 batch_size batch_job::sizes() const {
+    const numbering& numbers = form.numbers;
     const batch_writer fresh = writer();
     if (numbers.list)
         return batch_size(fresh.frame_size(), fresh.record_size_without_counter(),

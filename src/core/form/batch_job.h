@@ -29,19 +29,18 @@ namespace veltora {
 // designation); the batch size is the list's length. Without a list and with
 // sticker_mode::single a batch is written exactly as before.
 
-// A batch ready to write: the form captured into the record and its choices, the
-// invariant record text built once, and the cut into files. The window and the
-// command-line tool both write through it, so that the same form gives the same
-// bytes. The size hint is `sizes().largest_file(plan.results_in_app)` against
-// registry_file_limit, with `sizes().largest_fitting()` as the count to suggest;
+// A batch ready to write: the form it was made of, what the capture derives
+// from it, the invariant record text built once, and the cut into files. The
+// window and the command-line tool both write through it, so that the same form
+// gives the same bytes. The size hint is `sizes().largest_file(plan.results_in_app)`
+// against registry_file_limit, with `sizes().largest_fitting()` as the count to suggest;
 // both walk runs of equal counter lengths (or a list's parts), not records, so
 // they can run on edits.
 struct batch_job {
+    form_model form; // with the numbering: the counter's run, or the list in use
     verification_record record;
-    record_choices choices;
     record_text text;
     batch_plan plan;
-    numbering numbers;
 
     // Nothing when the counter does not convert (and no list replaces it), or
     // when the model's numbering cannot number the batch (numbering_problem in

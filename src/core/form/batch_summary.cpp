@@ -13,12 +13,12 @@ void add_stickers(const batch_job& job, batch_summary& summary) {
     // An unfit verdict writes no sticker, whatever the field, the run or the list holds.
     if (job.text.sticker_at < 0)
         return;
-    switch (job.numbers.stickers) {
+    switch (job.form.numbers.stickers) {
     case sticker_mode::single:
-        summary.first_sticker = summary.last_sticker = written_text(job.record.stickerNum);
+        summary.first_sticker = summary.last_sticker = written_text(job.form.stickerNum);
         return;
     case sticker_mode::run:
-        if (const auto run = sticker_run::from_text(job.record.stickerNum)) {
+        if (const auto run = sticker_run::from_text(job.form.stickerNum)) {
             summary.first_sticker = run->current();
             summary.last_sticker = run->after(summary.records - 1).current();
             if (run->covers(qint64(summary.records) + 1))
@@ -26,9 +26,9 @@ void add_stickers(const batch_job& job, batch_summary& summary) {
         }
         return;
     case sticker_mode::from_list:
-        if (job.numbers.list && !job.numbers.list->stickers.isEmpty()) {
-            summary.first_sticker = job.numbers.list->stickers.first();
-            summary.last_sticker = job.numbers.list->stickers.last();
+        if (job.form.numbers.list && !job.form.numbers.list->stickers.isEmpty()) {
+            summary.first_sticker = job.form.numbers.list->stickers.first();
+            summary.last_sticker = job.form.numbers.list->stickers.last();
         }
         return;
     }
@@ -42,9 +42,9 @@ batch_summary batch_summary::of(const batch_job& job) {
     summary.records = job.plan.total_results;
     summary.first_number = job.first_numbers().current_number();
     add_stickers(job, summary);
-    if (job.numbers.list) {
-        if (!job.numbers.list->numbers.isEmpty())
-            summary.last_number = job.numbers.list->numbers.last();
+    if (job.form.numbers.list) {
+        if (!job.form.numbers.list->numbers.isEmpty())
+            summary.last_number = job.form.numbers.list->numbers.last();
         return summary;
     }
     if (!job.record.counter_zav_number)

@@ -367,7 +367,10 @@ QString recorded_value(const field_row& row, const form_model& model) {
     return row.upper_cased ? value.toUpper() : value;
 }
 
-bool is_active(const form_model& model, activation choice) {
+namespace {
+
+// Whether the form's buttons and boxes make the choice, however the batch is numbered.
+bool chosen(const form_model& model, activation choice) {
     switch (choice) {
     case activation::always:
         break;
@@ -377,16 +380,13 @@ bool is_active(const form_model& model, activation choice) {
         return model.type == type_variant::type_title;
     case activation::legacy_title:
         return model.type == type_variant::legacy_title;
-    // A list in use numbers the batch; the prefix, counter and tail then wait, unjudged.
     case activation::serial_run:
-        return model.serial_numbers && !model.numbers.list;
+        return model.serial_numbers;
     case activation::designation_run:
-        return !model.serial_numbers && !model.numbers.list;
+        return !model.serial_numbers;
     case activation::fit:
-        return model.fit;
-    // The list's own stickers were judged entry by entry when it was read.
     case activation::single_sticker:
-        return model.fit && model.numbers.stickers != sticker_mode::from_list;
+        return model.fit;
     case activation::unfit:
         return !model.fit;
     case activation::means_used:
@@ -395,6 +395,28 @@ bool is_active(const form_model& model, activation choice) {
         return model.reduced_scope;
     }
     return true;
+}
+
+// Whether the numbering stands in for the field: a list in use numbers the batch
+// (the prefix, counter and tail then wait, unjudged), and the list's own stickers
+// were judged entry by entry when it was read.
+bool numbered_instead(const form_model& model, activation choice) {
+    switch (choice) {
+    case activation::serial_run:
+    case activation::designation_run:
+        return model.numbers.list != nullptr;
+    case activation::single_sticker:
+        return model.numbers.stickers == sticker_mode::from_list;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool is_active(const form_model& model, activation choice) {
+    return chosen(model, choice) && !numbered_instead(model, choice);
 }
 
 bool is_active(const form_model& model, const field_row& row) {
@@ -407,6 +429,10 @@ bool is_active(const form_model& model, form_field field) {
     if (const field_row* const row = row_of(field))
         return is_active(model, *row);
     return is_active(model, activation::means_used);
+}
+
+bool is_recorded(const form_model& model, const field_row& row) {
+    return chosen(model, row.active);
 }
 
 bool same_value(const field_row& row, const form_model& a, const form_model& b) {

@@ -195,6 +195,10 @@ QString recorded_value(const field_row& row, const form_model& model);
 bool is_active(const form_model& model, activation choice);
 bool is_active(const form_model& model, const field_row& row);
 bool is_active(const form_model& model, form_field field);
+// Whether the record carries the field: its choice made, however the batch is
+// numbered. A list's numbers and stickers stand in the places of the counter's
+// and the sticker's, which the record text keeps for them.
+bool is_recorded(const form_model& model, const field_row& row);
 
 // The row's value of two models compared.
 bool same_value(const field_row& row, const form_model& a, const form_model& b);

@@ -201,30 +201,17 @@ const QString& chosen_counter(const form_model& model) {
 
 verification_record capture(const form_model& model) {
     verification_record record;
-    static_cast<record_values&>(record) = model;
     record.mitypeNumber = chosen_type(model);
 
     const bool serial = model.serial_numbers;
+    const QString& counter = chosen_counter(model);
     record.prefix_zav_number = serial ? model.serial_prefix : model.designation_prefix;
-    record.counter_text = chosen_counter(model);
-    record.counter_zav_number = whole_number::from_text(record.counter_text);
-    record.zav_len = counter_width(record.counter_text);
+    record.counter_zav_number = whole_number::from_text(counter);
+    record.zav_len = counter_width(counter);
     record.tail_zav_number = serial ? model.serial_tail : model.designation_tail;
 
     record.signCipher = recorded_value(*row_of(form_field::signCipher), model);
     return record;
-}
-
-record_choices choices_of(const form_model& model) {
-    record_choices choices;
-    choices.type = model.type;
-    choices.serial_numbers = model.serial_numbers;
-    choices.primary = model.primary;
-    choices.fit = model.fit;
-    choices.reduced_scope = model.reduced_scope;
-    choices.reference_materials = model.reference_materials;
-    choices.measuring_instruments = model.measuring_instruments;
-    return choices;
 }
 
 std::optional<form_field> unconverted_counter(const form_model& model) {

@@ -5,13 +5,14 @@
 // and the command-line tool both go through these functions, so that a field's
 // rule is written once and the two cannot disagree.
 //
-// A window maps its widgets one to one onto these members and record_values'
-// (each widget named beside its member): texts as typed, radio buttons as the enum or
-// flag they choose, the stored dates (not the shown ones), and every data tab of
-// the two means strips in tab order. It then calls `capture` and
-// `choices_of` at generation, and `judge` in its tab checks; each judged field
-// carries a stable `form_field` that the window maps back to its widget (a page
-// index says which data tab), and `field_key` gives the same field as text.
+// A window maps its widgets one to one onto these members (each widget named
+// beside its member): texts as typed, radio buttons as the enum or flag they
+// choose, the stored dates (not the shown ones), and every data tab of the two
+// means strips in tab order. It then calls `capture` at generation, which
+// derives what the files need besides the form, and `judge` in its tab checks;
+// each judged field carries a stable `form_field` that the window maps back to
+// its widget (a page index says which data tab), and `field_key` gives the same
+// field as text.
 
 #include "numbering.h"
 #include "verification_record.h"
@@ -25,16 +26,36 @@
 
 namespace veltora {
 
-struct form_model : record_values {
+enum class type_variant { registry_number, type_title, legacy_title };
+
+// A reference-material tab of the means section.
+struct reference_material {
+    QString type;
+    int year = 0;
+    QString serial_number;
+    QString metrological_characteristics;
+};
+
+// A measuring-instrument tab of the means section.
+struct measuring_instrument {
+    QString type;
+    QString serial_number;
+    QString inventory;
+};
+
+// Each value as the operator typed it: trimming happens only when the file is written.
+struct form_model {
     // The header.
     int total_results = 1;  // spinBox_3, 1..500000: instruments in the batch
     int results_in_app = 1; // spinBox_4, 1..5000: records per file
 
-    // Tab 1 "Сведения о СИ"; with the modification and the year (record_values).
+    // Tab 1 "Сведения о СИ".
     type_variant type = type_variant::registry_number; // radioButton, _2, _3
     QString mitypeNumber;                              // lineEdit
     QString crtmitypeTitle;                            // lineEdit_2
     QString milmitypeTitle;                            // lineEdit_3
+    QString modification;                              // lineEdit_4
+    std::optional<int> manufactureYear;                // spinBox; none while it shows "-"
     bool serial_numbers = true;                        // radioButton_4, else radioButton_5
     QString serial_prefix;                             // lineEdit_5
     QString serial_counter;                            // lineEdit_27
@@ -47,17 +68,39 @@ struct form_model : record_values {
     // ("по порядку" beside lineEdit_12, or the list's stickers column).
     numbering numbers;
 
-    // Tab 2 "Сведения о поверке"; the rest of it is shared with the record.
-    QString signCipher;  // lineEdit_7, as typed (upper-cased only as written)
-    bool primary = true; // radioButton_6, else radioButton_7
-    bool fit = true;     // radioButton_8, else radioButton_9
+    // Tab 2 "Сведения о поверке".
+    QString signCipher;       // lineEdit_7, as typed (upper-cased only as written)
+    QString miOwner;          // lineEdit_8
+    QString vrfDate;          // lineEdit_9's stored date: empty or yyyy-MM-dd
+    QString validDate;        // lineEdit_10's stored date: empty or yyyy-MM-dd
+    QString method;           // lineEdit_11
+    bool primary = true;      // radioButton_6, else radioButton_7
+    bool calibration = false; // checkBox
+    bool fit = true;          // radioButton_8, else radioButton_9
+    QString stickerNum;       // lineEdit_12
+    bool signPass = false;    // checkBox_2
+    bool signMi = false;      // checkBox_3
+    QString reasons;          // lineEdit_13
+    QString metrologist;      // lineEdit_14
 
-    // Tab 3 "Средства поверки": the method and the lists are shared with the record.
+    // Tab 3 "Средства поверки".
+    int oMethod = 0;                                         // comboBox's current index, 0 for none
+    QString npe_number;                                      // lineEdit_15
+    QString uve_number;                                      // lineEdit_16
+    QString mieta_number;                                    // lineEdit_17
+    QString reagent_number;                                  // lineEdit_18
     std::vector<reference_material> reference_materials;     // tabWidget_2's data tabs
     std::vector<measuring_instrument> measuring_instruments; // tabWidget_3's data tabs
 
-    // Tab 4 "Прочие сведения": all shared with the record but the box.
+    // Tab 4 "Прочие сведения".
+    QString temperature;        // lineEdit_19
+    QString pressure;           // lineEdit_20
+    QString hymidity;           // lineEdit_21
+    QString other;              // lineEdit_28
+    QString structure;          // textEdit_2
     bool reduced_scope = false; // checkBox_4
+    QString characteristics;    // textEdit_3
+    QString additional_info;    // textEdit_4
 
     friend bool operator==(const form_model& a, const form_model& b);
 };
@@ -81,9 +124,8 @@ constexpr int number_part_max = 64;      // prefix, counter and tail of a number
 // The counter as typed for the chosen kind of number (serial number or designation).
 const QString& chosen_counter(const form_model& model);
 
-// The verification record and the choices, as the batch writer receives them.
+// What the batch's files need besides the form, derived from it once.
 verification_record capture(const form_model& model);
-record_choices choices_of(const form_model& model);
 
 // Of a measuring instrument's serial number and designation, the one written:
 // the serial number unless it is blank as written, else the designation unless it is.

@@ -24,37 +24,37 @@ QString numbering_in_words(const batch_job& job) {
     const QString run = job.plan.total_results == 1
                             ? first.current_number()
                             : first.current_number() + QStringLiteral(" … ") + last;
-    return (job.numbers.list ? QStringLiteral("список: ") : QStringLiteral("счётчик: ")) + run;
+    return (job.form.numbers.list ? QStringLiteral("список: ") : QStringLiteral("счётчик: ")) + run;
 }
 
 } // namespace
 
 batch_description describe_batch(const batch_job& job, const QString& template_name,
                                  const QByteArray& template_bytes) {
-    const verification_record& record = job.record;
+    const form_model& form = job.form;
     batch_description batch;
     batch.os_user = os_user_name();
-    batch.verifier = written_text(record.metrologist);
+    batch.verifier = written_text(form.metrologist);
     batch.template_name = template_name;
     if (!template_bytes.isNull()) {
         sha256_digest digest;
         digest.add(template_bytes.constData(), template_bytes.size());
         batch.template_sha256 = digest.finish();
     }
-    batch.type_number = written_text(record.mitypeNumber);
-    batch.modification = written_text(record.modification);
-    batch.verification_date = record.vrfDate;
-    batch.valid_until = job.choices.fit ? record.validDate : QString();
-    batch.fit = job.choices.fit;
-    batch.cipher = written_text(record.signCipher);
+    batch.type_number = written_text(job.record.mitypeNumber);
+    batch.modification = written_text(form.modification);
+    batch.verification_date = form.vrfDate;
+    batch.valid_until = form.fit ? form.validDate : QString();
+    batch.fit = form.fit;
+    batch.cipher = written_text(job.record.signCipher);
     batch.record_count = job.plan.total_results;
     batch.numbering = numbering_in_words(job);
-    batch.stickers = job.numbers.stickers;
+    batch.stickers = form.numbers.stickers;
     // Only a record that carries a sticker line takes a sticker: an unfit verdict
     // writes none, whatever the list or the run holds.
     const bool stickers_written = job.text.sticker_at >= 0;
-    if (stickers_written && job.numbers.stickers == sticker_mode::single)
-        batch.single_sticker = written_text(record.stickerNum);
+    if (stickers_written && form.numbers.stickers == sticker_mode::single)
+        batch.single_sticker = written_text(form.stickerNum);
     const record_walk numbers = walk_of(job.first_numbers(), job.plan.total_results);
     batch.records = stickers_written ? numbers : [numbers](const record_visitor& visit) {
         numbers([&](const QString& number, const QString&) { visit(number, QString()); });

@@ -105,23 +105,6 @@ void write_measuring_instruments(record_lines& lines,
     lines.end(QLatin1String("kvel:mis"));
 }
 
-// The form the record was captured from, as far as the file shows it: the
-// shared values, the choices, and the derived texts in the fields they came from.
-form_model written_form(const verification_record& record, const record_choices& choices) {
-    form_model form;
-    static_cast<record_values&>(form) = record;
-    form.type = choices.type;
-    form.mitypeNumber = form.crtmitypeTitle = form.milmitypeTitle = record.mitypeNumber;
-    form.serial_numbers = choices.serial_numbers;
-    form.signCipher = record.signCipher;
-    form.primary = choices.primary;
-    form.fit = choices.fit;
-    form.reduced_scope = choices.reduced_scope;
-    form.reference_materials = choices.reference_materials;
-    form.measuring_instruments = choices.measuring_instruments;
-    return form;
-}
-
 bool writes_nothing(const field_row& row, const form_model& form) {
     switch (row.omitted) {
     case omission::never:
@@ -150,7 +133,7 @@ void write_value(record_lines& lines, const field_row& row, const form_model& fo
     }
     switch (row.kind) {
     case field_kind::text:
-        lines.value_leaf(name, form.*row.text);
+        lines.value_leaf(name, recorded_value(row, form));
         break;
     case field_kind::date:
         lines.leaf(name, form.*row.text);
@@ -209,15 +192,14 @@ private:
 
 } // namespace
 
-record_text collecting_data(const verification_record& record, const record_choices& choices) {
+record_text collecting_data(const form_model& form) {
     static const std::vector<const field_row*> rows = record_rows();
-    const form_model form = written_form(record, choices);
     record_text text;
     record_lines lines;
     open_containers containers(lines);
     lines.start(QLatin1String("kvel:result"));
     for (const field_row* const row : rows) {
-        if (!is_active(form, *row))
+        if (!is_recorded(form, *row))
             continue;
         containers.enter(row->container);
         if (row->record_number) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "verification_record.h"
-
 #include <QString>
 
 namespace veltora {
+
+struct form_model;
 
 // The invariant text around each record's number, built once per batch.
 // Lines end in "\n"; file_bytes() turns them into the file's CR LF.
@@ -20,7 +20,9 @@ struct record_text {
     int sticker_length = 0;
 };
 
-record_text collecting_data(const verification_record& record, const record_choices& choices);
+// The record of the form, walked along the form's field rows in the record's
+// order: only the fields its choices make count, each as it is written.
+record_text collecting_data(const form_model& form);
 
 // One record's number element line, for tests and small callers; the writer
 // builds the same line from pre-encoded pieces.
