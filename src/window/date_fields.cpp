@@ -12,6 +12,16 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace {
+
+// What a date field shows for a stored date: the date as typed, or nothing.
+QString shown_text(const QString& stored) {
+    const auto date = veltora::read_stored_date(stored);
+    return date ? veltora::shown_date(*date) : QString();
+}
+
+} // namespace
+
 struct date_fields::date_field {
     QLineEdit* field;
     Calendar calendar;
@@ -118,8 +128,7 @@ void date_fields::validate(date_field& date, QWidget* source) {
         field->setText(veltora::shown_date(*typed));
         date.calendar.setSelectedDate(*typed);
     } else {
-        const auto kept = veltora::read_stored_date(date.stored);
-        field->setText(kept ? veltora::shown_date(*kept) : QString());
+        field->setText(shown_text(date.stored));
     }
     emit date_changed(source);
 }
@@ -127,11 +136,9 @@ void date_fields::validate(date_field& date, QWidget* source) {
 // Saving, the unsaved-work question and opening run this first, since their
 // keys and seams leave the focus where it is.
 void date_fields::commit_typed() {
-    for (date_field* const date : {verification.get(), valid_until.get()}) {
-        const auto stored = veltora::read_stored_date(date->stored);
-        if (date->field->text() != (stored ? veltora::shown_date(*stored) : QString()))
+    for (date_field* const date : {verification.get(), valid_until.get()})
+        if (date->field->text() != shown_text(date->stored))
             validate(*date, nullptr);
-    }
 }
 
 // Years before 1000 are shown and stored with leading zeros (0999), like a

@@ -51,10 +51,6 @@ bool is_marked(const QWidget* field) {
     return field->property(mark_property).toString() == QLatin1String("red");
 }
 
-void mark_registry(QWidget* field) {
-    set_mark(field, veltora::field_mark::amber);
-}
-
 bool is_registry_marked(const QWidget* field) {
     return field->property(mark_property).toString() == QLatin1String("amber");
 }

@@ -15,7 +15,6 @@ void set_mark(QWidget* field, veltora::field_mark mark);
 void mark(QWidget* field);
 void unmark(QWidget* field);
 bool is_marked(const QWidget* field);
-void mark_registry(QWidget* field);
 bool is_registry_marked(const QWidget* field);
 // An alert line's colour is its "alert" property, matched by its own style sheet.
 void set_alert_colour(QWidget* alert_line, veltora::alert_colour colour);
