@@ -30,15 +30,18 @@ namespace {
 
 QTextStream out(stdout);
 
-batch_description batch_of(qint64 count, const QString& prefix) {
+// A batch of `count` records numbered prefix + k with stickers 9<k:10>, k from
+// 1 by `step`: step 1 is a counter run with a sticker run, step 2 a list whose
+// numbers never follow each other (a record each, the journal's costliest).
+batch_description batch_of(qint64 count, const QString& prefix, int step = 1) {
     batch_description batch;
     batch.verifier = QStringLiteral("Иванова");
     batch.type_number = QStringLiteral("12345-67");
     batch.verification_date = QStringLiteral("2026-12-01");
     batch.stickers = sticker_mode::run;
     batch.record_count = count;
-    batch.records = [count, prefix](const record_visitor& visit) {
-        for (qint64 k = 1; k <= count; ++k)
+    batch.records = [count, prefix, step](const record_visitor& visit) {
+        for (qint64 k = 1; k <= count * step; k += step)
             visit(prefix + QString::number(k),
                   QStringLiteral("9%1").arg(k, 10, 10, QLatin1Char('0')));
     };
@@ -70,20 +73,27 @@ void run(const QString& backend, const QString& location, qint64 batch_records,
     journal& log = *opened.handle;
     QElapsedTimer timer;
 
-    timer.start();
-    const auto batch = log.open_batch(batch_of(batch_records, QStringLiteral("B-")));
-    const qint64 open_ms = timer.elapsed();
-    if (batch.batch == 0) {
-        out << batch.failure << Qt::endl;
-        std::exit(1);
+    for (const int step : {1, 2}) {
+        const QString prefix = QStringLiteral("B%1-").arg(step);
+        const QString kind = step == 1 ? QStringLiteral("a counter run")
+                                       : QStringLiteral("a list, no two numbers in turn");
+        timer.start();
+        const auto batch = log.open_batch(batch_of(batch_records, prefix, step));
+        const qint64 open_ms = timer.elapsed();
+        if (batch.batch == 0) {
+            out << batch.failure << Qt::endl;
+            std::exit(1);
+        }
+        out << "open_batch, " << batch_records << " records, " << kind
+            << " (entry, records, claims that check): " << open_ms << " ms" << Qt::endl;
+        timer.start();
+        const auto again = log.check_repeats(batch_of(batch_records, prefix, step));
+        out << "check_repeats of the same batch again (" << again.repeats.total
+            << " repeats): " << timer.elapsed() << " ms" << Qt::endl;
+        log.finish_batch(batch.batch);
+        if (step == 1)
+            log.mark_not_uploaded(batch.batch, QStringLiteral("bench"), QStringLiteral("bench"));
     }
-    out << "open_batch, " << batch_records
-        << " records (entry, records, claims that check): " << open_ms << " ms" << Qt::endl;
-    timer.start();
-    const auto again = log.check_repeats(batch_of(batch_records, QStringLiteral("B-")));
-    out << "check_repeats of the same batch again (" << again.repeats.total
-        << " repeats): " << timer.elapsed() << " ms" << Qt::endl;
-    log.finish_batch(batch.batch);
 
     // The rest of the journal straight into the tables, a batch of 500000 at a
     // time, numbers G<batch>-<k> and stickers 8<batch:3><k:7>.
@@ -103,7 +113,7 @@ void run(const QString& backend, const QString& location, qint64 batch_records,
             std::exit(1);
         }
         const qint64 per_batch = 500000;
-        const qint64 batches = (journal_records - batch_records + per_batch - 1) / per_batch;
+        const qint64 batches = (journal_records - 2 * batch_records + per_batch - 1) / per_batch;
         timer.start();
         for (qint64 b = 1; b <= batches; ++b) {
             exec(database, QStringLiteral("BEGIN"));
@@ -122,24 +132,28 @@ void run(const QString& backend, const QString& location, qint64 batch_records,
             exec(database, QStringLiteral("INSERT INTO claim_groups (type_number, "
                                           "verification_date) VALUES ('12345-67', '2026-01-01') "
                                           "ON CONFLICT DO NOTHING"));
+            // Each record a segment of its own, as a list's records are kept: the
+            // look-ups' hardest case (a counter run would be one row).
             exec(database,
-                 QStringLiteral("INSERT INTO records (batch_id, position, instrument_number, "
-                                "sticker_number, sticker_claim, instrument_claim) %1 SELECT %2, "
-                                "k, 'G%3-' || k, '%4' || %5, 1, (SELECT id FROM claim_groups "
-                                "WHERE type_number = '12345-67' AND verification_date = "
-                                "'2026-01-01') %6")
+                 QStringLiteral(
+                     "INSERT INTO segments (batch_id, first_position, record_count, number_head, "
+                     "number_tail, number_width, number_first, number_last, sticker_head, "
+                     "sticker_tail, sticker_width, sticker_first, sticker_last, sticker_claim, "
+                     "instrument_claim) %1 SELECT %2, k, 1, 'G%3-', '', %4, k, k, '', '', 11, "
+                     "%5 + k, %5 + k, 1, (SELECT id FROM claim_groups WHERE type_number = "
+                     "'12345-67' AND verification_date = '2026-01-01') %6")
                      .arg(sqlite ? QStringLiteral("WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL "
                                                   "SELECT k + 1 FROM s WHERE k < %1)")
                                        .arg(per_batch)
                                  : QString(),
-                          id, QString::number(b), sticker_prefix,
-                          sqlite ? QStringLiteral("substr('0000000' || k, -7, 7)")
-                                 : QStringLiteral("lpad(k::text, 7, '0')"),
+                          id, QString::number(b),
+                          sqlite ? QStringLiteral("length(k)") : QStringLiteral("length(k::text)"),
+                          sticker_prefix + QStringLiteral("0000000"),
                           sqlite ? QStringLiteral("FROM s")
                                  : QStringLiteral("FROM generate_series(1, %1) AS s(k)")
                                        .arg(per_batch)));
             exec(database, QStringLiteral("COMMIT"));
-            out << "\rgenerated " << (b * per_batch + batch_records) << " records, "
+            out << "\rgenerated " << (b * per_batch + 2 * batch_records) << " records, "
                 << timer.elapsed() / 1000 << " s" << Qt::flush;
         }
         out << Qt::endl;
@@ -148,7 +162,7 @@ void run(const QString& backend, const QString& location, qint64 batch_records,
         if (backend == QLatin1String("sqlite")) {
             exec(database, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
-        const qint64 total = batches * per_batch + batch_records;
+        const qint64 total = batches * per_batch + 2 * batch_records;
         QSqlQuery size(database);
         qint64 bytes = 0;
         if (backend == QLatin1String("sqlite")) {

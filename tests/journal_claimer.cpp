@@ -5,6 +5,8 @@
 //       it says "checked" and waits for another line, so that the test can hold
 //       every rival past its check before any claims. Exits 0 when it took the
 //       sticker, 3 when refused for repeats, 2 on any other failure.
+//   journal_claimer LOCATION STICKER NUMBER --records 50   the same with a batch of 50
+//       records: stickers counting on from STICKER, numbers NUMBER-1 to NUMBER-50
 //   journal_claimer LOCATION STICKER NUMBER --files 2   opens the batch, records two
 //       files, says "recorded" and waits to be killed (a writer that dies mid-batch)
 #include "journal.h"
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
         return 2;
     QTextStream out(stdout);
     const bool files = arguments.size() > 5 && arguments.at(4) == QLatin1String("--files");
+    const bool run = arguments.size() > 5 && arguments.at(4) == QLatin1String("--records");
+    const qint64 records = run ? arguments.at(5).toLongLong() : 1;
     veltora::journal::settings how;
     char line[16];
     if (!files)
@@ -38,10 +42,18 @@ int main(int argc, char** argv) {
     batch.type_number = QStringLiteral("12345-67");
     batch.verification_date = QStringLiteral("2026-12-01");
     batch.stickers = veltora::sticker_mode::run;
-    batch.record_count = 1;
+    batch.record_count = records;
     const QString sticker = arguments.at(2);
     const QString number = arguments.at(3);
-    batch.records = [&](const veltora::record_visitor& visit) { visit(number, sticker); };
+    batch.records = [&](const veltora::record_visitor& visit) {
+        if (!run) {
+            visit(number, sticker);
+            return;
+        }
+        for (qint64 k = 0; k < records; ++k)
+            visit(QStringLiteral("%1-%2").arg(number).arg(k + 1),
+                  QStringLiteral("%1").arg(sticker.toLongLong() + k, 11, 10, QLatin1Char('0')));
+    };
 
     out << "ready" << Qt::endl;
     if (!files && std::fgets(line, sizeof line, stdin) == nullptr)

@@ -140,6 +140,8 @@ private slots:
     void repeats_named_with_the_earlier_batch();
     void found_by_number_or_sticker_data();
     void found_by_number_or_sticker();
+    void runs_and_listed_numbers_meet_data();
+    void runs_and_listed_numbers_meet();
     void every_record_of_a_long_batch_at_its_place_data();
     void every_record_of_a_long_batch_at_its_place();
     void only_one_of_two_processes_takes_a_sticker_data();
@@ -516,6 +518,92 @@ void test_journal::found_by_number_or_sticker() {
     QCOMPARE(journal->find(QString()).hits.size(), size_t(0)); // empty stickers are no sticker
 }
 
+void test_journal::runs_and_listed_numbers_meet_data() {
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QStringList>("named"); // number@position in the new batch, earlier file
+    const QStringList run = numbered(QStringLiteral("P-"), 1, 1000, 4);
+    const QString long_head = QStringLiteral("N12345678901234567890");
+    for (const QString& backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+        const QByteArray name = backend.toUtf8();
+        QTest::addRow("%s, a listed number inside a held run", name.constData())
+            << backend << run << QStringList{QStringLiteral("P-0700")} << qint64(1)
+            << QStringList{QStringLiteral("P-0700@1 f2")};
+        QTest::addRow("%s, a run over held listed numbers", name.constData())
+            << backend
+            << QStringList{QStringLiteral("P-0500"), QStringLiteral("P-0007"),
+                           QStringLiteral("P-0999")}
+            << run << qint64(3)
+            << QStringList{QStringLiteral("P-0007@7 f1"), QStringLiteral("P-0500@500 f1"),
+                           QStringLiteral("P-0999@999 f2")};
+        QTest::addRow("%s, a run reaching into a held run", name.constData())
+            << backend << numbered(QStringLiteral("P-"), 1, 100, 4)
+            << numbered(QStringLiteral("P-"), 98, 200, 4) << qint64(3)
+            << QStringList{QStringLiteral("P-0098@1 f2"), QStringLiteral("P-0099@2 f2"),
+                           QStringLiteral("P-0100@3 f2")};
+        QTest::addRow("%s, a run around a held run", name.constData())
+            << backend << numbered(QStringLiteral("P-"), 50, 51, 4) << run << qint64(2)
+            << QStringList{QStringLiteral("P-0050@50 f1"), QStringLiteral("P-0051@51 f2")};
+        QTest::addRow("%s, runs that touch", name.constData())
+            << backend << numbered(QStringLiteral("P-"), 1, 100, 4)
+            << numbered(QStringLiteral("P-"), 101, 200, 4) << qint64(0) << QStringList();
+        QTest::addRow("%s, the same value at another width", name.constData())
+            << backend << numbered(QStringLiteral("P-"), 1, 100, 3)
+            << QStringList{QStringLiteral("P-0050")} << qint64(0) << QStringList();
+        QTest::addRow("%s, numbers of 26 digits", name.constData())
+            << backend << numbered(long_head, 1, 9999, 5)
+            << QStringList{long_head + QStringLiteral("05000"), long_head + QStringLiteral("5000")}
+            << qint64(1) << QStringList{long_head + QStringLiteral("05000@1 f1")};
+    }
+}
+
+// A batch's consecutive numbers are kept as one run, a list's others each on
+// its own; a new batch meets the numbers an earlier one holds however each was
+// kept, and is refused with exactly the repeated records, each named at its
+// place in the new batch and with the earlier file holding it. The earlier
+// batch went into two files, its records' first half in f1.
+void test_journal::runs_and_listed_numbers_meet() {
+    FRESH_LOCATION(location);
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, asked);
+    QFETCH(qint64, total);
+    QFETCH(QStringList, named);
+    const auto journal = opened_or_fail(location);
+    QVERIFY(journal);
+    const auto earlier = journal->open_batch(batch_of(QStringLiteral("Иванова"), held));
+    QVERIFY2(earlier.batch != 0, qPrintable(earlier.failure));
+    const int first_half = int(held.size() + 1) / 2;
+    for (const auto& [file, records] :
+         {std::pair{QStringLiteral("f1"), first_half},
+          std::pair{QStringLiteral("f2"), int(held.size()) - first_half}})
+        QCOMPARE(journal->record_file(earlier.batch, {QStringLiteral("/out"), file, 10, QString(),
+                                                      records}),
+                 QString());
+    QCOMPARE(journal->finish_batch(earlier.batch), QString());
+
+    const auto opened = journal->open_batch(batch_of(QStringLiteral("Петров"), asked));
+    QCOMPARE(opened.repeats.total, total);
+    QStringList found;
+    for (const journal_repeat& repeat : opened.repeats.first) {
+        QCOMPARE(repeat.earlier_batch, earlier.batch);
+        found << QStringLiteral("%1@%2 %3")
+                     .arg(repeat.number)
+                     .arg(repeat.position)
+                     .arg(QFileInfo(repeat.earlier_file).fileName());
+    }
+    QCOMPARE(found, named);
+    QCOMPARE(opened.batch == 0, total > 0);
+    if (total > 0) {
+        // Every held number is still found where it was written.
+        const auto hits = journal->find(named.front().section(QLatin1Char('@'), 0, 0));
+        QCOMPARE(hits.hits.size(), size_t(1));
+        QCOMPARE(hits.hits.front().batch, earlier.batch);
+        QCOMPARE(hits.hits.front().file, named.front().section(QLatin1Char(' '), 1));
+    }
+}
+
 void test_journal::every_record_of_a_long_batch_at_its_place_data() {
     BACKEND_ROWS();
 }
@@ -562,7 +650,14 @@ void test_journal::every_record_of_a_long_batch_at_its_place() {
 }
 
 void test_journal::only_one_of_two_processes_takes_a_sticker_data() {
-    BACKEND_ROWS();
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("records");
+    for (const QString& backend : {QStringLiteral("sqlite"), QStringLiteral("postgresql")}) {
+        QTest::addRow("%s, one sticker", qPrintable(backend)) << backend << 1;
+        // Runs of stickers that overlap, none starting where another does: no
+        // unique key meets them, only the check under the writers' lock.
+        QTest::addRow("%s, overlapping runs", qPrintable(backend)) << backend << 50;
+    }
 }
 
 // Workstations in processes of their own, all claiming one sticker for
@@ -571,13 +666,26 @@ void test_journal::only_one_of_two_processes_takes_a_sticker_data() {
 // stop the others; SQLite lets one writer at a time through its check.
 void test_journal::only_one_of_two_processes_takes_a_sticker() {
     FRESH_LOCATION(location);
-    QVERIFY(opened_or_fail(location)); // the schema exists before the race
+    {
+        // The schema and the batches' claim group exist before the race, so
+        // that making the group holds no rival back.
+        const auto earlier = opened_or_fail(location);
+        QVERIFY(earlier);
+        QVERIFY(earlier->open_batch(batch_of(QStringLiteral("Иванова"), {QStringLiteral("Z-1")},
+                                             {QStringLiteral("99999999990")}))
+                    .batch != 0);
+    }
+    QFETCH(int, records);
     constexpr int workstations = 4;
     std::vector<std::unique_ptr<QProcess>> claimers;
     for (int i = 0; i < workstations; ++i) {
         auto claimer = std::make_unique<QProcess>();
-        claimer->start(QStringLiteral(JOURNAL_CLAIMER),
-                       {location, QStringLiteral("12345678901"), QStringLiteral("X-%1").arg(i)});
+        QStringList arguments{location,
+                              QString::number(12345678901 + (records > 1 ? 7 * i : 0)),
+                              QStringLiteral("X-%1").arg(i)};
+        if (records > 1)
+            arguments << QStringLiteral("--records") << QString::number(records);
+        claimer->start(QStringLiteral(JOURNAL_CLAIMER), arguments);
         QVERIFY(claimer->waitForStarted());
         claimers.push_back(std::move(claimer));
     }
@@ -623,7 +731,8 @@ void test_journal::only_one_of_two_processes_takes_a_sticker() {
         const QByteArray said = claimer->readAll();
         if (claimer->exitCode() == 0)
             ++won;
-        else if (claimer->exitCode() == 3 && said.contains("12345678901"))
+        else if (claimer->exitCode() == 3 &&
+                 said.contains(records > 1 ? "наклейка" : "наклейка 12345678901"))
             ++refused;
         else
             QFAIL(qPrintable(QStringLiteral("a claimer neither won nor was refused for the "
@@ -635,8 +744,11 @@ void test_journal::only_one_of_two_processes_takes_a_sticker() {
     QCOMPARE(refused, workstations - 1);
     const auto journal = opened_or_fail(location);
     QVERIFY(journal);
-    QCOMPARE(journal->list_batches().batches.size(), size_t(1));
-    QCOMPARE(journal->find(QStringLiteral("12345678901")).hits.size(), size_t(1));
+    QCOMPARE(journal->list_batches().batches.size(), size_t(2));
+    // A sticker that every workstation's run holds: written once.
+    QCOMPARE(journal->find(records > 1 ? QStringLiteral("12345678922") : QStringLiteral("12345678901"))
+                 .hits.size(),
+             size_t(1));
 }
 
 void test_journal::released_when_not_uploaded_or_aborted_without_files_data() {

@@ -272,8 +272,8 @@ void test_window_journal::refusedOtherwiseToldAndNothingWritten() {
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("spoiler"));
         spoiler.setDatabaseName(journal_path);
         QVERIFY(spoiler.open());
-        QVERIFY(QSqlQuery(spoiler).exec(QStringLiteral("DROP TABLE records")));
-        QVERIFY(QSqlQuery(spoiler).exec(QStringLiteral("CREATE TABLE records (spoilt TEXT)")));
+        QVERIFY(QSqlQuery(spoiler).exec(QStringLiteral("DROP TABLE segments")));
+        QVERIFY(QSqlQuery(spoiler).exec(QStringLiteral("CREATE TABLE segments (spoilt TEXT)")));
         spoiler.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("spoiler"));

@@ -151,7 +151,7 @@ public:
     journal(const journal&) = delete;
     journal& operator=(const journal&) = delete;
 
-    static constexpr int schema_version = 3;
+    static constexpr int schema_version = 4;
     static constexpr int repeats_named = 10; // how many repeats are given with their facts
 
     struct repeats_result {

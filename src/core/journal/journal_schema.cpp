@@ -130,7 +130,44 @@ std::vector<QStringList> journal_schema_steps(const QString& id_column, bool sql
         QStringLiteral("CREATE UNIQUE INDEX records_by_sticker ON records (sticker_number, "
                        "sticker_claim) WHERE sticker_number <> ''"),
     };
-    return {first, second, third};
+
+    // Version 4: a batch's records are kept as segments of consecutive records
+    // (record_segments.h), so that a counter run with a sticker run is one row
+    // however long, and a list as many rows as its runs of consecutive numbers.
+    // A number or sticker is keyed by its head, tail and the width and value of
+    // its counting digits; a segment holds [first, last] of them. As before, a
+    // segment holds its stickers while sticker_claim is set and its numbers
+    // while instrument_claim names the batch's claim group. The unique indexes
+    // refuse two held segments that start at one number; the overlap of a held
+    // run with another segment is checked under the writers' lock (journal.cpp),
+    // through the indexes of runs, which hold only segments of more than one
+    // record. The records move here from their table in the program, which keys
+    // their texts (journal.cpp), and the table is dropped there.
+    const QString segment_table =
+        QStringLiteral("CREATE TABLE segments (batch_id BIGINT NOT NULL, "
+                       "first_position BIGINT NOT NULL, record_count BIGINT NOT NULL, "
+                       "number_head TEXT, number_tail TEXT, number_width INTEGER, "
+                       "number_first BIGINT, number_last BIGINT, sticker_head TEXT, "
+                       "sticker_tail TEXT, sticker_width INTEGER, sticker_first BIGINT, "
+                       "sticker_last BIGINT, sticker_claim SMALLINT, instrument_claim BIGINT, "
+                       "PRIMARY KEY (batch_id, first_position))") +
+        keyed_only;
+    QStringList fourth = {segment_table};
+    for (const QString& kind : {QStringLiteral("number"), QStringLiteral("sticker")}) {
+        const QString claim = kind == QLatin1String("number") ? QStringLiteral("instrument_claim")
+                                                              : QStringLiteral("sticker_claim");
+        const QString key = QStringLiteral("%1_head, %1_tail, %1_width, %1_first").arg(kind);
+        fourth << QStringLiteral("CREATE UNIQUE INDEX segments_by_%1 ON segments (%2, %3) WHERE "
+                                 "%1_head IS NOT NULL")
+                      .arg(kind, key, claim)
+               << QStringLiteral("CREATE INDEX runs_by_%1 ON segments (%2) WHERE record_count > 1 "
+                                 "AND %1_head IS NOT NULL")
+                      .arg(kind, key)
+               << QStringLiteral("CREATE INDEX held_runs_by_%1 ON segments (%2, %3) WHERE "
+                                 "record_count > 1 AND %2 IS NOT NULL")
+                      .arg(kind, claim, key);
+    }
+    return {first, second, third, fourth};
 }
 
 } // namespace veltora
