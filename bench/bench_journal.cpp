@@ -40,11 +40,11 @@ batch_description batch_of(qint64 count, const QString& prefix, int step = 1) {
     batch.verification_date = QStringLiteral("2026-12-01");
     batch.stickers = sticker_mode::run;
     batch.record_count = count;
-    batch.records = [count, prefix, step](const record_visitor& visit) {
+    batch.segments = segments_of([count, prefix, step](const record_visitor& visit) {
         for (qint64 k = 1; k <= count * step; k += step)
             visit(prefix + QString::number(k),
                   QStringLiteral("9%1").arg(k, 10, 10, QLatin1Char('0')));
-    };
+    });
     return batch;
 }
 

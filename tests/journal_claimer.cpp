@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     batch.record_count = records;
     const QString sticker = arguments.at(2);
     const QString number = arguments.at(3);
-    batch.records = [&](const veltora::record_visitor& visit) {
+    batch.segments = veltora::segments_of([&](const veltora::record_visitor& visit) {
         if (!run) {
             visit(number, sticker);
             return;
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         for (qint64 k = 0; k < records; ++k)
             visit(QStringLiteral("%1-%2").arg(number).arg(k + 1),
                   QStringLiteral("%1").arg(sticker.toLongLong() + k, 11, 10, QLatin1Char('0')));
-    };
+    });
 
     out << "ready" << Qt::endl;
     if (!files && std::fgets(line, sizeof line, stdin) == nullptr)

@@ -56,10 +56,10 @@ public:
         batch.single_sticker = planned.single_sticker;
         const QStringList numbers = planned.numbers;
         const QStringList stickers = planned.stickers;
-        batch.records = [numbers, stickers](const record_visitor& visit) {
+        batch.segments = segments_of([numbers, stickers](const record_visitor& visit) {
             for (int i = 0; i < numbers.size(); ++i)
                 visit(numbers.at(i), stickers.isEmpty() ? QString() : stickers.at(i));
-        };
+        });
         const auto opened = handle->open_batch(batch);
         if (opened.batch == 0) {
             failure = opened.failure;

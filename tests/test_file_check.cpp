@@ -467,10 +467,10 @@ void test_file_check::journalTellsChangedFilesAndUnknownRecords() {
         batch.verification_date = QStringLiteral("2024-03-15");
         batch.record_count = 2;
         batch.stickers = sticker_mode::run;
-        batch.records = [](const record_visitor& visit) {
+        batch.segments = segments_of([](const record_visitor& visit) {
             visit(QStringLiteral("Д-1"), sticker_of(1));
             visit(QStringLiteral("Д-2"), sticker_of(2));
-        };
+        });
         const auto entry = opened.handle->open_batch(batch);
         QVERIFY2(entry.batch > 0, qPrintable(entry.failure));
         for (const auto& [path, bytes] : {std::pair{kept, kept_bytes}, {changed, changed_bytes}}) {

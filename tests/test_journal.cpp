@@ -31,10 +31,10 @@ batch_description batch_of(const QString& verifier, const QStringList& numbers,
     batch.verification_date = date;
     batch.record_count = numbers.size();
     batch.stickers = stickers.isEmpty() ? sticker_mode::single : sticker_mode::run;
-    batch.records = [numbers, stickers](const record_visitor& visit) {
+    batch.segments = segments_of([numbers, stickers](const record_visitor& visit) {
         for (int i = 0; i < numbers.size(); ++i)
             visit(numbers.at(i), stickers.isEmpty() ? QString() : stickers.at(i));
-    };
+    });
     return batch;
 }
 

@@ -248,9 +248,9 @@ void test_journal_window::openFolderThroughTheSeam() {
                                     batch.type_number = QStringLiteral("1-1");
                                     batch.verification_date = QStringLiteral("2026-12-02");
                                     batch.record_count = 1;
-                                    batch.records = [](const record_visitor& visit) {
+                                    batch.segments = segments_of([](const record_visitor& visit) {
                                         visit(QStringLiteral("Е-1"), QString());
-                                    };
+                                    });
                                     return batch;
                                 }())
                                 .batch;

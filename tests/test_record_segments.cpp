@@ -1,7 +1,9 @@
 // How the journal keys a number or sticker, and cuts a batch's records into
 // segments of consecutive ones.
 
+#include "journal.h"
 #include "record_segments.h"
+#include "whole_number.h"
 
 #include <QtTest>
 
@@ -34,6 +36,8 @@ private slots:
     void keyed_once_and_rebuilt();
     void cut_where_the_count_breaks_data();
     void cut_where_the_count_breaks();
+    void counter_run_cut_as_its_records_data();
+    void counter_run_cut_as_its_records();
 };
 
 void test_record_segments::keyed_once_and_rebuilt_data() {
@@ -120,6 +124,57 @@ void test_record_segments::cut_where_the_count_breaks() {
         builder.add(i + 1, numbers.at(i), stickers.isEmpty() ? QString() : stickers.at(i), 0);
     builder.finish();
     QCOMPARE(made, segments);
+}
+
+void test_record_segments::counter_run_cut_as_its_records_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QString>("sticker"); // the run's first, or empty for none
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("segments");
+    QTest::newRow("one run") << "ЗВ-" << "1" << 7 << "-Б" << "20000000001" << 5000 << 1;
+    QTest::newRow("growing a digit twice") << "A-" << "5" << 0 << "" << "" << 2000 << 4;
+    QTest::newRow("filled to its width, then growing") << "A" << "990" << 3 << "" << "00000000001"
+                                                       << 30 << 2;
+    QTest::newRow("a prefix ending in digits") << "7" << "95" << 2 << "" << "" << 10 << 2;
+    QTest::newRow("digits in the tail: a record each") << "A" << "1" << 3 << "-5" << "" << 40
+                                                       << 40;
+    QTest::newRow("past 18 digits the head carries") << "N" << "99999999999999999998" << 20
+                                                     << "" << "" << 5 << 2;
+    QTest::newRow("a negative counter, walked") << "A" << "-3" << 2 << "" << "" << 8 << 4;
+}
+
+// A counter run's segments, found without walking its records, are exactly
+// those its records give one by one.
+void test_record_segments::counter_run_cut_as_its_records() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, counter);
+    QFETCH(int, width);
+    QFETCH(QString, tail);
+    QFETCH(QString, sticker);
+    QFETCH(int, count);
+    QFETCH(int, segments);
+    record_numbers first(serial_number_run(prefix, *whole_number::from_text(counter), width, tail));
+    if (!sticker.isEmpty())
+        first.use_sticker_run(*sticker_run::from_text(sticker));
+    const bool with_stickers = !sticker.isEmpty();
+    const auto collect = [](const segment_walk& walk) {
+        QStringList made;
+        walk([&](const record_segment& segment) { made << described(segment); });
+        return made;
+    };
+    const QStringList found = collect(segments_of(first, count, with_stickers));
+    const QStringList walked = collect(segments_of([&](const record_visitor& visit) {
+        record_numbers numbers = first;
+        for (int record = 0; record < count; ++record) {
+            visit(numbers.current_number(), with_stickers ? numbers.current_sticker() : QString());
+            numbers.advance();
+        }
+    }));
+    QCOMPARE(found, walked);
+    QCOMPARE(found.size(), segments);
 }
 
 QTEST_APPLESS_MAIN(test_record_segments)

@@ -72,14 +72,74 @@ QString status_text(batch_status status) {
     return {};
 }
 
-record_walk walk_of(const record_numbers& first, qint64 count) {
-    return [first, count](const record_visitor& visit) {
+segment_walk segments_of(record_walk walk) {
+    return [walk](const segment_visitor& visit) {
+        segment_builder segments(visit);
+        qint64 position = 0;
+        walk([&](const QString& number, const QString& sticker) {
+            segments.add(++position, number, sticker, 0);
+        });
+        segments.finish();
+    };
+}
+
+namespace {
+
+// The segments of a counter run, found without walking its records: from a
+// segment's first record, the run is looked at 1, 2, 4… records on, then
+// halfway between the last record that still counts on and the first that
+// does not. A counter run's numbers stop counting on only where they grow a
+// digit (or past 18 digits carry into the head), and never count on from the
+// same first again, so each segment costs a few dozen numbers made, not one
+// per record.
+void each_run_segment(const record_numbers& first, qint64 count, bool with_stickers,
+                      const segment_visitor& visit) {
+    for (qint64 start = 0; start < count;) {
+        const record_numbers numbers = *first.run_after(start);
+        record_segment segment;
+        segment.first_position = start + 1;
+        segment.number = counted_text::of(numbers.current_number());
+        if (with_stickers)
+            segment.sticker = counted_text::of(numbers.current_sticker());
+        const auto counts_on = [&](qint64 step) {
+            const record_numbers later = *first.run_after(start + step);
+            return segment.number->followed_by(later.current_number(), step) &&
+                   (!with_stickers || segment.sticker->followed_by(later.current_sticker(), step));
+        };
+        const qint64 last = count - 1 - start; // the furthest step in the batch
+        qint64 good = 0;                        // counts on this far
+        qint64 bad = last + 1;                  // and not from here
+        for (qint64 step = 1; good + step < bad; step *= 2) {
+            if (!counts_on(good + step)) {
+                bad = good + step;
+                break;
+            }
+            good += step;
+        }
+        while (bad - good > 1) {
+            const qint64 middle = good + (bad - good) / 2;
+            (counts_on(middle) ? good : bad) = middle;
+        }
+        segment.count = good + 1;
+        visit(segment);
+        start += segment.count;
+    }
+}
+
+} // namespace
+
+segment_walk segments_of(const record_numbers& first, qint64 count, bool with_stickers) {
+    if (first.run_after(0))
+        return [first, count, with_stickers](const segment_visitor& visit) {
+            each_run_segment(first, count, with_stickers, visit);
+        };
+    return segments_of([first, count, with_stickers](const record_visitor& visit) {
         record_numbers numbers = first;
         for (qint64 record = 0; record < count; ++record) {
-            visit(numbers.current_number(), numbers.current_sticker());
+            visit(numbers.current_number(), with_stickers ? numbers.current_sticker() : QString());
             numbers.advance();
         }
-    };
+    });
 }
 
 // One named Qt SQL connection and the statements both backends run through it.
@@ -598,16 +658,13 @@ bool stage_segments(const journal::connection& session, qint64 id, const batch_d
         one.claims = claims;
         ok = rows.add(one, failed);
     }
-    segment_builder segments([&](const record_segment& segment) {
-        if (ok)
-            ok = rows.add(segment, failed);
+    batch.segments([&](const record_segment& segment) {
+        if (!ok)
+            return;
+        record_segment holding = segment;
+        holding.claims = claims;
+        ok = rows.add(holding, failed);
     });
-    qint64 position = 0;
-    batch.records([&](const QString& number, const QString& sticker) {
-        if (ok)
-            segments.add(++position, number, sticker, claims);
-    });
-    segments.finish();
     return ok && rows.finish(failed);
 }
 
@@ -917,19 +974,39 @@ bool find_repeats(const journal::connection& session, qint64 id, qint64 group,
            (group == 0 || collect_repeats(session, id, held_kind::numbers(group), found, failed));
 }
 
-// Whether a segment of the staged batch meets one that another segment holds:
-// of another batch, or of this batch itself.
+// Whether a segment of the staged batch, which holds its numbers, meets another
+// held segment, of another batch or of this one. Two segments meet when one
+// starts inside the other: a staged segment inside a held run is looked for
+// from the held runs, which are few; a held segment inside a staged run from
+// the staged runs, also few. A staged single record and a held one starting
+// alike are refused by the unique indexes as the single is written, so that a
+// list's records cost no look-up each.
 bool meets_held(const journal::connection& session, qint64 id, qint64 group, QString& failed) {
-    const held_kind stickers = held_kind::stickers();
-    const held_kind numbers = held_kind::numbers(group);
-    QSqlQuery query(session.database());
-    return session.run(query,
-                       QStringLiteral("SELECT 1 FROM segments s WHERE s.batch_id = ? AND ((%1 AND "
-                                      "%2) OR (%3 AND %4)) LIMIT 1")
-                           .arg(stickers.staged(), stickers.taken(), numbers.staged(),
-                                numbers.taken()),
-                       {id}, failed, QStringLiteral("поиск повторов")) &&
-           query.next();
+    for (const held_kind& kind : {held_kind::stickers(), held_kind::numbers(group)}) {
+        QSqlQuery inside_held(session.database());
+        if (!session.run(inside_held,
+                         kind.sql(QStringLiteral(
+                             "SELECT 1 FROM segments c WHERE %h AND c.%c IS NOT NULL AND "
+                             "c.record_count > 1 AND EXISTS (SELECT 1 FROM segments s WHERE "
+                             "s.%1_head = c.%1_head AND s.%1_tail = c.%1_tail AND s.%1_width = "
+                             "c.%1_width AND s.%1_first BETWEEN c.%1_first AND c.%1_last AND "
+                             "s.batch_id = ? AND NOT (s.batch_id = c.batch_id AND s.first_position "
+                             "= c.first_position)) LIMIT 1")),
+                         {id}, failed, QStringLiteral("поиск повторов")))
+            return false;
+        if (inside_held.next())
+            return true;
+        QSqlQuery over_held(session.database());
+        if (!session.run(over_held,
+                         QStringLiteral("SELECT 1 FROM segments s WHERE s.batch_id = ? AND "
+                                        "s.record_count > 1 AND %1 AND EXISTS (SELECT 1 %2) LIMIT 1")
+                             .arg(kind.staged(), kind.starting_within()),
+                         {id}, failed, QStringLiteral("поиск повторов")))
+            return false;
+        if (over_held.next())
+            return true;
+    }
+    return false;
 }
 
 // Version 4 keeps a batch's records as segments: the records of version 3 move

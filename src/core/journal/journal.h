@@ -3,6 +3,7 @@
 #include "journal_location.h"
 #include "numbering.h"
 #include "record_numbers.h"
+#include "record_segments.h"
 
 #include <QString>
 
@@ -36,9 +37,16 @@ QString status_text(batch_status status);
 // file holds it) and its own sticker (empty when the batch has one sticker or none).
 using record_visitor = std::function<void(const QString& number, const QString& sticker)>;
 using record_walk = std::function<void(const record_visitor& visit)>;
-// The walk of a batch numbered by `first` (a counter run or a list): nothing is
-// kept in memory, the numbers are produced again on each walk.
-record_walk walk_of(const record_numbers& first, qint64 count);
+// Gives a batch's records cut into segments of consecutive ones, in order.
+using segment_visitor = std::function<void(const record_segment& segment)>;
+using segment_walk = std::function<void(const segment_visitor& visit)>;
+// The records `walk` gives, cut into segments as they come.
+segment_walk segments_of(record_walk walk);
+// The records of a batch of `count` numbered by `first` (a counter run or a
+// list), with their own stickers when `with_stickers`. Nothing is kept in
+// memory: the segments are found again on each walk, a list's by walking its
+// records, a counter run's without (journal.cpp).
+segment_walk segments_of(const record_numbers& first, qint64 count, bool with_stickers);
 
 // What the journal keeps of a batch, as the writer is about to write it.
 struct batch_description {
@@ -58,7 +66,7 @@ struct batch_description {
     sticker_mode stickers = sticker_mode::single;
     QString single_sticker; // sticker_mode::single: the batch's one sticker, or empty
     bool allow_repeats = false;
-    record_walk records;
+    segment_walk segments;
 };
 
 // A number of the new batch that an earlier batch already took.

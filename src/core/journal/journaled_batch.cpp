@@ -55,10 +55,8 @@ batch_description describe_batch(const batch_job& job, const QString& template_n
     const bool stickers_written = job.text.sticker_at >= 0;
     if (stickers_written && form.numbers.stickers == sticker_mode::single)
         batch.single_sticker = written_text(form.stickerNum);
-    const record_walk numbers = walk_of(job.first_numbers(), job.plan.total_results);
-    batch.records = stickers_written ? numbers : [numbers](const record_visitor& visit) {
-        numbers([&](const QString& number, const QString&) { visit(number, QString()); });
-    };
+    batch.segments = segments_of(job.first_numbers(), job.plan.total_results,
+                                 stickers_written && job.first_numbers().stickers_per_record());
     return batch;
 }
 

@@ -62,6 +62,19 @@ void record_numbers::advance() {
         stickers->advance();
 }
 
+std::optional<record_numbers> record_numbers::run_after(qint64 records) const {
+    if (!counter_run)
+        return std::nullopt;
+    std::optional<serial_number_run> counter = counter_run->after(records);
+    if (!counter)
+        return std::nullopt;
+    record_numbers later = *this;
+    later.counter_run = counter;
+    if (stickers)
+        later.stickers = stickers->after(records);
+    return later;
+}
+
 std::optional<QString> record_numbers::shortfall(qint64 count) const {
     if (list && count > qint64(list->size()) - position)
         return QStringLiteral("В списке %1 номеров, а в партии %2 СИ")

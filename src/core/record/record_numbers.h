@@ -48,6 +48,9 @@ public:
     QString current_number() const;
     QString current_sticker() const;
     void advance();
+    // A counter run's numbers `records` further on, without walking them; none
+    // for a list or a negative counter.
+    std::optional<record_numbers> run_after(qint64 records) const;
 
     // Why the next `count` records cannot be numbered: the list runs out, or the
     // sticker run would pass 99999999999. Nothing when they can.

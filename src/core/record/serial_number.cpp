@@ -26,6 +26,14 @@ void serial_number_run::advance() {
     current_counter.increment();
 }
 
+std::optional<serial_number_run> serial_number_run::after(qint64 records) const {
+    if (current_counter.is_negative())
+        return std::nullopt;
+    serial_number_run later = *this;
+    later.current_counter = current_counter.plus(records);
+    return later;
+}
+
 bool sticker_run::is_sticker_number(QStringView text) {
     return text.size() == digits && std::all_of(text.begin(), text.end(), [](QChar character) {
                return character >= u'0' && character <= u'9';

@@ -27,6 +27,9 @@ public:
     QString current() const;
 
     void advance();
+    // The run `records` numbers further on, when its counter is not negative (a
+    // negative one is only ever advanced one by one).
+    std::optional<serial_number_run> after(qint64 records) const;
 
 private:
     QString number_prefix;

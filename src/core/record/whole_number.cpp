@@ -114,6 +114,21 @@ QString whole_number::zero_filled(int width) const {
     return QString::fromLatin1(ascii);
 }
 
+whole_number whole_number::plus(qint64 step) const {
+    whole_number sum = *this;
+    auto digit = sum.magnitude.rbegin();
+    for (quint64 carry = quint64(step); carry != 0; carry /= 10) {
+        if (digit == sum.magnitude.rend()) {
+            sum.magnitude.insert(sum.magnitude.begin(), '0');
+            digit = sum.magnitude.rbegin() + (sum.magnitude.size() - 1);
+        }
+        carry += quint64(*digit - '0');
+        *digit = char('0' + carry % 10);
+        ++digit;
+    }
+    return sum;
+}
+
 void whole_number::increment() {
     if (!negative) {
         for (auto digit = magnitude.rbegin(); digit != magnitude.rend(); ++digit) {

@@ -33,6 +33,8 @@ public:
 
     // Adds one, crossing zero and powers of ten exactly.
     void increment();
+    // This value plus `step` (at least 0), for a value that is not negative.
+    whole_number plus(qint64 step) const;
 
     friend bool operator==(const whole_number& a, const whole_number& b) {
         return a.negative == b.negative && a.magnitude == b.magnitude;
