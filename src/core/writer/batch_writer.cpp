@@ -13,8 +13,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -26,9 +28,12 @@
 namespace veltora {
 
 // Computes a file's SHA-256 on a thread of its own, from the very bytes the
-// writer hands to the system, while the system call copies them: the digest
+// writer hands to the system, in the order they are handed over: the digest
 // then costs the writer almost nothing where a second processor is free. The
-// writer waits before it changes those bytes or reads the digest.
+// writer goes on laying out and writing the next groups meanwhile (they are
+// queued), and waits only before it changes bytes still queued or reads a
+// digest. Waiting for every group in turn left the writer idle for a third of
+// a large batch, and the digest idle while the writer laid out the next group.
 class digest_worker final {
 public:
     digest_worker()
@@ -44,45 +49,66 @@ public:
     digest_worker(const digest_worker&) = delete;
     digest_worker& operator=(const digest_worker&) = delete;
 
-    // Adds `pieces` to `digest` on the worker; they must stay unchanged until wait().
-    void start(sha256_digest& digest, const platform::bytes_piece* given, int count) {
+    // Queues `pieces` for `digest`; they must stay unchanged until the returned
+    // job is done (wait_for).
+    qint64 add(sha256_digest& digest, const platform::bytes_piece* given, int count) {
+        job next;
+        next.target = &digest;
+        std::copy(given, given + count, next.pieces);
+        next.count = count;
+        qint64 number = 0;
         {
             const std::lock_guard<std::mutex> hold(lock);
-            target = &digest;
-            std::copy(given, given + count, pieces);
-            pieces_count = count;
-            pending = true;
+            queued.push_back(next);
+            number = ++added;
         }
         changed.notify_all();
+        return number;
     }
-    void wait() {
+    // Waits until job `number` and every job before it are done.
+    void wait_for(qint64 number) {
         std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [this] { return !pending; });
+        changed.wait(hold, [&] { return done >= number; });
+    }
+    void wait_for_all() {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return done == added; });
+    }
+    bool taken(qint64 number) {
+        const std::lock_guard<std::mutex> hold(lock);
+        return done >= number;
     }
 
 private:
+    struct job {
+        sha256_digest* target = nullptr;
+        platform::bytes_piece pieces[3] = {};
+        int count = 0;
+    };
+
     void run() {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            changed.wait(hold, [this] { return pending || stopping; });
-            if (!pending)
+            changed.wait(hold, [this] { return !queued.empty() || stopping; });
+            if (queued.empty())
                 return;
+            const job next = queued.front();
+            queued.pop_front();
             hold.unlock();
-            for (int piece = 0; piece < pieces_count; ++piece)
-                target->add(pieces[piece].data, pieces[piece].size);
+            for (int piece = 0; piece < next.count; ++piece)
+                next.target->add(next.pieces[piece].data, next.pieces[piece].size);
             hold.lock();
-            pending = false;
+            ++done;
             changed.notify_all();
         }
     }
 
     std::mutex lock;
     std::condition_variable changed;
-    bool pending = false;
+    std::deque<job> queued;
+    qint64 added = 0;
+    qint64 done = 0;
     bool stopping = false;
-    sha256_digest* target = nullptr;
-    platform::bytes_piece pieces[3] = {};
-    int pieces_count = 0;
     std::thread worker; // last: started once the rest is ready
 };
 
@@ -249,8 +275,12 @@ QString directory_in_the_way_text(const QString& directory, const QByteArray& st
 // A file complete under a temporary name, waiting for the gate.
 struct batch_writer::held_file {
     std::unique_ptr<platform::pending_file> file;
-    published_file facts;
+    published_file facts; // its digest once taken
     bool may_replace = false;
+    // While its digest is still being taken on the worker: taken with job
+    // `digest_job`, then read into `facts` as the file is published.
+    std::unique_ptr<sha256_digest> digest;
+    qint64 digest_job = 0;
 };
 
 // Removed with their temporary names when dropped unpublished.
@@ -347,10 +377,16 @@ std::optional<write_failure> batch_writer::write(const QString& directory, const
     if (after_publish)
         worker.emplace();
     digests = worker ? &*worker : nullptr;
+    for (laid_out_group& group : groups)
+        group.digest_job = 0;
+    next_group = 0;
     held_files waiting;
     held = &waiting;
     published_files = 0;
     const auto stopped = [&](write_failure failure) {
+        // No digest is taken any more into a file that goes.
+        if (digests)
+            digests->wait_for_all();
         // Files complete before the failure stay, once the gate lets them.
         if (!failure.refused) {
             if (auto earlier = settle_held(directory))
@@ -515,52 +551,79 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
         counters.reserve(group_size * 16); // also keeps the capacity through resize(0)
     int left = result;
     bool first = true;
-    std::optional<sha256_digest> digest;
-    if (after_publish)
-        digest.emplace();
+    // The digest is taken on its thread: the groups are laid out in turn in each
+    // of `groups`, a group's bytes changed only once their digest is taken, and
+    // the file's digest is read only as the file is published.
+    std::unique_ptr<sha256_digest> digest;
+    if (digests)
+        digest = std::make_unique<sha256_digest>();
+    qint64 last_digest = 0;
     qint64 written = 0;
     do {
         const int group = std::min(left, group_size);
         left -= group;
-        const qsizetype group_bytes = lay_out(group);
+        laid_out_group& out = groups[next_group];
+        if (digests)
+            digests->wait_for(out.digest_job);
+        const qsizetype group_bytes = lay_out(group, out);
         platform::bytes_piece pieces[3];
         int count = 0;
         if (first)
             pieces[count++] = {file_header.constData(), file_header.size()};
-        pieces[count++] = {group_of_records.constData(), group_bytes};
+        pieces[count++] = {out.bytes.constData(), group_bytes};
         if (left == 0)
             pieces[count++] = {file_end.constData(), file_end.size()};
-        // The digest is taken from the bytes handed to the system, on the worker
-        // while the call copies them, and waited for before they are laid out anew.
-        if (digest && digests)
-            digests->start(*digest, pieces, count);
-        const bool wrote = file.write(pieces, count);
-        if (digest && digests)
-            digests->wait();
-        if (!wrote)
-            return failure();
-        for (int piece = 0; piece < count; ++piece) {
-            if (digest && !digests)
-                digest->add(pieces[piece].data, pieces[piece].size);
-            written += pieces[piece].size;
+        if (digests) {
+            out.digest_job = last_digest = digests->add(*digest, pieces, count);
+            next_group = (next_group + 1) % groups.size();
         }
+        if (!file.write(pieces, count)) {
+            if (digests)
+                digests->wait_for(last_digest);
+            return failure();
+        }
+        for (int piece = 0; piece < count; ++piece)
+            written += pieces[piece].size;
         first = false;
     } while (left > 0);
     if (flushes)
         flushes->written(written);
 
-    held_file done{std::move(pending),
-                   published_file{name, written, digest ? digest->finish() : QString(), result},
-                   may_replace};
-    if (!held)
-        return publish(directory, done);
-    held->files.push_back(std::move(done));
+    held->files.push_back(held_file{std::move(pending), published_file{name, written, QString(), result},
+                                    may_replace, std::move(digest), last_digest});
     if (gate && gate->now() == publish_gate::state::waiting && int(held->files.size()) < held_max)
         return std::nullopt;
-    return settle_held(directory);
+    // The files whose digests are taken go now; a file whose digest is still
+    // being taken waits for a later file's end, so that the writer goes on.
+    return int(held->files.size()) < held_max ? publish_digested(directory)
+                                               : settle_held(directory);
+}
+
+std::optional<write_failure> batch_writer::publish_digested(const QString& directory) {
+    if (gate && gate->now() != publish_gate::state::open)
+        return std::nullopt;
+    std::vector<held_file>& files = held->files;
+    std::size_t ready = 0;
+    while (ready < files.size() && (!files[ready].digest || digests->taken(files[ready].digest_job)))
+        ++ready;
+    std::vector<held_file> now(std::make_move_iterator(files.begin()),
+                               std::make_move_iterator(files.begin() + std::ptrdiff_t(ready)));
+    files.erase(files.begin(), files.begin() + std::ptrdiff_t(ready));
+    for (held_file& file : now)
+        if (auto failure = publish(directory, file)) {
+            // The batch stops at the first failure: the later files go too.
+            if (digests)
+                digests->wait_for_all();
+            files.clear();
+            return failure;
+        }
+    return std::nullopt;
 }
 
 std::optional<write_failure> batch_writer::settle_held(const QString& directory) {
+    // A file dropped unpublished takes no digest any more.
+    if (digests)
+        digests->wait_for_all();
     const publish_gate::state state = gate ? gate->wait() : publish_gate::state::open;
     std::vector<held_file> files;
     if (held)
@@ -583,6 +646,10 @@ std::optional<write_failure> batch_writer::settle_held(const QString& directory)
 }
 
 std::optional<write_failure> batch_writer::publish(const QString& directory, held_file& done) {
+    if (done.digest) {
+        digests->wait_for(done.digest_job);
+        done.facts.sha256 = done.digest->finish();
+    }
     const QString& name = done.facts.name;
     if (!done.file->publish())
         return write_failure{QDir::toNativeSeparators(joined_path(directory, name)),
@@ -596,7 +663,7 @@ std::optional<write_failure> batch_writer::publish(const QString& directory, hel
     return std::nullopt;
 }
 
-qsizetype batch_writer::lay_out(int records) {
+qsizetype batch_writer::lay_out(int records, laid_out_group& group) {
     counters.resize(0);
     stickers.resize(0);
     counter_ends.resize(std::size_t(records));
@@ -618,9 +685,9 @@ qsizetype batch_writer::lay_out(int records) {
     const qsizetype stride = record_head.size() + counter_size + record_middle.size() +
                              sticker_size + record_rest.size();
 
-    if (even && counter_size == laid_out_counter_size && sticker_size == laid_out_sticker_size &&
-        records <= laid_out_records) {
-        char* counter_place = group_of_records.data() + record_head.size();
+    if (even && counter_size == group.counter_size && sticker_size == group.sticker_size &&
+        records <= group.records) {
+        char* counter_place = group.bytes.data() + record_head.size();
         char* sticker_place = counter_place + counter_size + record_middle.size();
         for (int record = 0; record < records; ++record) {
             std::memcpy(counter_place, counters.constData() + qsizetype(record) * counter_size,
@@ -635,30 +702,30 @@ qsizetype batch_writer::lay_out(int records) {
     }
 
     // Laid out afresh: the first group, a longer group, or numbers changing length.
-    group_of_records.resize(0);
-    group_of_records.reserve((record_head.size() + record_middle.size() + record_rest.size()) *
+    group.bytes.resize(0);
+    group.bytes.reserve((record_head.size() + record_middle.size() + record_rest.size()) *
                                  records +
                              counters.size() + stickers.size());
     int counter_start = 0;
     int sticker_start = 0;
     for (int record = 0; record < records; ++record) {
         const int counter_end = counter_ends[std::size_t(record)];
-        group_of_records.append(record_head);
-        group_of_records.append(counters.constData() + counter_start, counter_end - counter_start);
+        group.bytes.append(record_head);
+        group.bytes.append(counters.constData() + counter_start, counter_end - counter_start);
         counter_start = counter_end;
         if (sticker_slot) {
             const int sticker_end = sticker_ends[std::size_t(record)];
-            group_of_records.append(record_middle);
-            group_of_records.append(stickers.constData() + sticker_start,
+            group.bytes.append(record_middle);
+            group.bytes.append(stickers.constData() + sticker_start,
                                     sticker_end - sticker_start);
             sticker_start = sticker_end;
         }
-        group_of_records.append(record_rest);
+        group.bytes.append(record_rest);
     }
-    laid_out_records = even ? records : 0;
-    laid_out_counter_size = counter_size;
-    laid_out_sticker_size = sticker_size;
-    return group_of_records.size();
+    group.records = even ? records : 0;
+    group.counter_size = counter_size;
+    group.sticker_size = sticker_size;
+    return group.bytes.size();
 }
 
 QDateTime batch_writer::current_local_time() {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -156,6 +157,9 @@ private:
     // Publishes the files held so far, in part order, once the gate lets them
     // (waiting for it), or removes them all when it refuses.
     std::optional<write_failure> settle_held(const QString& directory);
+    // Publishes, in part order, the held files whose digests are taken, when the
+    // gate is open; the others stay held.
+    std::optional<write_failure> publish_digested(const QString& directory);
     std::optional<write_failure> publish(const QString& directory, held_file& file);
     std::optional<write_failure> remove_agreed_files(const QString& directory,
                                                      platform::durable_flush& durable,
@@ -175,12 +179,21 @@ private:
     record_numbers numbers;
     bool sticker_slot = false; // each record carries its own sticker number
 
-    // The next `records` records laid out in group_of_records; returns their size.
-    qsizetype lay_out(int records);
-    QByteArray group_of_records; // reused by every file, so it is allocated once
-    int laid_out_records = 0;    // records whose numbers can be overwritten in place
-    int laid_out_counter_size = 0;
-    int laid_out_sticker_size = 0;
+    // Records laid out, and what lets the next group of the same shape
+    // overwrite only its numbers; reused by every file, so allocated once.
+    struct laid_out_group {
+        QByteArray bytes;
+        int records = 0; // records whose numbers can be overwritten in place
+        int counter_size = 0;
+        int sticker_size = 0;
+        qint64 digest_job = 0; // its bytes are the digest worker's until this job is done
+    };
+    // The next `records` records laid out in `group`; returns their size.
+    qsizetype lay_out(int records, laid_out_group& group);
+    // Laid out in turn while earlier groups' digests are still being taken;
+    // the first alone without digests.
+    std::array<laid_out_group, 4> groups;
+    std::size_t next_group = 0;
     QByteArray counters; // the group's numbers: counters or listed numbers
     std::vector<int> counter_ends;
     QByteArray stickers;
