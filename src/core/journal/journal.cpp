@@ -804,6 +804,23 @@ struct held_kind {
                               "s.%2_first)")
             .arg(starting_within(), column, reaching_into());
     }
+    // How many records of the staged batch `?` other segments hold: a single
+    // record when a held single starts alike or a held run covers it, the
+    // latter counted from the held runs, which are few; a run by its overlaps.
+    QString taken_total() const {
+        return sql(QStringLiteral(
+                       "SELECT (SELECT COUNT(*) FROM segments s WHERE s.batch_id = ? AND "
+                       "s.record_count = 1 AND %2 AND EXISTS (SELECT 1 FROM segments c WHERE "
+                       "c.%1_head = s.%1_head AND c.%1_tail = s.%1_tail AND c.%1_width = "
+                       "s.%1_width AND c.%1_first = s.%1_first AND %h AND c.record_count = 1)) + "
+                       "(SELECT COALESCE(SUM((SELECT COUNT(*) FROM segments s WHERE s.batch_id = ? "
+                       "AND s.record_count = 1 AND s.first_position > 0 AND s.%1_head = c.%1_head "
+                       "AND s.%1_tail = c.%1_tail AND s.%1_width = c.%1_width AND s.%1_first "
+                       "BETWEEN c.%1_first AND c.%1_last)), 0) FROM segments c WHERE %h AND "
+                       "c.%c IS NOT NULL AND c.record_count > 1) + (SELECT COALESCE(SUM(%3), 0) "
+                       "FROM segments s WHERE s.batch_id = ? AND s.record_count > 1 AND %2)"))
+            .arg(staged(), taken_count());
+    }
     // How many of s's records another segment holds.
     QString taken_count() const {
         const QString least = sql(QStringLiteral(
@@ -908,12 +925,7 @@ bool collect_repeats(const journal::connection& session, qint64 id, const held_k
                      journal_repeats& found, QString& failed) {
     const QString doing = QStringLiteral("поиск повторов");
     QSqlQuery count(session.database());
-    if (!session.run(count,
-                     QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM segments s WHERE "
-                                    "s.batch_id = ? AND %2")
-                         .arg(kind.taken_count(), kind.staged()),
-                     {id}, failed, doing) ||
-        !count.next())
+    if (!session.run(count, kind.taken_total(), {id, id, id}, failed, doing) || !count.next())
         return false;
     found.total += count.value(0).toLongLong();
     const int room = journal::repeats_named - int(found.first.size());
