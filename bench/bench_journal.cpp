@@ -31,8 +31,9 @@ namespace {
 QTextStream out(stdout);
 
 // A batch of `count` records numbered prefix + k with stickers 9<k:10>, k from
-// 1 by `step`: step 1 is a counter run with a sticker run, step 2 a list whose
-// numbers never follow each other (a record each, the journal's costliest).
+// 1 by `step`: step 1 is a counter run with a sticker run, its segments found
+// as the writer's batches find them; step 2 a list whose numbers never follow
+// each other (a record each, the journal's costliest).
 batch_description batch_of(qint64 count, const QString& prefix, int step = 1) {
     batch_description batch;
     batch.verifier = QStringLiteral("Иванова");
@@ -40,6 +41,12 @@ batch_description batch_of(qint64 count, const QString& prefix, int step = 1) {
     batch.verification_date = QStringLiteral("2026-12-01");
     batch.stickers = sticker_mode::run;
     batch.record_count = count;
+    if (step == 1) {
+        record_numbers run(serial_number_run(prefix, whole_number(1), 0, QString()));
+        run.use_sticker_run(sticker_run(90000000001));
+        batch.segments = segments_of(run, count, true);
+        return batch;
+    }
     batch.segments = segments_of([count, prefix, step](const record_visitor& visit) {
         for (qint64 k = 1; k <= count * step; k += step)
             visit(prefix + QString::number(k),
