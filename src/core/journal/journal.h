@@ -25,9 +25,13 @@ namespace veltora {
 //   finish_batch(id)          after the flush ("записана")
 //   abort_batch(id)           when the writer stopped ("прервана")
 //
-// The database enforces the claims (unique indexes), so two workstations writing
-// at once can never both take one sticker. A connection is used only by the
-// thread that opened the journal.
+// A batch's records are kept as segments of consecutive ones (record_segments.h):
+// a counter run is one row however long. The database enforces the claims: its
+// unique indexes refuse two held segments that start alike, and a segment that
+// meets a held run is refused by the check that runs under the writers' lock
+// (SQLite's write transaction, a table lock on PostgreSQL), so two workstations
+// writing at once can never both take one sticker. A connection is used only by
+// the thread that opened the journal.
 
 enum class batch_status { writing, written, aborted, unfinished };
 // As the operator reads it: "пишется", "записана", "прервана", "не завершена".
@@ -140,8 +144,8 @@ class journal final {
 public:
     struct settings {
         int busy_timeout_ms = 5000; // how long SQLite waits for another writer
-        // Called by open_batch once the entry is staged, just before its records
-        // with their claims (which are its check for repeats), in the open
+        // Called by open_batch once the entry is staged, just before the writers'
+        // lock and the records with their claims and their check, in the open
         // transaction: tests hold rival workstations there.
         std::function<void()> between_check_and_claim;
     };
