@@ -1656,7 +1656,8 @@ void test_batch_writer::a_batch_flushed_while_written_comes_out_whole() {
     int part = 0;
     for (const published_file& file : published) {
         // In part order, though a file may wait for its digest past the next one's end.
-        QVERIFY2(file.name.contains(QStringLiteral("_part_%1_").arg(++part)), qPrintable(file.name));
+        QVERIFY2(file.name.contains(QStringLiteral("_part_%1_").arg(++part)),
+                 qPrintable(file.name));
         const QByteArray bytes = contents(directory.filePath(file.name));
         QCOMPARE(qint64(bytes.size()), file.size);
         QCOMPARE(file.sha256,

@@ -578,8 +578,8 @@ void test_journal::runs_and_listed_numbers_meet() {
     for (const auto& [file, records] :
          {std::pair{QStringLiteral("f1"), first_half},
           std::pair{QStringLiteral("f2"), int(held.size()) - first_half}})
-        QCOMPARE(journal->record_file(earlier.batch, {QStringLiteral("/out"), file, 10, QString(),
-                                                      records}),
+        QCOMPARE(journal->record_file(earlier.batch,
+                                      {QStringLiteral("/out"), file, 10, QString(), records}),
                  QString());
     QCOMPARE(journal->finish_batch(earlier.batch), QString());
 
@@ -671,8 +671,9 @@ void test_journal::only_one_of_two_processes_takes_a_sticker() {
         // that making the group holds no rival back.
         const auto earlier = opened_or_fail(location);
         QVERIFY(earlier);
-        QVERIFY(earlier->open_batch(batch_of(QStringLiteral("Иванова"), {QStringLiteral("Z-1")},
-                                             {QStringLiteral("99999999990")}))
+        QVERIFY(earlier
+                    ->open_batch(batch_of(QStringLiteral("Иванова"), {QStringLiteral("Z-1")},
+                                          {QStringLiteral("99999999990")}))
                     .batch != 0);
     }
     QFETCH(int, records);
@@ -680,8 +681,7 @@ void test_journal::only_one_of_two_processes_takes_a_sticker() {
     std::vector<std::unique_ptr<QProcess>> claimers;
     for (int i = 0; i < workstations; ++i) {
         auto claimer = std::make_unique<QProcess>();
-        QStringList arguments{location,
-                              QString::number(12345678901 + (records > 1 ? 7 * i : 0)),
+        QStringList arguments{location, QString::number(12345678901 + (records > 1 ? 7 * i : 0)),
                               QStringLiteral("X-%1").arg(i)};
         if (records > 1)
             arguments << QStringLiteral("--records") << QString::number(records);
@@ -746,9 +746,10 @@ void test_journal::only_one_of_two_processes_takes_a_sticker() {
     QVERIFY(journal);
     QCOMPARE(journal->list_batches().batches.size(), size_t(2));
     // A sticker that every workstation's run holds: written once.
-    QCOMPARE(journal->find(records > 1 ? QStringLiteral("12345678922") : QStringLiteral("12345678901"))
-                 .hits.size(),
-             size_t(1));
+    QCOMPARE(
+        journal->find(records > 1 ? QStringLiteral("12345678922") : QStringLiteral("12345678901"))
+            .hits.size(),
+        size_t(1));
 }
 
 void test_journal::released_when_not_uploaded_or_aborted_without_files_data() {

@@ -22,7 +22,7 @@ QString described(const record_segment& segment) {
                        .arg(segment.number->text_after(0), segment.number->text_after(last));
     if (segment.sticker)
         text += QStringLiteral(" %1..%2").arg(segment.sticker->text_after(0),
-                                             segment.sticker->text_after(last));
+                                              segment.sticker->text_after(last));
     return text;
 }
 
@@ -54,13 +54,13 @@ void test_record_segments::keyed_once_and_rebuilt_data() {
         << QStringLiteral("-ab");
     QTest::newRow("sticker") << QStringLiteral("00000000201") << QString() << 11 << qint64(201)
                              << QString();
-    QTest::newRow("no digits") << QStringLiteral("Без номера") << QStringLiteral("Без номера")
-                               << 0 << qint64(0) << QString();
+    QTest::newRow("no digits") << QStringLiteral("Без номера") << QStringLiteral("Без номера") << 0
+                               << qint64(0) << QString();
     QTest::newRow("empty") << QString() << QString() << 0 << qint64(0) << QString();
     // Beyond 18 digits the rest stays in the head, so any length is keyed.
     QTest::newRow("25 digits") << QStringLiteral("N1234567890123456789012345")
-                               << QStringLiteral("N1234567") << 18
-                               << qint64(890123456789012345) << QString();
+                               << QStringLiteral("N1234567") << 18 << qint64(890123456789012345)
+                               << QString();
     QTest::newRow("other scripts' digits are not counted")
         << QStringLiteral("A١٢٣") << QStringLiteral("A١٢٣") << 0 << qint64(0) << QString();
     QTest::newRow("spaces kept") << QStringLiteral(" 7 ") << QStringLiteral(" ") << 1 << qint64(7)
@@ -87,8 +87,8 @@ void test_record_segments::cut_where_the_count_breaks_data() {
     QTest::addColumn<QStringList>("segments");
     const QStringList none;
     QTest::newRow("a run is one segment")
-        << QStringList{"A-01", "A-02", "A-03"} << QStringList{"00000000009", "00000000010",
-                                                              "00000000011"}
+        << QStringList{"A-01", "A-02", "A-03"}
+        << QStringList{"00000000009", "00000000010", "00000000011"}
         << QStringList{"1+3 A-01..A-03 00000000009..00000000011"};
     QTest::newRow("a wider number starts anew")
         << QStringList{"A-98", "A-99", "A-100", "A-101"} << none
@@ -99,7 +99,8 @@ void test_record_segments::cut_where_the_count_breaks_data() {
     QTest::newRow("a sticker out of turn starts anew")
         << QStringList{"A-1", "A-2", "A-3"}
         << QStringList{"00000000001", "00000000002", "00000000005"}
-        << QStringList{"1+2 A-1..A-2 00000000001..00000000002", "3+1 A-3..A-3 00000000005..00000000005"};
+        << QStringList{"1+2 A-1..A-2 00000000001..00000000002",
+                       "3+1 A-3..A-3 00000000005..00000000005"};
     QTest::newRow("digits in the tail never run")
         << QStringList{"A1-7", "A2-7"} << none << QStringList{"1+1 A1-7..A1-7", "2+1 A2-7..A2-7"};
     QTest::newRow("a changed head or tail starts anew")
@@ -134,16 +135,27 @@ void test_record_segments::counter_run_cut_as_its_records_data() {
     QTest::addColumn<QString>("sticker"); // the run's first, or empty for none
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("segments");
-    QTest::newRow("one run") << "ЗВ-" << "1" << 7 << "-Б" << "20000000001" << 5000 << 1;
-    QTest::newRow("growing a digit twice") << "A-" << "5" << 0 << "" << "" << 2000 << 4;
-    QTest::newRow("filled to its width, then growing") << "A" << "990" << 3 << "" << "00000000001"
-                                                       << 30 << 2;
-    QTest::newRow("a prefix ending in digits") << "7" << "95" << 2 << "" << "" << 10 << 2;
-    QTest::newRow("digits in the tail: a record each") << "A" << "1" << 3 << "-5" << "" << 40
-                                                       << 40;
-    QTest::newRow("past 18 digits the head carries") << "N" << "99999999999999999998" << 20
-                                                     << "" << "" << 5 << 2;
-    QTest::newRow("a negative counter, walked") << "A" << "-3" << 2 << "" << "" << 8 << 4;
+    QTest::newRow("one run") << "ЗВ-"
+                             << "1" << 7 << "-Б"
+                             << "20000000001" << 5000 << 1;
+    QTest::newRow("growing a digit twice") << "A-"
+                                           << "5" << 0 << ""
+                                           << "" << 2000 << 4;
+    QTest::newRow("filled to its width, then growing") << "A"
+                                                       << "990" << 3 << ""
+                                                       << "00000000001" << 30 << 2;
+    QTest::newRow("a prefix ending in digits") << "7"
+                                               << "95" << 2 << ""
+                                               << "" << 10 << 2;
+    QTest::newRow("digits in the tail: a record each") << "A"
+                                                       << "1" << 3 << "-5"
+                                                       << "" << 40 << 40;
+    QTest::newRow("past 18 digits the head carries") << "N"
+                                                     << "99999999999999999998" << 20 << ""
+                                                     << "" << 5 << 2;
+    QTest::newRow("a negative counter, walked") << "A"
+                                                << "-3" << 2 << ""
+                                                << "" << 8 << 4;
 }
 
 // A counter run's segments, found without walking its records, are exactly

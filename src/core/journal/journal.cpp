@@ -107,8 +107,8 @@ void each_run_segment(const record_numbers& first, qint64 count, bool with_stick
                    (!with_stickers || segment.sticker->followed_by(later.current_sticker(), step));
         };
         const qint64 last = count - 1 - start; // the furthest step in the batch
-        qint64 good = 0;                        // counts on this far
-        qint64 bad = last + 1;                  // and not from here
+        qint64 good = 0;                       // counts on this far
+        qint64 bad = last + 1;                 // and not from here
         for (qint64 step = 1; good + step < bad; step *= 2) {
             if (!counts_on(good + step)) {
                 bad = good + step;
@@ -823,8 +823,8 @@ struct held_kind {
     }
     // How many of s's records another segment holds.
     QString taken_count() const {
-        const QString least = sql(QStringLiteral(
-            "CASE WHEN c.%1_last < s.%1_last THEN c.%1_last ELSE s.%1_last END"));
+        const QString least = sql(
+            QStringLiteral("CASE WHEN c.%1_last < s.%1_last THEN c.%1_last ELSE s.%1_last END"));
         return QStringLiteral("(SELECT COALESCE(SUM(%1 - c.%2_first + 1), 0) %3) + "
                               "COALESCE((SELECT CASE WHEN c.%2_last >= s.%2_first THEN %1 - "
                               "s.%2_first + 1 ELSE 0 END %4), 0)")
@@ -867,14 +867,14 @@ bool held_overlapping(const journal::connection& session, const held_kind& kind,
     if (!found.empty() && found.front().last < first.value)
         found.clear();
     QSqlQuery within(session.database());
-    if (!session.run(within,
-                     kind.sql(QStringLiteral(
-                                  "SELECT c.batch_id, c.first_position, c.%1_first, c.%1_last "
-                                  "FROM segments c WHERE %h AND c.%1_head = ? AND c.%1_tail = ? "
-                                  "AND c.%1_width = ? AND c.%1_first BETWEEN ? AND ? ORDER BY "
-                                  "c.%1_first%2"))
-                         .arg(most > 0 ? QStringLiteral(" LIMIT %1").arg(most) : QString()),
-                     key + QVariantList{first.value, first.value + count - 1}, failed, doing))
+    if (!session.run(
+            within,
+            kind.sql(QStringLiteral("SELECT c.batch_id, c.first_position, c.%1_first, c.%1_last "
+                                    "FROM segments c WHERE %h AND c.%1_head = ? AND c.%1_tail = ? "
+                                    "AND c.%1_width = ? AND c.%1_first BETWEEN ? AND ? ORDER BY "
+                                    "c.%1_first%2"))
+                .arg(most > 0 ? QStringLiteral(" LIMIT %1").arg(most) : QString()),
+            key + QVariantList{first.value, first.value + count - 1}, failed, doing))
         return false;
     read(within);
     if (most > 0 && int(found.size()) > most)
@@ -965,9 +965,8 @@ bool collect_repeats(const journal::connection& session, qint64 id, const held_k
         if (int(named.size()) >= room)
             break;
     }
-    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-        return a.first.position < b.first.position;
-    });
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first.position < b.first.position; });
     if (int(named.size()) > room)
         named.resize(std::size_t(room));
     for (auto& [repeat, earlier_position] : named) {
@@ -1009,11 +1008,12 @@ bool meets_held(const journal::connection& session, qint64 id, qint64 group, QSt
         if (inside_held.next())
             return true;
         QSqlQuery over_held(session.database());
-        if (!session.run(over_held,
-                         QStringLiteral("SELECT 1 FROM segments s WHERE s.batch_id = ? AND "
-                                        "s.record_count > 1 AND %1 AND EXISTS (SELECT 1 %2) LIMIT 1")
-                             .arg(kind.staged(), kind.starting_within()),
-                         {id}, failed, QStringLiteral("поиск повторов")))
+        if (!session.run(
+                over_held,
+                QStringLiteral("SELECT 1 FROM segments s WHERE s.batch_id = ? AND "
+                               "s.record_count > 1 AND %1 AND EXISTS (SELECT 1 %2) LIMIT 1")
+                    .arg(kind.staged(), kind.starting_within()),
+                {id}, failed, QStringLiteral("поиск повторов")))
             return false;
         if (over_held.next())
             return true;
@@ -1579,11 +1579,10 @@ journal::find_result journal::find(const QString& wanted) {
     QString hits;
     QVariantList values;
     for (const QString& kind : {QStringLiteral("number"), QStringLiteral("sticker")}) {
-        const QString found_as = kind == QLatin1String("number") ? QStringLiteral("0")
-                                                                 : QStringLiteral("1");
-        const QString only_numbers = kind == QLatin1String("number")
-                                         ? QStringLiteral(" AND first_position > 0")
-                                         : QString();
+        const QString found_as =
+            kind == QLatin1String("number") ? QStringLiteral("0") : QStringLiteral("1");
+        const QString only_numbers =
+            kind == QLatin1String("number") ? QStringLiteral(" AND first_position > 0") : QString();
         const QString same_key =
             QStringLiteral("%1_head = ? AND %1_tail = ? AND %1_width = ?").arg(kind);
         if (!hits.isEmpty())
@@ -1597,8 +1596,8 @@ journal::find_result journal::find(const QString& wanted) {
         values << same << key.value << key.value << same << key.value << key.value;
     }
     QSqlQuery query(session->database());
-    if (!session->run(query, hits + QStringLiteral(" ORDER BY 1, 2 LIMIT %1").arg(hits_max),
-                      values, result.failure, QStringLiteral("поиск номера")))
+    if (!session->run(query, hits + QStringLiteral(" ORDER BY 1, 2 LIMIT %1").arg(hits_max), values,
+                      result.failure, QStringLiteral("поиск номера")))
         return result;
     while (query.next()) {
         journal_hit hit;

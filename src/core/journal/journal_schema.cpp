@@ -102,11 +102,10 @@ std::vector<QStringList> journal_schema_steps(const QString& id_column, bool sql
         // Each statement joins on whole keys (a claim's primary key, the batch's
         // own type and date) and groups once, so that a journal of millions of
         // records migrates in seconds, not in a probe of its batch per record.
-        QStringLiteral(
-            "UPDATE records SET sticker_claim = 1 WHERE (batch_id, position) IN (SELECT "
-            "r.batch_id, MIN(r.position) FROM records r JOIN sticker_claims c ON "
-            "c.sticker_number = r.sticker_number AND c.batch_id = r.batch_id WHERE "
-            "r.sticker_number <> '' GROUP BY r.batch_id, r.sticker_number)"),
+        QStringLiteral("UPDATE records SET sticker_claim = 1 WHERE (batch_id, position) IN (SELECT "
+                       "r.batch_id, MIN(r.position) FROM records r JOIN sticker_claims c ON "
+                       "c.sticker_number = r.sticker_number AND c.batch_id = r.batch_id WHERE "
+                       "r.sticker_number <> '' GROUP BY r.batch_id, r.sticker_number)"),
         QStringLiteral(
             "UPDATE records SET instrument_claim = (SELECT g.id FROM batches b JOIN claim_groups "
             "g ON g.type_number = b.type_number AND g.verification_date = b.verification_date "

@@ -61,11 +61,10 @@ void segment_builder::add(qint64 position, const QString& number, const QString&
                           int claims) {
     if (open) {
         const qint64 step = open->count;
-        const bool follows =
-            position == open->first_position + step && claims == open->claims &&
-            open->number->followed_by(number, step) &&
-            sticker.isEmpty() == !open->sticker &&
-            (!open->sticker || open->sticker->followed_by(sticker, step));
+        const bool follows = position == open->first_position + step && claims == open->claims &&
+                             open->number->followed_by(number, step) &&
+                             sticker.isEmpty() == !open->sticker &&
+                             (!open->sticker || open->sticker->followed_by(sticker, step));
         if (follows) {
             ++open->count;
             return;

@@ -16,8 +16,8 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -589,14 +589,15 @@ std::optional<write_failure> batch_writer::applic_constructor(const QString& dir
     if (flushes)
         flushes->written(written);
 
-    held->files.push_back(held_file{std::move(pending), published_file{name, written, QString(), result},
-                                    may_replace, std::move(digest), last_digest});
+    held->files.push_back(held_file{std::move(pending),
+                                    published_file{name, written, QString(), result}, may_replace,
+                                    std::move(digest), last_digest});
     if (gate && gate->now() == publish_gate::state::waiting && int(held->files.size()) < held_max)
         return std::nullopt;
     // The files whose digests are taken go now; a file whose digest is still
     // being taken waits for a later file's end, so that the writer goes on.
     return int(held->files.size()) < held_max ? publish_digested(directory)
-                                               : settle_held(directory);
+                                              : settle_held(directory);
 }
 
 std::optional<write_failure> batch_writer::publish_digested(const QString& directory) {
@@ -604,7 +605,8 @@ std::optional<write_failure> batch_writer::publish_digested(const QString& direc
         return std::nullopt;
     std::vector<held_file>& files = held->files;
     std::size_t ready = 0;
-    while (ready < files.size() && (!files[ready].digest || digests->taken(files[ready].digest_job)))
+    while (ready < files.size() &&
+           (!files[ready].digest || digests->taken(files[ready].digest_job)))
         ++ready;
     std::vector<held_file> now(std::make_move_iterator(files.begin()),
                                std::make_move_iterator(files.begin() + std::ptrdiff_t(ready)));
@@ -703,9 +705,8 @@ qsizetype batch_writer::lay_out(int records, laid_out_group& group) {
 
     // Laid out afresh: the first group, a longer group, or numbers changing length.
     group.bytes.resize(0);
-    group.bytes.reserve((record_head.size() + record_middle.size() + record_rest.size()) *
-                                 records +
-                             counters.size() + stickers.size());
+    group.bytes.reserve((record_head.size() + record_middle.size() + record_rest.size()) * records +
+                        counters.size() + stickers.size());
     int counter_start = 0;
     int sticker_start = 0;
     for (int record = 0; record < records; ++record) {
@@ -716,8 +717,7 @@ qsizetype batch_writer::lay_out(int records, laid_out_group& group) {
         if (sticker_slot) {
             const int sticker_end = sticker_ends[std::size_t(record)];
             group.bytes.append(record_middle);
-            group.bytes.append(stickers.constData() + sticker_start,
-                                    sticker_end - sticker_start);
+            group.bytes.append(stickers.constData() + sticker_start, sticker_end - sticker_start);
             sticker_start = sticker_end;
         }
         group.bytes.append(record_rest);
