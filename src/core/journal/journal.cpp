@@ -768,12 +768,16 @@ struct held_kind {
     }
 
     // The SQL of this kind, its columns named with `%1_` and `%c` standing for
-    // the claim column, `%h` for "c holds it".
+    // the claim column, `%h` for "c holds it" and `%r` for "c is a held run",
+    // spelt as the indexes of held runs are, so that every look-up uses them.
     QString sql(QString text) const {
         const QString held = what == journal_repeat::kind::sticker
                                  ? QStringLiteral("c.sticker_claim = 1")
                                  : QStringLiteral("c.instrument_claim = %1").arg(group);
-        return text.replace(QLatin1String("%h"), held)
+        return text
+            .replace(QLatin1String("%r"),
+                     QLatin1String("%h AND c.%c IS NOT NULL AND c.record_count > 1"))
+            .replace(QLatin1String("%h"), held)
             .replace(QLatin1String("%c"), claim)
             .replace(QLatin1String("%1"), column);
     }
@@ -794,7 +798,7 @@ struct held_kind {
     // into it, as held segments never overlap.
     QString reaching_into() const {
         return sql(QStringLiteral(
-            "FROM segments c WHERE %h AND c.%c IS NOT NULL AND c.record_count > 1 AND "
+            "FROM segments c WHERE %r AND "
             "c.%1_head = s.%1_head AND c.%1_tail = s.%1_tail AND c.%1_width = s.%1_width AND "
             "c.%1_first < s.%1_first ORDER BY c.%1_first DESC LIMIT 1"));
     }
@@ -816,8 +820,8 @@ struct held_kind {
                        "(SELECT COALESCE(SUM((SELECT COUNT(*) FROM segments s WHERE s.batch_id = ? "
                        "AND s.record_count = 1 AND s.first_position > 0 AND s.%1_head = c.%1_head "
                        "AND s.%1_tail = c.%1_tail AND s.%1_width = c.%1_width AND s.%1_first "
-                       "BETWEEN c.%1_first AND c.%1_last)), 0) FROM segments c WHERE %h AND "
-                       "c.%c IS NOT NULL AND c.record_count > 1) + (SELECT COALESCE(SUM(%3), 0) "
+                       "BETWEEN c.%1_first AND c.%1_last)), 0) FROM segments c WHERE %r) + "
+                       "(SELECT COALESCE(SUM(%3), 0) "
                        "FROM segments s WHERE s.batch_id = ? AND s.record_count > 1 AND %2)"))
             .arg(staged(), taken_count());
     }
@@ -858,7 +862,7 @@ bool held_overlapping(const journal::connection& session, const held_kind& kind,
     if (!session.run(reaching,
                      kind.sql(QStringLiteral(
                          "SELECT c.batch_id, c.first_position, c.%1_first, c.%1_last FROM "
-                         "segments c WHERE %h AND c.%c IS NOT NULL AND c.record_count > 1 AND "
+                         "segments c WHERE %r AND "
                          "c.%1_head = ? AND c.%1_tail = ? AND c.%1_width = ? AND c.%1_first < ? "
                          "ORDER BY c.%1_first DESC LIMIT 1")),
                      key + QVariantList{first.value}, failed, doing))
@@ -995,15 +999,15 @@ bool find_repeats(const journal::connection& session, qint64 id, qint64 group,
 bool meets_held(const journal::connection& session, qint64 id, qint64 group, QString& failed) {
     for (const held_kind& kind : {held_kind::stickers(), held_kind::numbers(group)}) {
         QSqlQuery inside_held(session.database());
-        if (!session.run(inside_held,
-                         kind.sql(QStringLiteral(
-                             "SELECT 1 FROM segments c WHERE %h AND c.%c IS NOT NULL AND "
-                             "c.record_count > 1 AND EXISTS (SELECT 1 FROM segments s WHERE "
-                             "s.%1_head = c.%1_head AND s.%1_tail = c.%1_tail AND s.%1_width = "
-                             "c.%1_width AND s.%1_first BETWEEN c.%1_first AND c.%1_last AND "
-                             "s.batch_id = ? AND NOT (s.batch_id = c.batch_id AND s.first_position "
-                             "= c.first_position)) LIMIT 1")),
-                         {id}, failed, QStringLiteral("поиск повторов")))
+        if (!session.run(
+                inside_held,
+                kind.sql(QStringLiteral(
+                    "SELECT 1 FROM segments c WHERE %r AND EXISTS (SELECT 1 FROM segments s WHERE "
+                    "s.%1_head = c.%1_head AND s.%1_tail = c.%1_tail AND s.%1_width = "
+                    "c.%1_width AND s.%1_first BETWEEN c.%1_first AND c.%1_last AND "
+                    "s.batch_id = ? AND NOT (s.batch_id = c.batch_id AND s.first_position "
+                    "= c.first_position)) LIMIT 1")),
+                {id}, failed, QStringLiteral("поиск повторов")))
             return false;
         if (inside_held.next())
             return true;

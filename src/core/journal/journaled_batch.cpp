@@ -106,9 +106,9 @@ journaled_write write_journaled(journal& keeper, const batch_description& batch,
         changed.notify_all();
         changed.wait(hold, [&] { return !published; });
     };
-    // The claims cost the journal as much as the files cost the disk: the two
-    // run side by side, and the gate keeps every file unpublished until the
-    // claims are committed.
+    // A long list's claims may cost the journal as much as the files cost the
+    // disk: the two run side by side, and the gate keeps every file unpublished
+    // until the claims are committed.
     std::thread writing([&] {
         std::optional<write_failure> outcome = writer.write(directory, plan);
         {

@@ -58,7 +58,7 @@ bool counted_text::followed_by(QStringView text, qint64 step) const {
 }
 
 void segment_builder::add(qint64 position, const QString& number, const QString& sticker,
-                          int claims) {
+                          qint64 claims) {
     if (open) {
         const qint64 step = open->count;
         const bool follows = position == open->first_position + step && claims == open->claims &&

@@ -43,7 +43,7 @@ struct record_segment {
     qint64 count = 0;
     std::optional<counted_text> number;  // the first record's; none at position 0
     std::optional<counted_text> sticker; // likewise; none without stickers per record
-    int claims = 0; // what the records hold, the same for the whole segment (caller's code)
+    qint64 claims = 0; // what the records hold, the same for the whole segment (caller's code)
 };
 
 // Cuts records, given in order of position, into segments: a record joins the
@@ -55,7 +55,7 @@ public:
         : finished(std::move(finished)) {}
     // `sticker` empty: the record has none of its own. (The batch's one sticker,
     // at position 0 without a number, is a segment of its own, not built here.)
-    void add(qint64 position, const QString& number, const QString& sticker, int claims);
+    void add(qint64 position, const QString& number, const QString& sticker, qint64 claims);
     // Hands over the open segment; call once after the last record.
     void finish();
 
